@@ -1,0 +1,271 @@
+#include "catalogue/NameRules.h"
+
+#include "components/KelBreakApart.h"
+#include "components/KelCommonUnit.h"
+
+namespace {
+
+// Deleted from artist and title in Compact names.
+const QString kRemovalSet = QStringLiteral(" .-'\u00B4\u2019,;:/\\?*\"<>|~");
+// Turned into spaces in Expanded and Folded names.
+const QString kReplacementSet = QStringLiteral(";:/\\?*\"<>|~");
+// The same without "~": the folder test of Mixed mode keeps it.
+const QString kMixedModeSet = QStringLiteral(";:/\\?*\"<>|");
+
+QString RemoveChars(const QString& text, const QString& set) {
+  QString result;
+  result.reserve(text.size());
+  for (const QChar ch : text) {
+    if (!set.contains(ch)) result.append(ch);
+  }
+  return result;
+}
+
+QString CharsToSpaces(const QString& text, const QString& set) {
+  QString result = text;
+  for (QChar& ch : result) {
+    if (set.contains(ch)) ch = u' ';
+  }
+  return result;
+}
+
+QString R(const QString& text) { return CharsToSpaces(text, kReplacementSet); }
+
+QString PadTrack(const QString& track) {
+  return track.size() >= 2 ? track : QString(2 - track.size(), u'0') + track;
+}
+
+bool HasTrack(const QString& track) { return !track.isEmpty() && track != u"0"; }
+
+QString StripTrailing(QString text, QChar ch) {
+  while (text.endsWith(ch)) text.chop(1);
+  return text;
+}
+
+QString StripLeading(const QString& text, QChar ch) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == ch) ++i;
+  return text.mid(i);
+}
+
+bool IsAsciiDigits(const QString& text) {
+  for (const QChar ch : text) {
+    if (ch < u'0' || ch > u'9') return false;
+  }
+  return true;
+}
+
+struct TTitleFix {
+  const char16_t* find;
+  const char16_t* replace;
+  enum { Always, WithoutAccents, WithoutEFlat } when;
+};
+
+// Small words of Romance languages stay lower-case inside a title, brand names keep their
+// leading small "i". Applied in this order, each over the whole title.
+constexpr TTitleFix kTitleFixes[] = {
+    {u" Al ", u" al ", TTitleFix::Always},
+    {u" A La ", u" a la ", TTitleFix::Always},
+    {u" El ", u" el ", TTitleFix::Always},
+    {u" Com ", u" com ", TTitleFix::WithoutAccents},
+    {u" Da ", u" da ", TTitleFix::WithoutAccents},
+    {u" De ", u" de ", TTitleFix::WithoutAccents},
+    {u" De La ", u" de la ", TTitleFix::WithoutAccents},
+    {u" Del ", u" del ", TTitleFix::Always},
+    {u" De Las ", u" de las ", TTitleFix::Always},
+    {u" De Los ", u" de los ", TTitleFix::Always},
+    {u" De Un ", u" de un ", TTitleFix::Always},
+    {u" E ", u" e ", TTitleFix::WithoutEFlat},
+    {u" El La ", u" el la ", TTitleFix::Always},
+    {u" Por El ", u" por el ", TTitleFix::Always},
+    {u" X ", u" x ", TTitleFix::Always},
+    {u" Y La ", u" y la ", TTitleFix::Always},
+    {u" Y ", u" y ", TTitleFix::Always},
+    {u"IMac", u"iMac", TTitleFix::Always},
+    {u"IPad", u"iPad", TTitleFix::Always},
+    {u"IPhone", u"iPhone", TTitleFix::Always},
+    {u"IPod", u"iPod", TTitleFix::Always},
+    {u"ITunes", u"iTunes", TTitleFix::Always},
+    {u"'N'", u"'n'", TTitleFix::Always},
+};
+
+// Only these small accented letters mark a title as French-like, where "De" and "La" keep
+// their capitals.
+const QString kAccentLetters = QStringLiteral("\u00E9\u00E8\u00EA\u00E0\u00E2\u00EF");
+
+bool StartsNextWord(QChar c, QChar before, QChar after, bool afterIsEnd) {
+  if (c == u' ' || c == u'-') return true;
+  if (c == u'\'') {
+    const bool elision = before == u'n' || before == u'u' || before == u'e';
+    const bool suffix = !afterIsEnd && QStringLiteral("dlsmrv").contains(after);
+    return !elision && !suffix && !afterIsEnd;
+  }
+  return (c == u'(' || c == u'[' || c == u'{' || c == u'"') && before == u' ';
+}
+
+}  // namespace
+
+QString CleanMP3Name(const QString& MP3Name) {
+  if (MP3Name.isEmpty()) return QString();
+  QString result;
+  result.reserve(MP3Name.size());
+  const qsizetype last = MP3Name.size() - 1;
+  for (qsizetype i = 0; i < last; ++i) {
+    const QChar ch = MP3Name[i];
+    if (ch != u' ') {
+      result.append(ch);
+    } else if (MP3Name[i + 1] != u' ' && !result.isEmpty()) {
+      result.append(ch);
+    }
+  }
+  if (MP3Name[last] != u' ') result.append(MP3Name[last]);
+  return result;
+}
+
+QString FormatYear(const QString& AString) {
+  QString year = AString;
+  year.remove(u' ');
+  year.truncate(4);
+  if (year.isEmpty()) return QString();
+  for (const QChar ch : year) {
+    if (!ch.isDigit()) return QString();
+  }
+  return year;
+}
+
+QString FormatCaption(const QString& AString) {
+  return AString.isEmpty() ? QStringLiteral("<Undefined>") : AString;
+}
+
+QString ExtractTrackNumberFromFileName(const QString& FileName) {
+  const QString name = ExtractFileName(FileName);
+  if (name.size() <= 2) return QStringLiteral("0");
+  QString head = name.left(2);
+  for (const QChar stop : {QChar(u' '), QChar(u'-'), QChar(u'.')}) {
+    const qsizetype pos = head.indexOf(stop);
+    if (pos >= 0) {
+      head.truncate(pos);
+      break;
+    }
+  }
+  return !head.isEmpty() && IsAsciiDigits(head) ? head : QStringLiteral("0");
+}
+
+QString ExtractTitleFromFileName(const QString& FileName) {
+  QString title = ExtractFileName(FileName);
+  const QString ext = ExtractFileExt(title);
+  if (!ext.isEmpty()) title.truncate(title.indexOf(ext, 0, Qt::CaseInsensitive));
+  const QString track = ExtractTrackNumberFromFileName(FileName);
+  if (track != u"0") {
+    const qsizetype pos = title.indexOf(track);
+    if (pos >= 0) title = title.mid(pos + track.size());
+  }
+  for (const QChar lead : {QChar(u' '), QChar(u'-'), QChar(u'.'), QChar(u' ')})
+    title = StripLeading(title, lead);
+  return title;
+}
+
+QString TitleCase(const QString& AString) {
+  const QString lowered = LowerCaseAZ(AString);
+  bool hasAccents = false;
+  for (const QChar ch : lowered) {
+    if (kAccentLetters.contains(ch)) {
+      hasAccents = true;
+      break;
+    }
+  }
+  const bool hasEFlat = lowered.contains(u" e flat ");
+
+  QString result = AString;
+  bool capitalise = true;
+  QChar previous = u'*';
+  for (qsizetype i = 0; i < result.size(); ++i) {
+    if (capitalise) result[i] = result[i].toUpper();
+    const QChar c = result[i];
+    const bool isLast = i + 1 >= result.size();
+    const QChar after = isLast ? QChar(u'*') : AString[i + 1];
+    capitalise = StartsNextWord(c, previous, after, isLast);
+    previous = c;
+  }
+
+  for (const TTitleFix& fix : kTitleFixes) {
+    if (fix.when == TTitleFix::WithoutAccents && hasAccents) continue;
+    if (fix.when == TTitleFix::WithoutEFlat && hasEFlat) continue;
+    result.replace(QString::fromUtf16(fix.find), QString::fromUtf16(fix.replace),
+                   Qt::CaseInsensitive);
+  }
+  return result;
+}
+
+QString TNameRules::CleanMP3Attribute(const QString& AString) const {
+  if (!FOptions.CleanAttributesDuringReadingProcess()) return AString;
+  QString value = AString;
+  for (QChar& ch : value) {
+    if (ch == u'\u2018' || ch == u'\u2019') ch = u'\'';
+    else if (ch == u'\u2013') ch = u'-';
+    else if (ch == u'\t' || ch == u'\u00A0') ch = u' ';
+  }
+  value = StripLeading(value, u' ');
+  value = StripTrailing(value, u' ');
+  value.replace(QStringLiteral("  "), QStringLiteral(" "));
+  return value;
+}
+
+QString TNameRules::FormatTitle(const QString& AString) const {
+  if (!FOptions.FormatTitleDuringFixingProcess()) return AString;
+  QString title = AString;
+  title.replace(u'\u2026', QStringLiteral("..."));
+  for (QChar& ch : title) {
+    switch (ch.unicode()) {
+      case u'`': case u'\u00B4': case u'\u2018': case u'\u2019': case u'\u201A':
+        ch = u'\'';
+        break;
+      case u'\u00AB': case u'\u00BB': case u'\u201C': case u'\u201D': case u'\u201E':
+        ch = u'"';
+        break;
+      default:
+        break;
+    }
+  }
+  return TitleCase(title);
+}
+
+QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode) const {
+  const QString title = FormatTitle(CleanMP3Attribute(MP3TagData.Title));
+  const QString& artist = MP3TagData.Artist;
+  const QString& album = MP3TagData.AlbumTitle;
+  const QString& track = MP3TagData.TrackNumber;
+  const QString sep = QStringLiteral(" - ");
+  const QString ext = QStringLiteral(".mp3");
+
+  switch (MP3NameComputingMode) {
+    case nmCompact:
+      return RemoveChars(artist, kRemovalSet) + u'-' + RemoveChars(title, kRemovalSet) + ext;
+    case nmExpanded:
+      if (album.isEmpty()) return CleanMP3Name(R(artist) + sep + R(title)) + ext;
+      if (HasTrack(track))
+        return CleanMP3Name(R(artist) + sep + R(album) + sep + PadTrack(track) + sep + R(title)) +
+               ext;
+      return CleanMP3Name(R(artist) + sep + R(album) + sep + R(title)) + ext;
+    default:  // Folded
+      if (HasTrack(track)) return CleanMP3Name(PadTrack(track) + sep + R(title)) + ext;
+      return CleanMP3Name(R(title)) + ext;
+  }
+}
+
+int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,
+                                        const QString& FileName) const {
+  const int mode = FOptions.MP3NameComputingMode();
+  if (mode != nmMixed) return mode;
+
+  const QStringList pieces = TKelBreakApart::Split(ExtractFileDir(FileName), QStringLiteral("/"));
+  const QString folderName = pieces.isEmpty() ? QString() : pieces.last();
+
+  QString expected = CleanMP3Name(CharsToSpaces(MP3TagData.Artist, kMixedModeSet) +
+                                  QStringLiteral(" - ") +
+                                  CharsToSpaces(MP3TagData.AlbumTitle, kMixedModeSet));
+  expected = StripTrailing(expected, u'.');
+  expected = StripTrailing(expected, u' ');
+  expected = StripTrailing(expected, u'.');
+  return folderName == expected ? nmFolded : nmExpanded;
+}

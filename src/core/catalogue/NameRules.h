@@ -1,0 +1,33 @@
+#pragma once
+
+#include "catalogue/MP3FileData.h"
+#include "catalogue/NamingOptions.h"
+
+#include <QString>
+
+// Spaces: leading and trailing ones go, every inner run becomes one space.
+QString CleanMP3Name(const QString& MP3Name);
+// Spaces removed, at most four characters, digits only; otherwise empty.
+QString FormatYear(const QString& AString);
+QString FormatCaption(const QString& AString);
+QString ExtractTrackNumberFromFileName(const QString& FileName);
+QString ExtractTitleFromFileName(const QString& FileName);
+
+// The rules that depend on the naming options. They hold no state of their own: the options
+// are read on every call, so a change in the Options dialog applies at once.
+class TNameRules {
+ public:
+  explicit TNameRules(const INamingOptions& options) : FOptions(options) {}
+
+  QString BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode) const;
+  // The configured mode, with Mixed resolved to Expanded or Folded by the file's folder.
+  int GetMP3NameComputingMode(const TMP3TagData& MP3TagData, const QString& FileName) const;
+  QString CleanMP3Attribute(const QString& AString) const;
+  QString FormatTitle(const QString& AString) const;
+
+ private:
+  const INamingOptions& FOptions;
+};
+
+// The title-casing step of FormatTitle, regardless of the option.
+QString TitleCase(const QString& AString);

@@ -1,0 +1,29 @@
+#pragma once
+
+// The naming modes of "MP3 Name Computing".
+enum TMP3NameComputingMode : int {
+  nmCompact = 0,   // Artist-Title
+  nmExpanded = 1,  // Artist - Album Title - Track Number - Title
+  nmFolded = 2,    // Track Number - Title
+  nmMixed = 3,     // Expanded or Folded, by the folder the file lies in
+};
+
+// The options the naming rules read each time they run. The Options dialog provides the live
+// values; the defaults here are those of a first start.
+class INamingOptions {
+ public:
+  virtual ~INamingOptions() = default;
+  virtual int MP3NameComputingMode() const = 0;
+  virtual bool CleanAttributesDuringReadingProcess() const = 0;
+  virtual bool FormatTitleDuringFixingProcess() const = 0;
+};
+
+struct TNamingOptionValues : INamingOptions {
+  int Mode = nmMixed;
+  bool CleanAttributes = false;
+  bool FormatTitle = false;
+
+  int MP3NameComputingMode() const override { return Mode; }
+  bool CleanAttributesDuringReadingProcess() const override { return CleanAttributes; }
+  bool FormatTitleDuringFixingProcess() const override { return FormatTitle; }
+};

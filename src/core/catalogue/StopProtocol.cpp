@@ -1,0 +1,29 @@
+#include "catalogue/StopProtocol.h"
+
+#include <QCoreApplication>
+
+void ProcessPendingEvents() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+}
+
+TLongLoop::TLongLoop(TProcessingFlags& flags, TEventPump pump)
+    : FFlags(flags), FPump(std::move(pump)), FStarted(!flags.Processing) {
+  if (FStarted) {
+    FFlags.Processing = true;
+    FFlags.StopRequested = false;
+  }
+}
+
+TLongLoop::~TLongLoop() {
+  if (FStarted) FFlags.Processing = false;
+}
+
+bool TLongLoop::NextPass() {
+  if (FPump) FPump();
+  if (FFlags.StopRequested) {
+    FFlags.Processing = false;
+    FFlags.StopRequested = false;
+    return false;
+  }
+  return true;
+}
