@@ -1,0 +1,207 @@
+#include "components/GeneralError.h"
+#include "id3/ID3v1.h"
+
+#include "support/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kAudioSize = 1000;
+
+// Fills every field; the comment length varies per test.
+void SetFields(TID3v1& tag, const QByteArray& comment, quint8 track) {
+  tag.SongName = "Highway to Hell";
+  tag.Artist = "AC/DC";
+  tag.Album = "Highway to Hell";
+  tag.Year = "1979";
+  tag.Comment = comment;
+  tag.AlbumTrack = track;
+  tag.Genre = 17;
+}
+
+TEST(ID3v1, CommitAppendsAndOverwritesOnlyTheLast128Bytes) {
+  TTestFolder folder;
+  const QByteArray audio = AudioBytes(kAudioSize);
+  const QString path = folder.Write("song.mp3", audio);
+  TID3v1 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  EXPECT_FALSE(tag.HasTag());
+  SetFields(tag, "first", 1);
+  ASSERT_TRUE(tag.Commit());
+  EXPECT_TRUE(tag.HasTag());
+  QByteArray bytes = TTestFolder::Read(path);
+  ASSERT_EQ(bytes.size(), kAudioSize + 128);
+  EXPECT_EQ(bytes.left(kAudioSize), audio);
+  EXPECT_TRUE(bytes.mid(kAudioSize).startsWith("TAG"));
+
+  tag.Comment = "second";
+  ASSERT_TRUE(tag.Commit());
+  bytes = TTestFolder::Read(path);
+  ASSERT_EQ(bytes.size(), kAudioSize + 128);
+  EXPECT_EQ(bytes.left(kAudioSize), audio);
+  tag.Refresh();
+  EXPECT_EQ(tag.Comment, QByteArray("second"));
+
+  tag.Erase();
+  EXPECT_EQ(TTestFolder::Read(path), audio);
+  EXPECT_FALSE(tag.HasTag());
+  EXPECT_TRUE(tag.Active());
+  EXPECT_TRUE(tag.SongName.isEmpty());
+}
+
+TEST(ID3v1, BytesThatAreNoTagAreNeverOverwritten) {
+  TTestFolder folder;
+  QByteArray audio = AudioBytes(kAudioSize);
+  audio.replace(kAudioSize - 128, 3, "TAX");
+  const QString path = folder.Write("song.mp3", audio);
+  TID3v1 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  SetFields(tag, "c", 3);
+  ASSERT_TRUE(tag.Commit());
+  const QByteArray bytes = TTestFolder::Read(path);
+  EXPECT_EQ(bytes.size(), kAudioSize + 128);
+  EXPECT_EQ(bytes.left(kAudioSize), audio);
+}
+
+TEST(ID3v1, FileShorterThanATagHasNoneAndGetsOneAppended) {
+  TTestFolder folder;
+  const QString path = folder.Write("short.mp3", "TAG tiny");
+  EXPECT_FALSE(HasID3v1Block(path));
+  TID3v1 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  EXPECT_FALSE(tag.HasTag());
+  EXPECT_EQ(tag.Genre, 255);
+  tag.SongName = "x";
+  ASSERT_TRUE(tag.Commit());
+  const QByteArray bytes = TTestFolder::Read(path);
+  EXPECT_EQ(bytes.size(), 8 + 128);
+  EXPECT_TRUE(bytes.startsWith("TAG tiny"));
+  EXPECT_TRUE(HasID3v1Block(path));
+}
+
+struct TCommentCase {
+  int commentLength;
+  quint8 track;
+  char byte125;
+  char byte126;
+  quint8 trackRead;
+};
+
+TEST(ID3v1, CommentAndTrackShareTheLastBytes) {
+  const TCommentCase cases[] = {
+      {28, 7, 0, 7, 7}, {29, 7, 'c', 0, 0}, {30, 7, 'c', 'c', 0}, {5, 0, 0, 0, 0}};
+  for (const TCommentCase& c : cases) {
+    TTestFolder folder;
+    const QString path = folder.Write("song.mp3", AudioBytes(200));
+    TID3v1 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    const QByteArray comment(c.commentLength, 'c');
+    SetFields(tag, comment, c.track);
+    ASSERT_TRUE(tag.Commit());
+    const QByteArray block = TTestFolder::Read(path).right(128);
+    EXPECT_EQ(block[125], c.byte125) << c.commentLength;
+    EXPECT_EQ(block[126], c.byte126) << c.commentLength;
+    TID3v1 reader;
+    reader.SetFileName(path);
+    reader.Open();
+    EXPECT_EQ(reader.Comment, comment.left(std::min(c.commentLength, 30))) << c.commentLength;
+    EXPECT_EQ(reader.AlbumTrack, c.trackRead) << c.commentLength;
+  }
+}
+
+TEST(ID3v1, LongValuesAreCutAndSpacesKept) {
+  TTestFolder folder;
+  const QString path = folder.Write("song.mp3", AudioBytes(200));
+  TID3v1 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  tag.SongName = QByteArray(40, 't');
+  tag.Artist = "Padded   ";
+  tag.Year = "19791";
+  ASSERT_TRUE(tag.Commit());
+  TID3v1 reader;
+  reader.SetFileName(path);
+  reader.Open();
+  EXPECT_EQ(reader.SongName, QByteArray(30, 't'));
+  EXPECT_EQ(reader.Artist, QByteArray("Padded   "));
+  EXPECT_EQ(reader.Year, QByteArray("1979"));
+}
+
+TEST(ID3v1, OpeningAFileWithoutATagClearsTheFields) {
+  TTestFolder folder;
+  const QString tagged = folder.Write("a.mp3", AudioBytes(300));
+  const QString plain = folder.Write("b.mp3", AudioBytes(300));
+  TID3v1 tag;
+  tag.SetFileName(tagged);
+  tag.Open();
+  SetFields(tag, "note", 4);
+  ASSERT_TRUE(tag.Commit());
+  tag.Refresh();
+  EXPECT_EQ(tag.Artist, QByteArray("AC/DC"));
+  tag.SetFileName(plain);  // reopens, since it was active
+  EXPECT_TRUE(tag.Active());
+  EXPECT_FALSE(tag.HasTag());
+  EXPECT_TRUE(tag.SongName.isEmpty() && tag.Artist.isEmpty() && tag.Album.isEmpty() &&
+              tag.Year.isEmpty() && tag.Comment.isEmpty());
+  EXPECT_EQ(tag.Genre, 255);
+  EXPECT_EQ(tag.AlbumTrack, 0);
+}
+
+TEST(ID3v1, GenreAsStringBothWays) {
+  TID3v1 tag;
+  const std::pair<const char*, int> names[] = {
+      {"rock", 17}, {"psychadelic", 67}, {"Goa", 126}, {"", 255}, {"Not A Genre", 255}};
+  for (const auto& [name, number] : names) {
+    tag.SetGenreAsString(name);
+    EXPECT_EQ(tag.Genre, number) << name;
+  }
+  tag.Genre = 255;
+  EXPECT_EQ(tag.GenreAsString(), QString());
+  tag.Genre = 200;
+  EXPECT_EQ(tag.GenreAsString(), QString());
+  tag.Genre = 17;
+  EXPECT_EQ(tag.GenreAsString(), QStringLiteral("Rock"));
+}
+
+TEST(ID3v1, ClosedComponentRefusesCommitAndRefresh) {
+  TID3v1 tag;
+  for (auto call : {+[](TID3v1& t) { t.Commit(); }, +[](TID3v1& t) { t.Refresh(); }}) {
+    try {
+      call(tag);
+      FAIL() << "expected \"Not active\"";
+    } catch (const EGeneralError& error) {
+      EXPECT_EQ(error.Message(), QStringLiteral("Not active"));
+    }
+  }
+}
+
+TEST(ID3v1, MissingOrUnwritableFilesFailQuietly) {
+  TTestFolder folder;
+  const QString missing = folder.Path("missing.mp3");
+  TID3v1 tag;
+  tag.SetFileName(missing);
+  tag.Open();
+  EXPECT_FALSE(tag.HasTag());
+  EXPECT_FALSE(tag.Commit());
+  EXPECT_FALSE(QFile::exists(missing)) << "a commit must not create the file";
+  EXPECT_THROW(tag.Erase(), EGeneralError);
+  EXPECT_FALSE(tag.Active()) << "a failed erase leaves the component closed";
+}
+
+TEST(ID3v1, EraseOfAFileWithoutATagLeavesItAlone) {
+  TTestFolder folder;
+  const QByteArray audio = AudioBytes(500);
+  const QString path = folder.Write("plain.mp3", audio);
+  TID3v1 tag;
+  tag.SetFileName(path);
+  tag.Erase();
+  EXPECT_EQ(TTestFolder::Read(path), audio);
+  EXPECT_FALSE(tag.Active());
+}
+
+}  // namespace
