@@ -66,10 +66,6 @@ QByteArray UnicodeToAnsi(const QString& text) {
     const char16_t unit = text[i].unicode();
     if (unit == 0) {
       bytes.append('\0');
-    } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-               text[i + 1].isLowSurrogate()) {
-      bytes.append(static_cast<char>(kReplacementByte));
-      ++i;
     } else {
       const unsigned char byte = tables.fromUnicode[unit];
       bytes.append(static_cast<char>(byte != 0 ? byte : kReplacementByte));

@@ -12,8 +12,8 @@
 // control characters of the same value, as Windows itself does.
 QString AnsiToUnicode(QByteArrayView bytes);
 
-// Each character becomes one byte; a character the code page lacks becomes "?", and a
-// surrogate pair (one character outside the basic plane) becomes a single "?".
+// Each UTF-16 unit becomes one byte, so sizes can be predicted from the text's length; a unit
+// the code page lacks becomes "?".
 QByteArray UnicodeToAnsi(const QString& text);
 
 // True when every character of text has a byte of its own in the code page.

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "id3/ID3FileInfo.h"
+#include "id3/ID3Frame.h"
+#include "id3/ID3Header.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TID3v1;
+
+enum TID3ControllerState : std::uint8_t { icsReading = 1, icsWriting = 2, icsUsingTempStream = 4 };
+enum TID3ControllerOption : std::uint8_t { coAutoCorrect = 1, coRemoveEmptyFrames = 2 };
+using TID3ControllerOptions = std::uint8_t;
+enum TID3ForceVersion : std::uint8_t { ifvDontCare = 0, ifv2_2 = 1, ifv2_3 = 2, ifv2_4 = 3 };
+enum TID3Event : std::uint8_t { ideFrameChange, ideID3Change, ideFrameListChange };
+
+// Opens the ID3v2 tag at the start of one file, holds it as a frame list and commits it back,
+// in place when the new tag fits into the old tag area, else through a rebuilt file.
+class TID3Controller {
+ public:
+  using TActivateHandler = std::function<void(TID3Controller&, bool active)>;
+
+  explicit TID3Controller(const QString& name = QString());
+  virtual ~TID3Controller();
+  TID3Controller(const TID3Controller&) = delete;
+  TID3Controller& operator=(const TID3Controller&) = delete;
+
+  // The component name that error messages start with ("ID3v21: ...").
+  const QString& Name() const { return FName; }
+
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  const QString& FileName() const { return FFileName; }
+  void SetFileName(const QString& value);
+
+  TID3ControllerOptions Options() const { return FOptions; }
+  void SetOptions(TID3ControllerOptions options) { FOptions = options; }
+  TID3ForceEncoding ReadEncodingAs() const { return FReadEncodingAs; }
+  void SetReadEncodingAs(TID3ForceEncoding value);
+  TID3ForceEncoding WriteEncodingAs() const { return FWriteEncodingAs; }
+  void SetWriteEncodingAs(TID3ForceEncoding value);
+  TID3ForceVersion ReadVersionAs() const { return FReadVersionAs; }
+  void SetReadVersionAs(TID3ForceVersion value) { FReadVersionAs = value; }
+  TID3ForceVersion WriteVersionAs() const { return FWriteVersionAs; }
+  void SetWriteVersionAs(TID3ForceVersion value) { FWriteVersionAs = value; }
+
+  quint32 TagSize() const { return FActive ? FHeader.Size() : 0; }
+  bool Modified() const { return FModified; }
+  int FrameCount() const { return FFrames.Count(); }
+  TID3Frames& Frames() { return FFrames; }
+  const TID3Frames& Frames() const { return FFrames; }
+  TID3Version ReadVersion() const;
+  TID3Version WriteVersion() const;
+  TID3Header& Header() { return FHeader; }
+  TID3ExtendedHeader& ExtendedHeader() { return FExtendedHeader; }
+  const TID3FileInfo& FileInfo() const { return FFileInfo; }
+  bool Reading() const { return FState & icsReading; }
+  bool Writing() const { return FState & icsWriting; }
+
+  TID3Frame* AddFrame(TID3FrameID frameID);
+  bool CanAddFrame(TID3FrameID frameID) const;
+  bool HasFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID) != nullptr; }
+  TID3Frame* FindFirstFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID); }
+  // The next frame of the kind after from (the first when from is null), or null.
+  TID3Frame* FindNextFrame(TID3FrameID frameID, const TID3Frame* from) const;
+  int GetFrameCountFor(TID3FrameID frameID) const { return FFrames.CountOf(frameID); }
+  void EnsureExists(const QSet<TID3FrameID>& frameIDs);
+
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  void Notify(TID3Event event);
+
+  void Commit();
+  void Erase();
+
+  void RegisterClient(const void* client, TActivateHandler handler);
+  void UnregisterClient(const void* client);
+
+  bool CopyFromID3v1(bool doOverwrite);
+  void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
+  bool CopyToID3v1(bool doOverwrite);
+  void CopyToID3v1Ctrl(TID3v1* id3v1, bool doOverwrite);
+
+  // Parses a whole tag from bytes as if they began a file (used by tests and the fuzzer).
+  void ReadTagFromBytes(const QByteArray& bytes);
+  // Renders the tag as it would be written, without padding.
+  QByteArray RenderTag();
+
+  // Frame component names are unique within the controller, letter case aside.
+  QString ClaimComponentName(const QString& base);
+  void ReleaseComponentName(const QString& name);
+
+ protected:
+  virtual void DoOpen();
+  virtual void DoClose();
+  void RequireActive(bool withName = true) const;
+
+ private:
+  void ReadTag(QIODevice& file);
+  void WriteTag();
+
+  QString FName;
+  std::uint8_t FState = 0;
+  TID3Frames FFrames{this};
+  std::vector<std::pair<const void*, TActivateHandler>> FClients;
+  TID3FileInfo FFileInfo;
+  TID3Header FHeader{this};
+  TID3ExtendedHeader FExtendedHeader{this};
+  bool FActive = false;
+  QString FFileName;
+  bool FModified = false;
+  TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
+  TID3ForceEncoding FWriteEncodingAs = ifeAuto;
+  TID3ForceEncoding FReadEncodingAs = ifeAuto;
+  TID3ForceVersion FReadVersionAs = ifvDontCare;
+  TID3ForceVersion FWriteVersionAs = ifvDontCare;
+  int FUpdateCount = 0;
+  QSet<QString> FComponentNames;  // lower-cased
+  QHash<QString, int> FNextNameSuffix;
+};
+
+// The padding that makes a grown tag end on a 2048-byte boundary with room to spare.
+quint32 PaddingFor(quint32 oldSize, quint32 newSize);
+// Size of the tag area at the start of a file (header included), 0 without a tag.
+quint32 ReadTagAreaSize(QIODevice& file);
+// Makes the tag area at the start of a file newSize bytes long, moving the audio behind it,
+// and puts head at the start of the new area (zeros where it ends early). The file is
+// rebuilt beside the old one and replaces it in one step; on failure the old one is left.
+void ResizeTagArea(const QString& fileName, quint32 newSize, const QByteArray& head = {});
+// Whether a file starts with an ID3v2 tag, and which version.
+bool ProbeID3v2Tag(const QString& fileName, TID3Version& version);

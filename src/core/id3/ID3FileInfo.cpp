@@ -1,0 +1,110 @@
+#include "id3/ID3FileInfo.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr qint64 kSearchChunk = 3840;
+constexpr int kFrameSample = 52;
+
+// kbit/s by [row][index]; -2 free format, -1 invalid.
+constexpr int kBitrates[5][16] = {
+    {-2, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1},  // V1 L1
+    {-2, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},     // V1 L2
+    {-2, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},      // V1 L3
+    {-2, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},     // V2 L1
+    {-2, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},          // V2 L2, L3
+};
+constexpr int kSampleRates[3] = {44100, 48000, 32000};
+
+// Position of the first FF followed by a byte above DF at or after offset, or -1.
+qint64 FindFrameStart(QIODevice& file, qint64 offset) {
+  if (!file.seek(offset)) return -1;
+  bool previousFF = false;
+  qint64 position = offset;
+  while (true) {
+    const QByteArray chunk = file.read(kSearchChunk);
+    if (chunk.isEmpty()) return -1;
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+      const uchar byte = chunk[i];
+      if (previousFF && byte > 0xDF) return position + i - 1;
+      previousFF = byte == 0xFF;
+    }
+    position += chunk.size();
+  }
+}
+
+}  // namespace
+
+int TID3FileInfo::SampleCoefficient() const {
+  const int base = FLayer == mlLayerI ? 48000 : 144000;
+  return FVersion == mvVersion1 ? base : base / 2;
+}
+
+void TID3FileInfo::Decode(const QByteArray& frame) {
+  const uchar h1 = frame[1], h2 = frame[2], h3 = frame[3];
+  FVersion = static_cast<TMPEGVersion>((h1 >> 3) & 3);
+  FLayer = static_cast<TMPEGLayer>((h1 >> 1) & 3);
+  if (!(h1 & 1)) FBits |= mbProtection;
+  if (h2 & 1) FBits |= mbPrivate;
+  if (h3 & 8) FBits |= mbCopyrighted;
+  if (h3 & 4) FBits |= mbOriginal;
+  FChannelMode = static_cast<TMPEGChannelMode>((h3 >> 6) & 3);
+  FModeExtension = (h3 >> 4) & 3;
+  FEmphasis = static_cast<TMPEGEmphasis>(h3 & 3);
+  FPadded = (h2 >> 1) & 1;
+  FPaddingLength = FPadded ? (FLayer == mlLayerI ? 4 : 1) : 0;
+
+  if (FLayer == mlNotDefined || FVersion == mvReserved) return;
+  const int layerRow = FLayer == mlLayerI ? 0 : (FLayer == mlLayerII ? 1 : 2);
+  const int row = FVersion == mvVersion1 ? layerRow : (FLayer == mlLayerI ? 3 : 4);
+  FBitrate = kBitrates[row][(h2 >> 4) & 15];
+  const int rateIndex = (h2 >> 2) & 3;
+  if (rateIndex < 3) {
+    const int divisor = FVersion == mvVersion1 ? 1 : (FVersion == mvVersion2 ? 2 : 4);
+    FSamplingRateFrequency = kSampleRates[rateIndex] / divisor;
+  }
+
+  const bool mono = FChannelMode == mcMono;
+  const int xingOffset = FVersion == mvVersion1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
+  const QByteArray tag = frame.mid(xingOffset, 4);
+  if (tag != "Xing" && tag != "Info") return;
+  FIsVBR = true;
+  const auto* p = reinterpret_cast<const uchar*>(frame.constData() + xingOffset + 4);
+  if (frame.size() < xingOffset + 16) return;
+  const quint32 flags = qFromBigEndian<quint32>(p);
+  qsizetype field = 4;
+  if (flags & 1) {
+    FFrameCount = qFromBigEndian<quint32>(p + field);
+    field += 4;
+  }
+  if (flags & 2) FXingAudioSize = qFromBigEndian<quint32>(p + field);
+}
+
+void TID3FileInfo::Read(QIODevice& file, qint64 offset) {
+  Reset();
+  FFileSize = file.size();
+  const qint64 start = FindFrameStart(file, offset);
+  if (start < 0 || !file.seek(start)) return;
+  const QByteArray frame = file.read(kFrameSample);
+  if (frame.size() < 4) return;
+  FHeaderFoundAt = start;
+  Decode(frame);
+
+  if (FXingAudioSize == 0 && FFileSize >= 128 && file.seek(FFileSize - 128))
+    FHasID3v1Tag = file.read(3) == "TAG";
+  FAudioSize = FXingAudioSize > 0 ? FXingAudioSize
+                                  : FFileSize - start - (FHasID3v1Tag ? 128 : 0);
+  if (!IsValid() || FSamplingRateFrequency == 0) return;
+
+  if (FFrameCount > 0) {
+    FFrameLengthInBytes = FAudioSize / FFrameCount;
+    FBitrate = static_cast<int>(FFrameLengthInBytes * FSamplingRateFrequency / SampleCoefficient());
+    if (FBitrate > 0) FLengthInSec = FAudioSize * 8.0 / (FBitrate * 1000.0);
+  } else if (FBitrate > 0) {
+    FLengthInSec = FAudioSize * 8.0 / (FBitrate * 1000.0);
+    FFrameLengthInBytes =
+        qint64(SampleCoefficient()) * FBitrate / FSamplingRateFrequency + FPaddingLength;
+    if (FFrameLengthInBytes > 0) FFrameCount = FAudioSize / FFrameLengthInBytes;
+  }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QIODevice>
+
+#include <cstdint>
+
+enum TMPEGBit : std::uint8_t { mbProtection = 1, mbPrivate = 2, mbCopyrighted = 4, mbOriginal = 8 };
+enum TMPEGChannelMode : std::uint8_t { mcStereo, mcJointStereo, mcDualChannel, mcMono };
+enum TMPEGEmphasis : std::uint8_t { meNone, me5015, meReserved, meCCITJ17 };
+enum TMPEGLayer : std::uint8_t { mlNotDefined, mlLayerIII, mlLayerII, mlLayerI };
+enum TMPEGVersion : std::uint8_t { mvVersion25, mvReserved, mvVersion2, mvVersion1 };
+
+// What the first MPEG audio frame behind the tag (and a Xing or Info header in it) tells about
+// the audio: format, bit rate, length.
+class TID3FileInfo {
+ public:
+  void Reset() { *this = TID3FileInfo(); }
+  // Searches the audio from offset on; the information stays invalid when there is none.
+  void Read(QIODevice& file, qint64 offset);
+
+  bool IsValid() const {
+    return FHeaderFoundAt >= 0 && FLayer != mlNotDefined && FVersion != mvReserved;
+  }
+  qint64 AudioSize() const { return FAudioSize; }
+  int Bitrate() const { return FBitrate; }  // kbit/s; -2 free format, -1 invalid
+  std::uint8_t Bits() const { return FBits; }
+  TMPEGChannelMode ChannelMode() const { return FChannelMode; }
+  TMPEGEmphasis Emphasis() const { return FEmphasis; }
+  qint64 FileSize() const { return FFileSize; }
+  qint64 FrameCount() const { return FFrameCount; }
+  qint64 FrameLengthInBytes() const { return FFrameLengthInBytes; }
+  bool HasID3v1Tag() const { return FHasID3v1Tag; }
+  qint64 HeaderFoundAt() const { return FHeaderFoundAt; }
+  bool IsVBR() const { return FIsVBR; }
+  TMPEGLayer Layer() const { return FLayer; }
+  double LengthInSec() const { return FLengthInSec; }
+  int ModeExtension() const { return FModeExtension; }
+  int PaddingLength() const { return FPaddingLength; }
+  int SamplingRateFrequency() const { return FSamplingRateFrequency; }
+  TMPEGVersion Version() const { return FVersion; }
+
+ private:
+  void Decode(const QByteArray& frame);
+  int SampleCoefficient() const;
+
+  qint64 FAudioSize = 0;
+  int FBitrate = 0;
+  std::uint8_t FBits = 0;
+  TMPEGChannelMode FChannelMode = mcStereo;
+  TMPEGEmphasis FEmphasis = meNone;
+  qint64 FFileSize = 0;
+  qint64 FFrameCount = 0;
+  qint64 FFrameLengthInBytes = 0;
+  bool FHasID3v1Tag = false;
+  qint64 FHeaderFoundAt = -1;
+  bool FIsVBR = false;
+  TMPEGLayer FLayer = mlNotDefined;
+  double FLengthInSec = 0;
+  int FModeExtension = 0;
+  int FPaddingLength = 0;
+  int FSamplingRateFrequency = 0;
+  TMPEGVersion FVersion = mvReserved;
+  bool FPadded = false;
+  qint64 FXingAudioSize = 0;
+};

@@ -1,0 +1,293 @@
+#include "id3/ID3Frame.h"
+
+#include "id3/ID3Controller.h"
+#include "id3/ID3Error.h"
+#include "id3/ID3Tables.h"
+
+#include <algorithm>
+
+TID3FrameClass RegistryClass(TID3FrameID frameID) {
+  const TID3FrameClass frameClass = kID3FrameIDTable[frameID].Class;
+  return frameClass == fcNone ? fcSkip : frameClass;
+}
+
+QString ControllerName(const TID3Controller* controller) {
+  return controller ? controller->Name() : QString();
+}
+
+TID3Frame::TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr)
+    : FController(owner), FFrameID(frameID) {
+  // The check needs the subclass, so subclasses call CheckIDForClass from their constructors.
+  if (!frameIDStr.isEmpty()) FFrameIDStr = frameIDStr;
+}
+
+TID3Frame::~TID3Frame() {
+  if (FController && !FComponentName.isEmpty()) FController->ReleaseComponentName(FComponentName);
+}
+
+void TID3Frame::CheckIDForClass(TID3FrameID frameID) const {
+  if (frameID == fiErrorFrame || frameID == fiPaddingFrame || RegistryClass(frameID) != FrameClass())
+    FrameError(QStringLiteral("Frame ID '%1' not supported by this frame")
+                   .arg(FrameIDText(frameID, 4)));
+}
+
+void TID3Frame::SetFrameID(TID3FrameID frameID) {
+  CheckIDForClass(frameID);
+  FFrameID = frameID;
+  FFrameIDStr.clear();
+}
+
+QString TID3Frame::FrameName() const {
+  return FFrameIDStr.isEmpty() ? FrameIDText(FFrameID, 4) : FFrameIDStr;
+}
+
+void TID3Frame::SetFrameName(const QString& name) {
+  if (name.isEmpty()) {
+    FFrameIDStr.clear();
+    return;
+  }
+  const QString upper = name.toUpper();
+  const TID3FrameID id = TextToFrameID(upper);
+  if (id == fiErrorFrame || id == fiPaddingFrame || RegistryClass(id) != FrameClass())
+    FrameError(QStringLiteral("Frame ID string '%1' not supported by this frame").arg(name));
+  FFrameID = id;
+  FFrameIDStr = id == fiUnknownFrame ? upper : QString();
+}
+
+QString TID3Frame::FrameIDTextFor(TID3Version version) const {
+  if (!FFrameIDStr.isEmpty()) return FFrameIDStr;
+  switch (version) {
+    case ive2_2:
+      return FrameIDText(FFrameID, 3);
+    case ive2_3:
+    case ive2_4:
+      return FrameIDText(FFrameID, 4);
+    default:
+      FrameError(QStringLiteral("Unknown version"));
+  }
+}
+
+void TID3Frame::SetEncoding(TID3Encoding encoding) {
+  if (encoding == FEncoding) return;
+  FEncoding = encoding;
+  Changed();
+}
+
+void TID3Frame::SetFlags(TID3FrameHeaderFlags flags) {
+  const TID3FrameHeaderFlags added = flags & ~FFlags;
+  if (added & fhfIsCompressed)
+    throw EID3Error(QStringLiteral("Controller does not support compression"),
+                    ControllerName(FController));
+  if (added & fhfIsEncrypted)
+    throw EID3Error(QStringLiteral("Controller does not support encryption"),
+                    ControllerName(FController));
+  FFlags = flags;
+}
+
+int TID3Frame::Index() const { return FFrames ? FFrames->IndexOf(this) : -1; }
+
+void TID3Frame::SetIndex(int index) {
+  if (FFrames) FFrames->Move(this, index);
+}
+
+bool TID3Frame::SupportsVersion(TID3Version version) const {
+  const std::uint8_t versions = kID3FrameIDTable[FFrameID].Versions;
+  switch (version) {
+    case ive2_2:
+      return versions & vb22;
+    case ive2_3:
+      return versions & vb23;
+    case ive2_4:
+      return versions & vb24;
+    default:
+      return false;
+  }
+}
+
+void TID3Frame::Changed() {
+  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
+  if (FController) FController->Notify(ideFrameChange);
+}
+
+void TID3Frame::Assign(const TID3Frame& source) {
+  FFlags = source.FFlags;
+  FEncryptionID = source.FEncryptionID;
+  FGroupID = source.FGroupID;
+  FDecompressedSize = source.FDecompressedSize;
+  FEncoding = source.FEncoding;
+  FDataLengthIndicator = source.FDataLengthIndicator;
+  Changed();
+}
+
+void TID3Frame::FrameError(const QString& message) const {
+  throw EID3Error(
+      QStringLiteral("Error in frame %1 (%2), %3").arg(FrameName(), FComponentName, message),
+      ControllerName(FController));
+}
+
+bool TID3Frame::Invalid(TID3HandleError handleError, const QString& message,
+                        void (*correct)(TID3Frame&)) {
+  switch (handleError) {
+    case heAutoCorrect:
+      correct(*this);
+      Changed();
+      return true;
+    case heRaise:
+      FrameError(message);
+    case heBoolean:
+      break;
+  }
+  return false;
+}
+
+qint64 TID3Frame::ExtraHeaderBytes(TID3Version version) const {
+  qint64 extra = 0;
+  if (version == ive2_3) {
+    if (FFlags & fhfIsCompressed) extra += 4;
+    if (FFlags & fhfIsEncrypted) extra += 1;
+    if (FFlags & fhfContainsGroupInformation) extra += 1;
+  } else if (version == ive2_4) {
+    if (FFlags & fhfContainsGroupInformation) extra += 1;
+    if (FFlags & fhfIsEncrypted) extra += 1;
+    if (FFlags & fhfDataLengthIndicator) extra += 4;
+  }
+  return extra;
+}
+
+void TID3Frame::ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32& size) {
+  size = 0;
+  if (version == ive2_2) {
+    stream.ReadFixedNumber3(size);
+    return;
+  }
+  quint8 status = 0, format = 0;
+  if (version == ive2_3) {
+    stream.ReadFixedNumber(size);
+    stream.ReadByte(status);
+    stream.ReadByte(format);
+    if (status & 0x80) FFlags |= fhfOnTagAlterDiscardFrame;
+    if (status & 0x40) FFlags |= fhfOnFileAlterDiscardFrame;
+    if (status & 0x20) FFlags |= fhfReadOnly;
+    if (format & 0x80) FFlags |= fhfIsCompressed;
+    if (format & 0x40) FFlags |= fhfIsEncrypted;
+    if (format & 0x20) FFlags |= fhfContainsGroupInformation;
+    if (FFlags & fhfIsCompressed) stream.ReadFixedNumber(FDecompressedSize);
+    if (FFlags & fhfIsEncrypted) stream.ReadByte(FEncryptionID);
+    if (FFlags & fhfContainsGroupInformation) stream.ReadByte(FGroupID);
+  } else {
+    stream.ReadSyncSafeInteger(size);
+    stream.ReadByte(status);
+    stream.ReadByte(format);
+    if (status & 0x40) FFlags |= fhfOnTagAlterDiscardFrame;
+    if (status & 0x20) FFlags |= fhfOnFileAlterDiscardFrame;
+    if (status & 0x10) FFlags |= fhfReadOnly;
+    if (format & 0x40) FFlags |= fhfContainsGroupInformation;
+    if (format & 0x08) FFlags |= fhfIsCompressed;
+    if (format & 0x04) FFlags |= fhfIsEncrypted;
+    if (format & 0x02) FFlags |= fhfUnsynchronisationApplied;
+    if (format & 0x01) FFlags |= fhfDataLengthIndicator;
+    if (FFlags & fhfContainsGroupInformation) stream.ReadByte(FGroupID);
+    if (FFlags & fhfIsEncrypted) stream.ReadByte(FEncryptionID);
+    if (FFlags & fhfDataLengthIndicator) stream.ReadSyncSafeInteger(FDataLengthIndicator);
+  }
+  // The declared size covers these extra header bytes as well as the body.
+  const qint64 extra = ExtraHeaderBytes(version);
+  size = size >= extra ? static_cast<quint32>(size - extra) : 0;
+}
+
+void TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
+  quint32 size = 0;
+  ReadFrameHeader(stream, version, size);
+  if (stream.BytesTillEndOfTag() < qint64(size)) {
+    stream.Seek(stream.Size());
+    return;
+  }
+  if (version == ive2_4 && (FFlags & fhfUnsynchronisationApplied)) {
+    TID3Stream body(Resynchronise(stream.ReadBytes(size)));
+    body.CopyEncodingState(stream);
+    body.BeginReadFrame(body.Size());
+    ReadBody(body);
+    body.EndReadFrame();
+    stream.CopyEncodingState(body);
+  } else {
+    stream.BeginReadFrame(size);
+    ReadBody(stream);
+    stream.EndReadFrame();
+  }
+  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
+}
+
+void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version,
+                                 quint32 bodySize) const {
+  // Compression and encryption are never written, so only these extra bytes are counted.
+  quint32 size = bodySize;
+  if (FFlags & fhfContainsGroupInformation) size += 1;
+  if (version == ive2_4 && (FFlags & fhfDataLengthIndicator)) size += 4;
+  if (version == ive2_2) {
+    if (size > 0xFFFFFF) {
+      throw EID3Error(QStringLiteral("Frame size is too big"), FrameName());
+    }
+    stream.WriteFixedNumber3(size);
+    return;
+  }
+  quint8 status = 0, format = 0;
+  if (version == ive2_3) {
+    stream.WriteFixedNumber(size);
+    if (FFlags & fhfOnTagAlterDiscardFrame) status |= 0x80;
+    if (FFlags & fhfOnFileAlterDiscardFrame) status |= 0x40;
+    if (FFlags & fhfReadOnly) status |= 0x20;
+    if (FFlags & fhfContainsGroupInformation) format |= 0x20;
+    stream.WriteByte(status);
+    stream.WriteByte(format);
+    if (FFlags & fhfContainsGroupInformation) stream.WriteByte(FGroupID);
+  } else {
+    stream.WriteSyncSafeInteger(size);
+    if (FFlags & fhfOnTagAlterDiscardFrame) status |= 0x40;
+    if (FFlags & fhfOnFileAlterDiscardFrame) status |= 0x20;
+    if (FFlags & fhfReadOnly) status |= 0x10;
+    if (FFlags & fhfContainsGroupInformation) format |= 0x40;
+    if (FFlags & fhfUnsynchronisationApplied) format |= 0x02;
+    if (FFlags & fhfDataLengthIndicator) format |= 0x01;
+    stream.WriteByte(status);
+    stream.WriteByte(format);
+    if (FFlags & fhfContainsGroupInformation) stream.WriteByte(FGroupID);
+    if (FFlags & fhfDataLengthIndicator) stream.WriteSyncSafeInteger(FDataLengthIndicator);
+  }
+}
+
+void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
+                           TID3ForceEncoding writeEncodingAs) {
+  if (!SupportsVersion(version)) return;
+  if (writeEncodingAs == ifeAuto) {
+    const TID3Encoding wanted = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
+    if (wanted != FEncoding) {
+      FEncoding = wanted;
+      FFrameSize = static_cast<quint32>(BodySize(FEncoding));
+    }
+  }
+  stream.SetSourceEncoding(FEncoding);
+
+  const int idLength = FrameIDLength(version);
+  const QString idText = FrameIDTextFor(version);
+  if (idText.size() == idLength) stream.Write(idText.toLatin1());
+  else stream.WritePadding(idLength);
+
+  const qint64 size = BodySizeFor(stream.DestEncoding(), version);
+  if (version == ive2_4 && (FFlags & fhfUnsynchronisationApplied)) {
+    TID3Stream body;
+    body.CopyEncodingState(stream);
+    body.BeginWriteFrame(size);
+    WriteBody(body);
+    body.EndWriteFrame();
+    FDataLengthIndicator = static_cast<quint32>(body.Size());
+    const QByteArray unsynchronised = Unsynchronise(body.Data());
+    WriteFrameHeader(stream, version, static_cast<quint32>(unsynchronised.size()));
+    stream.Write(unsynchronised);
+  } else {
+    if (FFlags & fhfDataLengthIndicator) FDataLengthIndicator = static_cast<quint32>(size);
+    WriteFrameHeader(stream, version, static_cast<quint32>(size));
+    stream.BeginWriteFrame(size);
+    WriteBody(stream);
+    stream.EndWriteFrame();
+  }
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "id3/ID3FrameIDs.h"
+#include "id3/ID3Header.h"
+#include "id3/ID3Stream.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TID3Controller;
+class TID3Frames;
+
+enum TID3FrameHeaderFlag : std::uint8_t {
+  fhfOnTagAlterDiscardFrame = 1,
+  fhfOnFileAlterDiscardFrame = 2,
+  fhfReadOnly = 4,
+  fhfIsCompressed = 8,
+  fhfIsEncrypted = 16,
+  fhfContainsGroupInformation = 32,
+  fhfUnsynchronisationApplied = 64,
+  fhfDataLengthIndicator = 128,
+};
+using TID3FrameHeaderFlags = std::uint8_t;
+
+enum TID3HandleError {
+  heAutoCorrect,  // correct invalid content and report success
+  heRaise,        // raise an error
+  heBoolean,      // report failure only
+};
+
+// The class the registry assigns to a kind; kinds without a frame map to the skip frame.
+TID3FrameClass RegistryClass(TID3FrameID frameID);
+
+// One frame of a tag. Each subclass holds one body layout; the base holds the identity, the
+// header flags and the reading and writing of the frame header.
+class TID3Frame {
+ public:
+  virtual ~TID3Frame();
+  TID3Frame(const TID3Frame&) = delete;
+  TID3Frame& operator=(const TID3Frame&) = delete;
+
+  virtual TID3FrameClass FrameClass() const = 0;
+  QString ClassName() const { return FrameClassName(FrameClass()); }
+
+  TID3FrameID FrameID() const { return FFrameID; }
+  void SetFrameID(TID3FrameID frameID);
+  // The ID text: the one read for unknown kinds, else the registry's 4-character text.
+  QString FrameName() const;
+  void SetFrameName(const QString& name);
+  // The ID text written for a tag version.
+  QString FrameIDTextFor(TID3Version version) const;
+
+  TID3Encoding Encoding() const { return FEncoding; }
+  void SetEncoding(TID3Encoding encoding);
+  TID3FrameHeaderFlags Flags() const { return FFlags; }
+  // Compression and encryption cannot be switched on: neither is ever written.
+  void SetFlags(TID3FrameHeaderFlags flags);
+  quint8 EncryptionID() const { return FEncryptionID; }
+  void SetEncryptionID(quint8 id) { FEncryptionID = id; }
+  quint8 GroupID() const { return FGroupID; }
+  void SetGroupID(quint8 id) { FGroupID = id; }
+  quint32 DataLengthIndicator() const { return FDataLengthIndicator; }
+  quint32 FrameSize() const { return FFrameSize; }
+
+  TID3Controller* Controller() const { return FController; }
+  const QString& ComponentName() const { return FComponentName; }
+  void SetComponentName(const QString& name) { FComponentName = name; }
+  int Index() const;
+  void SetIndex(int index);
+
+  virtual void ReadBody(TID3Stream& stream) = 0;
+  virtual void WriteBody(TID3Stream& stream) const = 0;
+  // Lets a frame create the frames that stand for it in another version.
+  virtual void PrepareForVersion(TID3Version) {}
+  virtual bool SupportsVersion(TID3Version version) const;
+  virtual bool IsEmpty() const { return true; }
+  virtual bool SameUniqueKey(const TID3Frame&) const { return false; }
+  virtual bool NeedsUnicode() const { return false; }
+  virtual qint64 BodySize(TID3Encoding encoding) const = 0;
+  // The body size in a given tag version; only frames whose layout differs by version override.
+  virtual qint64 BodySizeFor(TID3Encoding encoding, TID3Version) const { return BodySize(encoding); }
+  virtual void Changed();
+  virtual bool CheckFrame(TID3HandleError) { return false; }
+  virtual void Clear() { Changed(); }
+  // Copies another frame of the same class; subclasses copy their fields first.
+  virtual void Assign(const TID3Frame& source);
+
+  // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
+  [[noreturn]] void FrameError(const QString& message) const;
+
+  void ReadFromTag(TID3Stream& stream, TID3Version version);
+  void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
+
+ protected:
+  TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr);
+  // Common shape of validation: correct, raise or report per handleError.
+  bool Invalid(TID3HandleError handleError, const QString& message, void (*correct)(TID3Frame&));
+  void CheckIDForClass(TID3FrameID frameID) const;
+  const QString& FrameIDStr() const { return FFrameIDStr; }
+  void ReplaceFrameIDStr(const QString& text) { FFrameIDStr = text; }
+  template <class T>
+  void SetField(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
+
+ private:
+  friend class TID3Frames;
+
+  void ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32& size);
+  void WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize) const;
+  qint64 ExtraHeaderBytes(TID3Version version) const;
+
+  TID3Controller* FController = nullptr;
+  TID3Frames* FFrames = nullptr;
+  TID3FrameID FFrameID = fiErrorFrame;
+  QString FFrameIDStr;
+  quint32 FFrameSize = 0;
+  quint32 FDataLengthIndicator = 0;
+  quint32 FDecompressedSize = 0;
+  TID3Encoding FEncoding = ienISO_8859_1;
+  quint8 FEncryptionID = 0;
+  TID3FrameHeaderFlags FFlags = 0;
+  quint8 FGroupID = 0;
+  QString FComponentName;
+};
+
+// Creates an empty frame of the registry's class for a kind.
+std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID frameID);
+
+// The frames of a tag in tag order; owns them.
+class TID3Frames : public TID3Base {
+ public:
+  using TID3Base::TID3Base;
+  ~TID3Frames() override;
+
+  // Appends; refused with "Tag already contains a '%s' frame" when the tag may hold no more.
+  TID3Frame* Add(std::unique_ptr<TID3Frame> frame);
+  // Takes the frame out without freeing it.
+  std::unique_ptr<TID3Frame> Remove(TID3Frame* frame);
+  // Removes and frees.
+  void Delete(TID3Frame* frame);
+  void Clear();
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  TID3Frame* Frames(int index) const { return FList.at(index).get(); }
+  int IndexOf(const TID3Frame* frame) const;
+  void Move(TID3Frame* frame, int index);
+
+  TID3Frame* FindFrame(TID3FrameID frameID) const;
+  TID3Frame* FindFrame(const QString& frameName) const;
+  TID3Frame* FrameByID(TID3FrameID frameID) const;
+  TID3Frame* FrameByName(const QString& frameName) const;
+  QStringList GetFrameNames() const;
+  QSet<TID3FrameID> GetFrameIDs() const;
+  int CountOf(TID3FrameID frameID) const;
+
+  bool CheckIsUnique(const TID3Frame* frame) const;
+  bool CheckFrames(TID3HandleError handleError);
+  void RemoveEmptyFrames();
+
+  void Read(TID3Stream& stream, TID3Version version) override;
+  void Write(TID3Stream& stream, TID3Version version) override;
+  void Reset() override { Clear(); }
+  void ChangeToVersion(TID3Version newVersion) override;
+
+ private:
+  std::vector<std::unique_ptr<TID3Frame>> FList;
+};

@@ -1,0 +1,163 @@
+#include "id3/ID3Controller.h"
+#include "id3/ID3Error.h"
+#include "id3/ID3Tables.h"
+
+#include <algorithm>
+
+TID3Frames::~TID3Frames() { Clear(); }
+
+TID3Frame* TID3Frames::Add(std::unique_ptr<TID3Frame> frame) {
+  if (FController && !FController->CanAddFrame(frame->FrameID()))
+    throw EID3Error(QStringLiteral("Tag already contains a '%1' frame")
+                        .arg(FrameIDText(frame->FrameID(), 4)));
+  frame->FFrames = this;
+  frame->FController = FController;
+  FList.push_back(std::move(frame));
+  if (FController) FController->Notify(ideFrameListChange);
+  return FList.back().get();
+}
+
+std::unique_ptr<TID3Frame> TID3Frames::Remove(TID3Frame* frame) {
+  const auto it = std::find_if(FList.begin(), FList.end(),
+                               [frame](const auto& owned) { return owned.get() == frame; });
+  if (it == FList.end()) return nullptr;
+  std::unique_ptr<TID3Frame> owned = std::move(*it);
+  FList.erase(it);
+  owned->FFrames = nullptr;
+  if (FController) FController->Notify(ideFrameListChange);
+  return owned;
+}
+
+void TID3Frames::Delete(TID3Frame* frame) { Remove(frame); }
+
+void TID3Frames::Clear() {
+  if (FList.empty()) return;
+  while (!FList.empty()) FList.pop_back();
+  if (FController) FController->Notify(ideFrameListChange);
+}
+
+int TID3Frames::IndexOf(const TID3Frame* frame) const {
+  for (size_t i = 0; i < FList.size(); ++i) {
+    if (FList[i].get() == frame) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TID3Frames::Move(TID3Frame* frame, int index) {
+  const int from = IndexOf(frame);
+  if (from < 0) return;
+  const int to = std::clamp(index, 0, Count() - 1);
+  std::unique_ptr<TID3Frame> owned = std::move(FList[from]);
+  FList.erase(FList.begin() + from);
+  FList.insert(FList.begin() + to, std::move(owned));
+}
+
+TID3Frame* TID3Frames::FindFrame(TID3FrameID frameID) const {
+  for (const auto& frame : FList) {
+    if (frame->FrameID() == frameID) return frame.get();
+  }
+  return nullptr;
+}
+
+TID3Frame* TID3Frames::FindFrame(const QString& frameName) const {
+  for (const auto& frame : FList) {
+    if (frame->FrameName() == frameName) return frame.get();
+  }
+  return nullptr;
+}
+
+TID3Frame* TID3Frames::FrameByID(TID3FrameID frameID) const {
+  TID3Frame* frame = FindFrame(frameID);
+  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), ControllerName(FController));
+  return frame;
+}
+
+TID3Frame* TID3Frames::FrameByName(const QString& frameName) const {
+  TID3Frame* frame = FindFrame(frameName);
+  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), ControllerName(FController));
+  return frame;
+}
+
+QStringList TID3Frames::GetFrameNames() const {
+  QStringList names;
+  for (const auto& frame : FList) names << frame->FrameName();
+  return names;
+}
+
+QSet<TID3FrameID> TID3Frames::GetFrameIDs() const {
+  QSet<TID3FrameID> ids;
+  for (const auto& frame : FList) ids.insert(frame->FrameID());
+  return ids;
+}
+
+int TID3Frames::CountOf(TID3FrameID frameID) const {
+  return static_cast<int>(std::count_if(FList.begin(), FList.end(), [frameID](const auto& frame) {
+    return frame->FrameID() == frameID;
+  }));
+}
+
+bool TID3Frames::CheckIsUnique(const TID3Frame* frame) const {
+  if (!frame) return true;
+  for (const auto& other : FList) {
+    if (other.get() == frame) return true;
+    if (other->FrameID() == frame->FrameID() && other->SameUniqueKey(*frame)) return false;
+  }
+  return true;
+}
+
+bool TID3Frames::CheckFrames(TID3HandleError handleError) {
+  for (size_t i = 0; i < FList.size(); ++i) {
+    if (!FList[i]->CheckFrame(handleError)) return false;
+  }
+  for (int i = Count() - 1; i >= 0; --i) {
+    TID3Frame* frame = FList[i].get();
+    if (CheckIsUnique(frame)) continue;
+    switch (handleError) {
+      case heAutoCorrect:
+        Delete(frame);
+        break;
+      case heRaise:
+        frame->FrameError(QStringLiteral("Frame is a duplicate of another frame in the tag"));
+      case heBoolean:
+        return false;
+    }
+  }
+  return true;
+}
+
+void TID3Frames::RemoveEmptyFrames() {
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (FList[i]->IsEmpty()) Delete(FList[i].get());
+  }
+}
+
+void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
+  const int idLength = version == ive2_2 ? 3 : 4;
+  const int minimum = version == ive2_2 ? 6 : 10;
+  while (stream.BytesTillEndOfTag() >= minimum) {
+    const QByteArray idBytes = stream.ReadBytes(idLength);
+    if (idBytes.size() < idLength) break;
+    const QString idText = QString::fromLatin1(idBytes);
+    const TID3FrameID id = TextToFrameID(idText);
+    if (id == fiErrorFrame || id == fiPaddingFrame) break;
+    TID3Frame* frame = FController ? FController->AddFrame(id) : nullptr;
+    if (!frame) continue;
+    frame->SetFrameName(idText);
+    frame->ReadFromTag(stream, version);
+  }
+}
+
+void TID3Frames::Write(TID3Stream& stream, TID3Version version) {
+  const TID3ForceEncoding encoding = FController ? FController->WriteEncodingAs() : ifeAuto;
+  for (const auto& frame : FList) frame->WriteToTag(stream, version, encoding);
+}
+
+void TID3Frames::ChangeToVersion(TID3Version newVersion) {
+  if (newVersion != ive2_2 && newVersion != ive2_3 && newVersion != ive2_4)
+    throw EID3Error(QStringLiteral("Version not supported"), ControllerName(FController));
+  // Preparing may add frames at the end; those need no preparing of their own.
+  for (int i = Count() - 1; i >= 0; --i) FList[i]->PrepareForVersion(newVersion);
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (!FList[i]->SupportsVersion(newVersion)) Delete(FList[i].get());
+  }
+}
