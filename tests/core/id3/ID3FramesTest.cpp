@@ -1,0 +1,244 @@
+#include "id3/ID3Error.h"
+#include "id3/ID3FrameFind.h"
+#include "id3/ID3v2.h"
+
+#include "support/ID3Bytes.h"
+#include "support/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Latin1Body(const QByteArray& text) { return QByteArray(1, '\0') + text; }
+
+// Reads tag bytes into a fresh controller.
+class TagTest : public testing::Test {
+ protected:
+  void Load(const QByteArray& bytes) { FTag.ReadTagFromBytes(bytes + MpegFrames(2)); }
+  template <class T>
+  T* Get(TID3FrameID id) {
+    return FindFrameOf<T>(&FTag, id);
+  }
+  QString Render() { return QString::fromLatin1(FTag.RenderTag().toHex()); }
+  TID3v2 FTag;
+};
+
+TEST_F(TagTest, ReadingStopsAtPaddingAndGarbage) {
+  Load(Tag(3, Frame(3, "TIT2", Latin1Body("Song")) + QByteArray(10, '\0') +
+                  Frame(3, "TALB", Latin1Body("Hidden"))));
+  EXPECT_EQ(FTag.FrameCount(), 1);
+  Load(Tag(3, Frame(3, "TIT2", Latin1Body("Song")) + "ti!2" + QByteArray(20, 'x')));
+  EXPECT_EQ(FTag.FrameCount(), 1);
+  EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("Song"));
+}
+
+TEST_F(TagTest, AFrameRunningPastTheTagEndsReadingButStays) {
+  QByteArray frames = Frame(3, "TIT2", Latin1Body("Song")) + Frame(3, "TALB", Latin1Body("Album"));
+  frames.replace(15 + 4, 4, BigEndian(5000, 4));  // TALB claims far more than there is
+  Load(Tag(3, frames));
+  ASSERT_EQ(FTag.FrameCount(), 2);
+  EXPECT_EQ(FTag.Texts().Album(), QString());
+  EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("Song"));
+}
+
+TEST_F(TagTest, DuplicatesKeepTheFirst) {
+  const QByteArray comm1 = Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "first");
+  const QByteArray comm2 = Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "second");
+  const QByteArray comm3 = Frame(3, "COMM", QByteArray("\0eng", 4) + "other" + '\0' + "third");
+  Load(Tag(3, comm1 + comm2 + comm3));
+  ASSERT_EQ(FTag.FrameCount(), 3);
+  EXPECT_FALSE(FTag.Frames().CheckFrames(heBoolean));
+  EXPECT_THROW(FTag.Frames().CheckFrames(heRaise), EID3Error);
+  EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
+  ASSERT_EQ(FTag.FrameCount(), 2);
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(0))->Text(), QStringLiteral("first"));
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(1))->Text(), QStringLiteral("third"));
+}
+
+TEST_F(TagTest, VersionChangeDropsKindsTheTargetLacks) {
+  Load(Tag(3, Frame(3, "TIT2", Latin1Body("Song")) +
+                  Frame(3, "OWNE", Latin1Body(QByteArray("$1\0" "20200101" "Shop", 15))) +
+                  Frame(3, "USER", Latin1Body("engTerms")) + Frame(3, "PRIV", "owner\0data")));
+  ASSERT_EQ(FTag.FrameCount(), 4);
+  FTag.SetVersion(ive2_2);
+  EXPECT_EQ(FTag.Frames().GetFrameNames(), QStringList({"TIT2", "PRIV"}));
+  // A kind without a 2.2 ID is written with a zero ID, which ends a reader's frame list.
+  const QByteArray tag = FTag.RenderTag();
+  EXPECT_EQ(tag.mid(10, 3), QByteArray("TT2"));
+  const qsizetype priv = 10 + 6 + 5;
+  EXPECT_EQ(tag.mid(priv, 3), QByteArray(3, '\0'));
+}
+
+TEST_F(TagTest, Version22SetSubtitleIsDroppedWhenWrittenBack) {
+  Load(Tag(2, Frame(2, "TT2", Latin1Body("Song")) + Frame(2, "TSS", Latin1Body("Sub"))));
+  ASSERT_NE(Get<TID3TextFrame>(fiSetSubTitle), nullptr);
+  const QByteArray tag = FTag.RenderTag();
+  EXPECT_FALSE(tag.contains("TSS"));
+  EXPECT_TRUE(tag.contains("TT2"));
+}
+
+TEST_F(TagTest, FrameNameSetter) {
+  Load(Tag(4, Frame(4, "TIT2", Latin1Body("x")) + Frame(4, "XYZW", "raw")));
+  auto* title = Get<TID3TextFrame>(fiTitle);
+  title->SetFrameName("tit2");
+  EXPECT_EQ(title->FrameID(), fiTitle);
+  EXPECT_EQ(title->FrameName(), QStringLiteral("TIT2"));
+  auto* skip = Get<TID3SkipFrame>(fiUnknownFrame);
+  ASSERT_NE(skip, nullptr);
+  skip->SetFrameName("abcd");
+  EXPECT_EQ(skip->FrameID(), fiUnknownFrame);
+  EXPECT_EQ(skip->FrameName(), QStringLiteral("ABCD"));
+  try {
+    skip->SetFrameName("TIT2");
+    FAIL();
+  } catch (const EID3Error& e) {
+    EXPECT_EQ(e.Message().toStdString(), std::string("ID3v21: Error in frame ABCD (ID3v21), Frame ID "
+                                          "string 'TIT2' not supported by this frame"));
+  }
+}
+
+TEST_F(TagTest, LookUpsAndUniqueness) {
+  Load(Tag(4, Frame(4, "TIT2", Latin1Body("x"))));
+  EXPECT_EQ(FTag.Frames().FindFrame(fiAlbum), nullptr);
+  try {
+    FTag.Frames().FrameByID(fiAlbum);
+    FAIL();
+  } catch (const EID3Error& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("ID3v21: Frame not found"));
+  }
+  try {
+    FTag.AddFrame(fiTitle);
+    FAIL();
+  } catch (const EID3Error& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Tag already contains a 'TIT2' frame"));
+  }
+  EXPECT_EQ(FTag.FrameCount(), 1);
+  EXPECT_NE(FTag.AddFrame(fiComment), nullptr);
+  EXPECT_NE(FTag.AddFrame(fiComment), nullptr);
+  EXPECT_EQ(FTag.Frames().Frames(2)->ComponentName(), QStringLiteral("ID3v21COMM2"));
+}
+
+TEST_F(TagTest, SimpleListsSplitAndJoin) {
+  Load(Tag(4, Frame(4, "TPE1", Latin1Body("A/B/C")) +
+                  Frame(4, "TCON", Latin1Body(QByteArray("Rock\0Pop", 8)))));
+  auto* artists = Get<TID3SimpleListFrame>(fiLeadArtist);
+  EXPECT_EQ(artists->List(), QStringList({"A", "B", "C"}));
+  EXPECT_EQ(Get<TID3SimpleListFrame>(fiContentType)->List(), QStringList({"Rock", "Pop"}));
+  artists->SetText("A/");
+  EXPECT_EQ(artists->List(), QStringList({"A", ""}));
+  artists->SetText(QString::fromUtf8("Ä/Б/C"));
+  const QByteArray tag = FTag.RenderTag();
+  // UTF-16 with one byte order mark for the whole text, and a size that matches.
+  const QByteArray body = QByteArray("\x01\xFF\xFE", 3) +
+                          QByteArray::fromHex("c4002f0011042f004300");
+  EXPECT_TRUE(tag.contains(QByteArray("TPE1") + SyncSafe(body.size()) + QByteArray(2, '\0') + body));
+}
+
+TEST_F(TagTest, GenreListBodies) {
+  Load(Tag(3, Frame(3, "TCON", Latin1Body(QByteArray("R\0", 2)))));
+  EXPECT_TRUE(Get<TID3SimpleListFrame>(fiContentType)->List().isEmpty());
+  auto* genre = Get<TID3SimpleListFrame>(fiContentType);
+  genre->SetList({"Rock"});
+  EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("TCON") + BigEndian(6, 4) + QByteArray(2, '\0') +
+                                        QByteArray("\0Rock\0", 6)));
+}
+
+TEST_F(TagTest, EmptinessOfNumbersAndTimestamps) {
+  Load(Tag(4, Frame(4, "TDRC", Latin1Body("2001"))));
+  FTag.Texts().SetYear(0);
+  ASSERT_NE(Get<TID3NumberFrame>(fiYear), nullptr);
+  FTag.Frames().RemoveEmptyFrames();
+  EXPECT_EQ(Get<TID3NumberFrame>(fiYear), nullptr);
+  EXPECT_NE(Get<TID3TimestampFrame>(fiRecordingTime), nullptr);
+}
+
+TEST_F(TagTest, RecordingTimeSplitsForVersion23) {
+  Load(Tag(4, Frame(4, "TDRC", Latin1Body("2001-05-07T13:45:00"))));
+  FTag.SetVersion(ive2_3);
+  EXPECT_EQ(FTag.Texts().Year(), 2001u);
+  EXPECT_EQ(FTag.Texts().Date(), QStringLiteral("0705"));
+  EXPECT_EQ(FTag.Texts().Time(), QStringLiteral("1345"));
+  EXPECT_EQ(Get<TID3TimestampFrame>(fiRecordingTime), nullptr);
+}
+
+TEST_F(TagTest, YearAndDateJoinForVersion24) {
+  Load(Tag(3, Frame(3, "TYER", Latin1Body("1999")) + Frame(3, "TDAT", Latin1Body("3112"))));
+  FTag.SetVersion(ive2_4);
+  EXPECT_EQ(FTag.Texts().RecordingTime(), QDateTime(QDate(1999, 12, 31), QTime(0, 0)));
+  EXPECT_EQ(Get<TID3NumberFrame>(fiYear), nullptr);
+  EXPECT_EQ(Get<TID3TextFrame>(fiDate), nullptr);
+  EXPECT_EQ(FTag.Frames().GetFrameNames(), QStringList({"TDRC"}));
+}
+
+TEST(TimestampFrame, ParsesItsText) {
+  const std::pair<const char*, QDateTime> cases[] = {
+      {"2003", QDateTime(QDate(2003, 1, 1), QTime(0, 0))},
+      {"2003-02-30", QDateTime()},
+      {"2003-02", QDateTime(QDate(2003, 2, 1), QTime(0, 0))},
+      {"2003-02-03T04:05:06", QDateTime(QDate(2003, 2, 3), QTime(4, 5, 6))},
+      {"2003-02-03T25:00", QDateTime()},
+      {"abcd", QDateTime()}};
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(TID3TimestampFrame::ParseTimestamp(text), value) << text;
+}
+
+TEST_F(TagTest, LanguagesAreCheckedOnCommit) {
+  Load(Tag(3, Frame(3, "COMM", QByteArray("\0ENGd\0one", 9)) +
+                  Frame(3, "COMM", QByteArray("\0EN\0x\0two", 9))));
+  EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(0))->Language(), QByteArray("eng"));
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(1))->Language(), QByteArray("XXX"));
+}
+
+TEST_F(TagTest, PicturesAndLinks) {
+  const QByteArray link = QByteArray("\0-->\0\x03", 6) + "cover" + '\0' + "http://x/c.jpg";
+  const QByteArray odd = QByteArray("\0image/png\0\x19", 12) + '\0' + "PNGDATA";
+  Load(Tag(3, Frame(3, "APIC", link) + Frame(3, "APIC", odd)));
+  auto* first = static_cast<TID3PictureFrame*>(FTag.Frames().Frames(0));
+  EXPECT_TRUE(first->IsLink());
+  EXPECT_EQ(first->URL(), QByteArray("http://x/c.jpg"));
+  EXPECT_EQ(first->PictureType(), ptCoverFront);
+  auto* second = static_cast<TID3PictureFrame*>(FTag.Frames().Frames(1));
+  EXPECT_EQ(second->PictureType(), ptOther);
+  EXPECT_EQ(second->Data(), QByteArray("PNGDATA"));
+  EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("APIC") + BigEndian(link.size(), 4) +
+                                        QByteArray(2, '\0') + link));
+}
+
+TEST_F(TagTest, Version22PicturesUseThreeLetterFormats) {
+  const QByteArray body = QByteArray("\0JPG\x03", 5) + "d" + '\0' + "JPEGDATA";
+  Load(Tag(2, Frame(2, "PIC", body)));
+  EXPECT_EQ(FTag.Images().PictureMIMEType(ptCoverFront), QStringLiteral("image/jpeg"));
+  EXPECT_EQ(FTag.Images().Picture(ptCoverFront), QByteArray("JPEGDATA"));
+  EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("PIC") + BigEndian(body.size(), 3) + body));
+}
+
+TEST_F(TagTest, TrackNumbersAreChecked) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3/12", "3/12"}, {"3/x", ""}, {"7", "7"}, {"/5", ""}, {"", ""}};
+  for (const auto& [in, out] : cases) {
+    Load(Tag(4, Frame(4, "TRCK", Latin1Body(in))));
+    FTag.Frames().CheckFrames(heAutoCorrect);
+    EXPECT_EQ(FTag.Texts().TrackNum(), QString(out)) << in;
+  }
+}
+
+TEST_F(TagTest, EmptyUtf16TextIsNotEmptyButWritesAsLatin1) {
+  Load(Tag(4, Frame(4, "TIT2", QByteArray("\x01", 1))));
+  auto* title = Get<TID3TextFrame>(fiTitle);
+  EXPECT_EQ(title->Encoding(), ienUTF_16);
+  EXPECT_FALSE(title->IsEmpty());
+  EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("TIT2") + SyncSafe(1) + QByteArray(3, '\0')));
+}
+
+TEST_F(TagTest, FrameLevelUnsynchronisationInVersion24) {
+  const QByteArray raw = QByteArray("\0\xFF\xE0", 3);
+  const QByteArray stored = Unsynchronise(raw);
+  Load(Tag(4, Frame(4, "TIT2", stored, QByteArray("\0\x02", 2))));
+  auto* title = Get<TID3TextFrame>(fiTitle);
+  EXPECT_EQ(title->Text(), QString::fromLatin1("\xFF\xE0"));
+  const QByteArray tag = FTag.RenderTag();
+  EXPECT_TRUE(tag.contains(QByteArray("TIT2") + SyncSafe(stored.size()) + QByteArray("\0\x02", 2) + stored));
+}
+
+}  // namespace
