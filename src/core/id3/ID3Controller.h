@@ -59,6 +59,7 @@ class TID3Controller {
   TID3Version ReadVersion() const;
   TID3Version WriteVersion() const;
   TID3Header& Header() { return FHeader; }
+  const TID3Header& Header() const { return FHeader; }
   TID3ExtendedHeader& ExtendedHeader() { return FExtendedHeader; }
   const TID3FileInfo& FileInfo() const { return FFileInfo; }
   bool Reading() const { return FState & icsReading; }

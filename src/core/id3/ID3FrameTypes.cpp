@@ -472,6 +472,12 @@ void TID3SimpleListFrame::ReadBody(TID3Stream& stream) {
     QString text;
     stream.ReadStringEnc(text);
     FList = Split(text);
+    // Version 2.4 separates several values with zeros; the later ones join the list too, so
+    // that writing the tag back keeps every name.
+    while (stream.BytesTillEndOfFrame() > 0) {
+      if (stream.ReadStringEnc(text) == 0) break;
+      if (!text.isEmpty()) FList += Split(text);
+    }
     return;
   }
   const TID3Encoding source = stream.SourceEncoding();

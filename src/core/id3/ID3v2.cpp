@@ -271,6 +271,6 @@ void TID3v2::SetVersion(TID3Version version) {
   const TID3Version target = std::clamp(version, ive2_2, ive2_4);
   if (target == Version()) return;
   Frames().ChangeToVersion(target);
-  TID3Controller::Header().ChangeToVersion(target);
+  Header().ChangeToVersion(target);
   ExtendedHeader().ChangeToVersion(target);
 }

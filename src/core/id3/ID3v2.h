@@ -234,8 +234,6 @@ class TID3v2 : public TID3Controller {
   void SetVersion(TID3Version version);
 
  private:
-  const TID3Header& Header() const { return const_cast<TID3v2*>(this)->TID3Controller::Header(); }
-
   bool FProcessPictures = true;
   TID3Text FID3Text{*this};
   TID3Web FWeb{*this};

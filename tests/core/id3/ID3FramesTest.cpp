@@ -134,6 +134,11 @@ TEST_F(TagTest, SimpleListsSplitAndJoin) {
   EXPECT_TRUE(tag.contains(QByteArray("TPE1") + SyncSafe(body.size()) + QByteArray(2, '\0') + body));
 }
 
+TEST_F(TagTest, ZeroSeparatedValuesAllJoinTheList) {
+  Load(Tag(4, Frame(4, "TPE1", Latin1Body(QByteArray("A\0B/C\0", 7)))));
+  EXPECT_EQ(Get<TID3SimpleListFrame>(fiLeadArtist)->List(), QStringList({"A", "B", "C"}));
+}
+
 TEST_F(TagTest, GenreListBodies) {
   Load(Tag(3, Frame(3, "TCON", Latin1Body(QByteArray("R\0", 2)))));
   EXPECT_TRUE(Get<TID3SimpleListFrame>(fiContentType)->List().isEmpty());

@@ -3,18 +3,17 @@
 #include "components/AnsiCodePage.h"
 #include "id3/ID3v1.h"
 
+#include "support/Peers.h"
 #include "support/TempFiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The system interpreter: that is where Debian installs mutagen.
-const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kPython = kSystemPython;
 
 // Prints the ID3v1 fields of a file as mutagen understands them, as JSON.
 const char* const kMutagenReader = R"(
@@ -42,16 +41,6 @@ frames = {'TIT2': TIT2(encoding=0, text=title), 'TPE1': TPE1(encoding=0, text=ar
 with open(path, 'ab') as f:
     f.write(MakeID3v1(frames))
 )";
-
-QByteArray RunPeer(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                   << process.readAllStandardError().toStdString();
-  return process.readAllStandardOutput();
-}
 
 struct TValues {
   QString title, artist, album, year, comment;
