@@ -63,7 +63,8 @@ TID3Controller::TID3Controller(const QString& name) : FName(name) {}
 
 TID3Controller::~TID3Controller() {
   FClients.clear();
-  if (FActive) DoClose();
+  // Frames report their names back to the controller as they go, so they go first.
+  FFrames.Clear();
 }
 
 void TID3Controller::SetActive(bool value) {
@@ -115,7 +116,12 @@ void TID3Controller::DoOpen() {
   if (!file.open(QIODevice::ReadOnly))
     throw EGeneralError(
         QStringLiteral("Cannot open file \"%1\". %2").arg(FFileName, file.errorString()));
-  ReadTag(file);
+  try {
+    ReadTag(file);
+  } catch (...) {
+    DoClose();
+    throw;
+  }
   FActive = true;
   FModified = false;
   if (FReadVersionAs != ifvDontCare) FFrames.ChangeToVersion(ForcedVersion(FReadVersionAs));

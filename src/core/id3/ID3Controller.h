@@ -108,6 +108,8 @@ class TID3Controller {
   void WriteTag();
 
   QString FName;
+  QSet<QString> FComponentNames;  // lower-cased
+  QHash<QString, int> FNextNameSuffix;
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
   std::vector<std::pair<const void*, TActivateHandler>> FClients;
@@ -123,8 +125,6 @@ class TID3Controller {
   TID3ForceVersion FReadVersionAs = ifvDontCare;
   TID3ForceVersion FWriteVersionAs = ifvDontCare;
   int FUpdateCount = 0;
-  QSet<QString> FComponentNames;  // lower-cased
-  QHash<QString, int> FNextNameSuffix;
 };
 
 // The padding that makes a grown tag end on a 2048-byte boundary with room to spare.

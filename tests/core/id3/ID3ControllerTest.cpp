@@ -191,6 +191,21 @@ TEST_F(ControllerTest, ProbeAndFileInfo) {
   EXPECT_NEAR(info.LengthInSec(), 10 * 1152 / 44100.0, 0.01);
 }
 
+TEST_F(ControllerTest, ATagThatFailsToParseLeavesTheControllerClosedAndEmpty) {
+  const QString path = WriteFile(
+      Tag(3, Frame(3, "TIT2", Latin1Body("ok")) + Frame(3, "TALB", QByteArray("\x07bad", 4))) + FAudio);
+  FTag.SetFileName(path);
+  try {
+    FTag.Open();
+    FAIL();
+  } catch (const EID3Error& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unknown encoding"));
+  }
+  EXPECT_FALSE(FTag.Active());
+  EXPECT_EQ(FTag.FrameCount(), 0);
+  EXPECT_FALSE(FTag.Reading());
+}
+
 TEST_F(ControllerTest, OpeningAMissingFileFailsAndStaysClosed) {
   FTag.SetFileName(FFolder.Path("missing.mp3"));
   EXPECT_THROW(FTag.Open(), EGeneralError);
