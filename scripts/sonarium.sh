@@ -14,7 +14,7 @@ readonly PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libpcre2-dev
   libgtest-dev
   # Peers that the tests use as oracles for what we read and write.
-  python3 python3-mutagen id3v2
+  python3 python3-mutagen id3v2 libtag1-dev ffmpeg
 )
 
 install_missing() {

@@ -160,8 +160,11 @@ void TID3Controller::ReadTag(QIODevice& file) {
     stream.SetVersion(version);
     // A tag that claims more than the file holds is read as far as it goes.
     QByteArray bytes = file.read(std::min<qint64>(FHeader.Size(), fileSize - kHeaderSize));
-    if (FHeader.Flags() & hfUnsynchronisation) bytes = Resynchronise(bytes);
+    // Version 2.4 unsynchronises frame by frame, and its frame sizes count the stored bytes.
+    const bool unsynchronised = FHeader.Flags() & hfUnsynchronisation;
+    if (unsynchronised && version != ive2_4) bytes = Resynchronise(bytes);
     stream.ReadFromStream(bytes);
+    stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
     if (FHeader.Flags() & hfExtendedHeader) FExtendedHeader.Read(stream, version);
     FFrames.Read(stream, version);
   }
@@ -189,11 +192,13 @@ QByteArray TID3Controller::RenderTag() {
   TID3Stream stream;
   stream.InitAllowedEncodings(version, FWriteEncodingAs);
   stream.SetVersion(version);
+  const bool unsynchronised = FHeader.Flags() & hfUnsynchronisation;
+  stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
   FHeader.Write(stream, version);
   if (FHeader.Flags() & hfExtendedHeader) FExtendedHeader.Write(stream, version);
   FFrames.Write(stream, version);
   QByteArray tag = stream.Data();
-  if (FHeader.Flags() & hfUnsynchronisation)
+  if (unsynchronised && version != ive2_4)
     tag = tag.left(kHeaderSize) + Unsynchronise(tag.mid(kHeaderSize));
   return tag;
 }

@@ -19,7 +19,7 @@ constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
 // Position of the first FF followed by a byte above DF at or after offset, or -1.
 qint64 FindFrameStart(QIODevice& file, qint64 offset) {
-  if (!file.seek(offset)) return -1;
+  if (offset >= file.size() || !file.seek(offset)) return -1;
   bool previousFF = false;
   qint64 position = offset;
   while (true) {

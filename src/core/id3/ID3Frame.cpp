@@ -202,7 +202,8 @@ void TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
     stream.Seek(stream.Size());
     return;
   }
-  if (version == ive2_4 && (FFlags & fhfUnsynchronisationApplied)) {
+  if (version == ive2_4 &&
+      ((FFlags & fhfUnsynchronisationApplied) || stream.FramesUnsynchronised())) {
     TID3Stream body(Resynchronise(stream.ReadBytes(size)));
     body.CopyEncodingState(stream);
     body.BeginReadFrame(body.Size());
@@ -273,6 +274,7 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
   else stream.WritePadding(idLength);
 
   const qint64 size = BodySizeFor(stream.DestEncoding(), version);
+  if (version == ive2_4 && stream.FramesUnsynchronised()) FFlags |= fhfUnsynchronisationApplied;
   if (version == ive2_4 && (FFlags & fhfUnsynchronisationApplied)) {
     TID3Stream body;
     body.CopyEncodingState(stream);

@@ -445,10 +445,10 @@ QByteArray Unsynchronise(const QByteArray& source) {
   dest.reserve(source.size() + source.size() / 16);
   for (qsizetype i = 0; i < source.size(); ++i) {
     dest.append(source[i]);
-    if (static_cast<uchar>(source[i]) == 0xFF && i + 1 < source.size()) {
-      const uchar next = source[i + 1];
-      if (next == 0 || next >= 0xE0) dest.append('\0');
-    }
+    if (static_cast<uchar>(source[i]) != 0xFF) continue;
+    // A final FF gets its zero too: strict readers refuse data that ends in FF.
+    const uchar next = i + 1 < source.size() ? static_cast<uchar>(source[i + 1]) : 0;
+    if (next == 0 || next >= 0xE0) dest.append('\0');
   }
   return dest;
 }

@@ -107,6 +107,9 @@ class TID3Stream {
   // The version of the tag being read or written; frame layouts that differ by version use it.
   TID3Version Version() const { return FVersion; }
   void SetVersion(TID3Version version) { FVersion = version; }
+  // A 2.4 tag whose header says it is unsynchronised: every frame is, each on its own.
+  bool FramesUnsynchronised() const { return FFramesUnsynchronised; }
+  void SetFramesUnsynchronised(bool value) { FFramesUnsynchronised = value; }
   // Takes over the encoding state of another stream (for frames read from a scratch stream).
   void CopyEncodingState(const TID3Stream& other);
 
@@ -135,11 +138,13 @@ class TID3Stream {
   TID3Encoding FDestEncoding = ienISO_8859_1;
   TID3Encodings FAllowedEncodings = EncodingBit(ienISO_8859_1);
   TID3Version FVersion = ive2_4;
+  bool FFramesUnsynchronised = false;
   qint64 FStartPosition = 0;
   qint64 FCurrentFrameSize = 0;
 };
 
 // Undoes unsynchronisation: every zero byte right after an FF is dropped.
 QByteArray Resynchronise(const QByteArray& source);
-// Applies it: a zero byte goes after every FF that is followed by 00 or by E0 or above.
+// Applies it: a zero byte goes after every FF that is followed by 00 or by E0 or above, and
+// after an FF that ends the data.
 QByteArray Unsynchronise(const QByteArray& source);

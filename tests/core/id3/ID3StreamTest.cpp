@@ -30,8 +30,8 @@ TEST(SyncSafe, ReadAndWrite) {
 
 TEST(Unsynchronisation, InsertsAndDropsZeros) {
   const std::pair<const char*, const char*> unsync[] = {
-      {"ffe0", "ff00e0"}, {"ff00", "ff0000"}, {"ff41", "ff41"}, {"ffff", "ff00ff"},
-      {"fffe", "ff00fe"}, {"ff", "ff"},       {"", ""}};
+      {"ffe0", "ff00e0"}, {"ff00", "ff0000"}, {"ff41", "ff41"}, {"ffff", "ff00ff00"},
+      {"fffe", "ff00fe"}, {"ff", "ff00"},       {"", ""}};
   for (const auto& [in, out] : unsync) EXPECT_EQ(Unsynchronise(Hex(in)), Hex(out)) << in;
   const std::pair<const char*, const char*> resync[] = {
       {"ff00e0", "ffe0"}, {"ff0000", "ff00"}, {"ff41", "ff41"}, {"00ff00", "00ff"}};
