@@ -8,6 +8,9 @@
 
 #include <QDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +82,44 @@ TEST_F(ControllerTest, ABiggerTagRebuildsTheFile) {
   reader.SetFileName(path);
   reader.Open();
   EXPECT_EQ(reader.UserDefinedText().Value().size(), 5000 - 23);
+}
+
+// Lets no file of this process grow past a size, for the life of the object: writing beyond it
+// fails as a full disk would.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int);
+};
+
+TEST_F(ControllerTest, AFailedRebuildLeavesTheOriginalUntouched) {
+  const QByteArray original = TagArea(100) + MpegFrames(400);  // about 170 KB
+  const QString path = WriteFile(original);
+  OpenFile(path);
+  FTag.UserDefinedText().SetValue(QString(5000, u'w'));
+  {
+    const TFileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(FTag.Commit(), EGeneralError);
+  }
+  EXPECT_EQ(TTestFolder::Read(path), original);
+  EXPECT_EQ(QDir(FFolder.Path(".")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"song.mp3"}));
+  // Once the disk has room again, the same commit goes through.
+  FTag.Commit();
+  EXPECT_TRUE(TTestFolder::Read(path).endsWith(MpegFrames(400)));
 }
 
 TEST(PaddingFor, GrowsByHalvesAndRoundsTo2048) {
