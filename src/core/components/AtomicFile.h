@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's content in one step: the bytes go to a temporary file in the same folder,
+// are flushed to disk, and the temporary file is renamed over the old one. A crash at any
+// moment leaves either the old file or the new one. Returns an error text, empty on success.
+QString WriteFileAtomically(const QString& fileName, const QByteArray& bytes);

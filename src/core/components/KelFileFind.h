@@ -1,0 +1,88 @@
+#pragma once
+
+#include "components/GeneralError.h"
+#include "components/KelMatch.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+enum TFileAttr : std::uint8_t {
+  ftReadOnly = 1,
+  ftHidden = 2,
+  ftSystem = 4,
+  ftVolumeID = 8,
+  ftDirectory = 16,
+  ftArchive = 32,
+  ftNormal = 64,
+};
+using TFileType = std::uint8_t;
+
+enum TLangType : std::uint8_t { ltFrench, ltEnglish };
+
+class EKelFileFind : public EGeneralError {
+ public:
+  using EGeneralError::EGeneralError;
+};
+
+class EKelFileFindOutOfResources : public EKelFileFind {
+ public:
+  explicit EKelFileFindOutOfResources(TLangType lang)
+      : EKelFileFind(lang == ltFrench ? QStringLiteral("Trop de fichiers")
+                                      : QStringLiteral("Too many files")) {}
+};
+
+// Collects the files below start folders whose names match patterns: depth first, a folder's
+// own files before its subfolders, each folder's entries in the order Windows lists them
+// (names compared by their upper-case forms). Hidden means a name starting with ".".
+class TKelFileFind {
+ public:
+  using TChangeDirectoryEvent = std::function<void(const QString& directoryName)>;
+
+  QString StartDir() const { return FStartDirs.join(u';'); }
+  // Keeps only the folders that exist; a trailing "/" is dropped except for the root.
+  void SetStartDir(const QString& value);
+  QString FilePattern() const { return FPatterns.join(u';'); }
+  void SetFilePattern(const QString& value);
+
+  TFileType FileType = ftNormal;
+  TFileType DirType = ftDirectory;
+  bool Recursive = true;
+  bool MatchEnabled = false;
+  QString MatchString;
+  bool MatchCaseSensitive = false;
+  bool MatchHitsCountEnabled = false;
+  TLangType LangType = ltEnglish;
+  TChangeDirectoryEvent OnChangeDirectory;
+
+  const QStringList& FilesFound() const { return FFilesFound; }
+  const QStringList& MatchHitsCountList() const { return FMatchHitsCountList; }
+  int MatchHitsCount() const { return FMatchHitsCount; }
+  qint64 ExecutionTime() const { return FExecutionTime; }
+
+  // The files found so far stay in FilesFound when this throws.
+  void Execute();
+  // Drops the files lying fewer than minDepth or more than maxDepth folders below the start
+  // folder (0: in it); returns how many went.
+  int FilterFilesFoundDepth(int MinDepth, int MaxDepth);
+  // Drops backup copies (an extension beginning with ".~"); returns how many went.
+  int FilterFilesFoundBackup();
+
+  // Folders in a path: the path itself when it is a folder, else the folder holding it.
+  static int PathDepth(const QString& path);
+
+ private:
+  void Walk(const QString& folder, const QString& pattern, std::vector<std::pair<quint64, quint64>>& ancestors);
+  void AddFound(const QString& path);
+  int RemoveWhere(const std::function<bool(const QString&)>& drop);
+
+  QStringList FStartDirs;
+  QStringList FPatterns;
+  QStringList FFilesFound;
+  QStringList FMatchHitsCountList;
+  int FMatchHitsCount = 0;
+  qint64 FExecutionTime = 0;
+  TKelMatch FMatcher;
+};
