@@ -472,7 +472,9 @@ void ResizeTagArea(const QString& fileName, quint32 newSize, const QByteArray& h
     if (block.isEmpty()) break;
     ok = temp.write(block) == block.size();
   }
-  ok = ok && source.atEnd() && temp.flush() && ::fsync(temp.handle()) == 0;
+  // A buffered writer can lose the end of the data without saying so; the size tells.
+  const qint64 expected = qint64(newSize) + source.size() - oldSize;
+  ok = ok && source.atEnd() && temp.flush() && ::fsync(temp.handle()) == 0 && temp.size() == expected;
   ok = ok && temp.setPermissions(source.permissions());
   if (!ok)
     throw EGeneralError(QStringLiteral("Cannot write the new file for \"%1\". %2")

@@ -1,0 +1,131 @@
+#include "components/KelFileFind.h"
+
+#include "support/TempFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Builds a tree of empty files and folders from relative paths (a trailing "/" makes a folder).
+class FileFindTest : public testing::Test {
+ protected:
+  void Make(const QStringList& paths) {
+    for (const QString& path : paths) {
+      const QString full = FRoot + u'/' + path;
+      if (path.endsWith(u'/')) {
+        QDir().mkpath(full);
+      } else {
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        QFile(full).open(QIODevice::WriteOnly);
+      }
+    }
+  }
+  QStringList Relative(const QStringList& found) const {
+    QStringList relative;
+    for (const QString& path : found) relative << path.mid(FRoot.size() + 1);
+    return relative;
+  }
+  QStringList Run(const QString& pattern = QStringLiteral("*.mp3"), bool recursive = true) {
+    FFind.SetStartDir(FRoot);
+    FFind.SetFilePattern(pattern);
+    FFind.FileType = ftReadOnly | ftHidden | ftSystem | ftArchive | ftNormal;
+    FFind.Recursive = recursive;
+    FFind.Execute();
+    return Relative(FFind.FilesFound());
+  }
+
+  TTestFolder FFolder;
+  const QString FRoot = FFolder.Path("music");
+  TKelFileFind FFind;
+};
+
+TEST_F(FileFindTest, FilesComeBeforeSubfoldersInListingOrder) {
+  Make({"b.mp3", "A.mp3", "Sub/c.mp3", "a2.mp3", "z.MP3", "notes.txt", "sub2/d.mp3", "Sub/x/e.mp3"});
+  EXPECT_EQ(Run(), QStringList({"A.mp3", "a2.mp3", "b.mp3", "z.MP3", "Sub/c.mp3", "Sub/x/e.mp3",
+                                "sub2/d.mp3"}));
+  EXPECT_EQ(Run("*.mp3", false), QStringList({"A.mp3", "a2.mp3", "b.mp3", "z.MP3"}));
+  EXPECT_EQ(FFind.MatchHitsCountList(), QStringList({"0", "0", "0", "0"}));
+  EXPECT_EQ(FFind.MatchHitsCount(), 0);
+}
+
+TEST_F(FileFindTest, HiddenFilesYesHiddenFoldersNo) {
+  Make({".hidden.mp3", ".secret/a.mp3", "x.mp3/inside.mp3", "visible/b.mp3"});
+  EXPECT_EQ(Run(), QStringList({".hidden.mp3", "visible/b.mp3", "x.mp3/inside.mp3"}));
+  FFind.DirType = ftDirectory | ftHidden;
+  FFind.Execute();
+  EXPECT_EQ(Relative(FFind.FilesFound()),
+            QStringList({".hidden.mp3", ".secret/a.mp3", "visible/b.mp3", "x.mp3/inside.mp3"}));
+}
+
+TEST_F(FileFindTest, SeveralPatternsWalkTheTreeOncePerPattern) {
+  Make({"a.mp3", "a.wav", "s/b.mp3", "s/b.wav"});
+  EXPECT_EQ(Run("*.mp3;*.wav"), QStringList({"a.mp3", "s/b.mp3", "a.wav", "s/b.wav"}));
+  EXPECT_EQ(Run("?.mp3;;"), QStringList({"a.mp3", "s/b.mp3"}));
+}
+
+TEST_F(FileFindTest, DepthFilter) {
+  Make({"a.mp3", "one/b.mp3", "one/two/c.mp3", "one/two/three/d.mp3"});
+  Run();
+  EXPECT_EQ(FFind.FilterFilesFoundDepth(0, 1), 2);
+  EXPECT_EQ(Relative(FFind.FilesFound()), QStringList({"a.mp3", "one/b.mp3"}));
+  EXPECT_EQ(FFind.MatchHitsCountList().size(), 2);
+  Run();
+  EXPECT_EQ(FFind.FilterFilesFoundDepth(0, 0), 3);
+  EXPECT_EQ(Relative(FFind.FilesFound()), QStringList({"a.mp3"}));
+  Run();
+  EXPECT_EQ(FFind.FilterFilesFoundDepth(2, 5), 2);
+}
+
+TEST_F(FileFindTest, BackupCopiesAreFilteredOut) {
+  Make({"a.mp3", "a.~mp3", "b.mp3"});
+  Run("*");
+  EXPECT_EQ(FFind.FilterFilesFoundBackup(), 1);
+  EXPECT_EQ(Relative(FFind.FilesFound()), QStringList({"a.mp3", "b.mp3"}));
+}
+
+TEST_F(FileFindTest, StartDirKeepsExistingFoldersOnly) {
+  Make({"a.mp3", "other/"});
+  FFind.SetStartDir(FRoot + QStringLiteral("/;") + FFolder.Path("missing") + u';' + FRoot + "/other");
+  EXPECT_EQ(FFind.StartDir(), FRoot + u';' + FRoot + "/other");
+  FFind.SetStartDir("/");
+  EXPECT_EQ(FFind.StartDir(), QStringLiteral("/"));
+  FFind.SetStartDir(FFolder.Path("missing"));
+  EXPECT_EQ(FFind.StartDir(), QString());
+  FFind.SetFilePattern("*.mp3");
+  FFind.Execute();
+  EXPECT_TRUE(FFind.FilesFound().isEmpty());
+  EXPECT_EQ(FFind.FilterFilesFoundDepth(0, 0), 0);
+}
+
+TEST_F(FileFindTest, LinksBackUpTheTreeDoNotLoop) {
+  Make({"a.mp3", "sub/b.mp3"});
+  ASSERT_TRUE(QFile::link(FRoot, FRoot + "/sub/loop"));
+  EXPECT_EQ(Run(), QStringList({"a.mp3", "sub/b.mp3"}));
+}
+
+TEST_F(FileFindTest, ContentMatchingFiltersAndCounts) {
+  Make({"a.txt", "b.txt"});
+  QFile a(FRoot + "/a.txt");
+  a.open(QIODevice::WriteOnly);
+  a.write("needle and needle\n");
+  a.close();
+  FFind.MatchEnabled = true;
+  FFind.MatchString = "needle";
+  FFind.MatchHitsCountEnabled = true;
+  EXPECT_EQ(Run("*.txt"), QStringList({"a.txt"}));
+  EXPECT_EQ(FFind.MatchHitsCountList(), QStringList({"2"}));
+  EXPECT_EQ(FFind.MatchHitsCount(), 2);
+}
+
+TEST_F(FileFindTest, ReportsEachFolderItEnters) {
+  Make({"a.mp3", "s/b.mp3", ".h/c.mp3"});
+  QStringList entered;
+  FFind.OnChangeDirectory = [&](const QString& folder) { entered << folder; };
+  Run();
+  EXPECT_EQ(entered, QStringList({FRoot, FRoot + "/s"}));
+}
+
+}  // namespace
