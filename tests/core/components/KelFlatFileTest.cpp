@@ -1,6 +1,7 @@
 #include "components/GeneralError.h"
 #include "components/KelFlatFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
@@ -111,6 +112,17 @@ TEST_F(FlatFileTest, VolatileDataAndPersist) {
   again.Initialize();
   EXPECT_EQ(again.GetValueData("Queen"), QString());
   EXPECT_EQ(again.Count(), 3);
+}
+
+TEST_F(FlatFileTest, APersistThatFailsHalfWayLeavesTheOldFile) {
+  Load("Abba\tPop\n");
+  for (int i = 0; i < 500; ++i) FFile.AddVolatileData(QStringLiteral("Artist %1").arg(i), "Rock", false);
+  {
+    const TFileSizeLimit limit(100);
+    EXPECT_THROW(FFile.Persist(), EGeneralError);
+  }
+  EXPECT_EQ(TTestFolder::Read(FFile.FileName), QByteArray("Abba\tPop\n"));
+  EXPECT_EQ(QDir(FFolder.Path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"data.def"}));
 }
 
 TEST_F(FlatFileTest, PersistWithoutEntriesLeavesTheFileAlone) {

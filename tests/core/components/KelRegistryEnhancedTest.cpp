@@ -1,11 +1,10 @@
 #include "components/KelRegistryEnhanced.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -122,15 +121,10 @@ TEST_F(StoreTest, ASaveThatFailsHalfWayLeavesTheOldStore) {
   auto store = Open();
   store->SetValue("Version", "old");
   const QByteArray before = TTestFolder::Read(FFile);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = before.size() + 10;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  store->SetValue("Big", QString(4096, u'x'));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, handler);
+  {
+    const TFileSizeLimit limit(before.size() + 10);
+    store->SetValue("Big", QString(4096, u'x'));
+  }
   EXPECT_FALSE(store->LastSaveError().isEmpty());
   EXPECT_EQ(TTestFolder::Read(FFile), before);
   EXPECT_EQ(QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::Files | QDir::Hidden),

@@ -3,13 +3,12 @@
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -83,27 +82,6 @@ TEST_F(ControllerTest, ABiggerTagRebuildsTheFile) {
   reader.Open();
   EXPECT_EQ(reader.UserDefinedText().Value().size(), 5000 - 23);
 }
-
-// Lets no file of this process grow past a size, for the life of the object: writing beyond it
-// fails as a full disk would.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int);
-};
 
 TEST_F(ControllerTest, AFailedRebuildLeavesTheOriginalUntouched) {
   const QByteArray original = TagArea(100) + MpegFrames(400);  // about 170 KB
