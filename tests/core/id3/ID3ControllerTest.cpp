@@ -212,7 +212,7 @@ TEST_F(ControllerTest, ProbeAndFileInfo) {
 
 TEST_F(ControllerTest, ATagThatFailsToParseLeavesTheControllerClosedAndEmpty) {
   const QString path = WriteFile(
-      Tag(3, Frame(3, "TIT2", Latin1Body("ok")) + Frame(3, "TALB", QByteArray("\x07bad", 4))) + FAudio);
+      Tag(3, Frame(3, "TIT2", Latin1Body("ok")) + Frame(3, "TALB", QByteArray("\x07" "bad", 4))) + FAudio);
   FTag.SetFileName(path);
   try {
     FTag.Open();
