@@ -1,16 +1,33 @@
+#include "CliCommands.h"
 #include "SonariumVersion.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
 
 const char* const kHelpText =
-    "Usage: sonarium-cli [--help] [--version]\n"
+    "Usage: sonarium-cli COMMAND [OPTIONS] PATH...\n"
+    "       sonarium-cli --help | --version\n"
     "\n"
-    "Checks and puts in order an MP3 library from the command line, on the same\n"
-    "code as the Sonarium window.\n"
+    "Checks an MP3 library from the command line, on the same code as the Sonarium window.\n"
+    "\n"
+    "Commands:\n"
+    "  scan PATH...   Read the files as a drop of PATH... on the window would (a folder is\n"
+    "                 browsed, an .mp3 or .m3u file opened, a .lnk followed) and print the\n"
+    "                 list as the CSV export writes it (UTF-8, LF line ends) on standard\n"
+    "                 output; the status line goes to standard error. Nothing is written.\n"
+    "\n"
+    "Options of scan (an option not given takes the value stored by the Options dialog):\n"
+    "  --mode compact|expanded|folded|mixed   naming mode (or 0-3)\n"
+    "  --clean-attributes                     clean attributes during reading\n"
+    "  --format-title                         format titles\n"
+    "  --move-featurings                      move featurings from title to comments\n"
+    "  --embed-cover-art                      flag files whose folder picture could be embedded\n"
+    "  --recursive, --no-recursive            search subfolders or not\n"
+    "  --max-depth N                          keep files at most N folders below a PATH\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file could not be read, 2 for bad usage.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this text and exit.\n"
@@ -24,31 +41,24 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kSonariumVersion));
 
-  QCommandLineParser parser;
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
-  parser.addOption(help);
-  parser.addOption(version);
-
+  QStringList arguments = QCoreApplication::arguments().mid(1);
   QTextStream out(stdout);
   QTextStream err(stderr);
-  if (!parser.parse(QCoreApplication::arguments())) {
-    err << "sonarium-cli: " << parser.errorText() << "\n" << kHelpText;
-    return 2;
-  }
-  if (parser.isSet(version)) {
-    out << "sonarium-cli " << kSonariumVersion << "\n";
-    return 0;
-  }
-  if (parser.isSet(help)) {
+  if (arguments.isEmpty() || arguments.first() == u"-h" || arguments.first() == u"--help") {
     out << kHelpText;
     return 0;
   }
-  if (!parser.positionalArguments().isEmpty()) {
-    err << "sonarium-cli: unknown command \"" << parser.positionalArguments().first() << "\"\n"
-        << kHelpText;
-    return 2;
+  if (arguments.first() == u"-v" || arguments.first() == u"--version") {
+    out << "sonarium-cli " << kSonariumVersion << "\n";
+    return 0;
   }
-  out << kHelpText;
-  return 0;
+  const QString command = arguments.takeFirst();
+  try {
+    if (command == u"scan") return RunScan(arguments);
+  } catch (const std::exception& error) {
+    err << "sonarium-cli: " << error.what() << "\n";
+    return 1;
+  }
+  err << "sonarium-cli: unknown command \"" << command << "\"\n" << kHelpText;
+  return 2;
 }

@@ -15,10 +15,8 @@
 #include <memory>
 
 int TKelFlatFile::IndexOfKey(const QString& key) const {
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
   for (qsizetype i = 0; i < FStringList.size(); ++i) {
-    if (collator.compare(FStringList[i], key) == 0) return static_cast<int>(i);
+    if (FKeyCollator.compare(FStringList[i], key) == 0) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@ struct TFlatFileData {
 // and ends the data field.
 class TKelFlatFile {
  public:
+  TKelFlatFile() { FKeyCollator.setCaseSensitivity(Qt::CaseInsensitive); }
   QString FileName;
   QString Separator = QStringLiteral("\t");
   QChar Wildcard = u'*';
@@ -53,4 +55,5 @@ class TKelFlatFile {
   QStringList FStringList;
   QStringList FSearchResults;
   int FCount = -1;
+  QCollator FKeyCollator;  // case-insensitive, user's locale
 };

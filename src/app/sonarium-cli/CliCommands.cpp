@@ -1,0 +1,97 @@
+#include "CliCommands.h"
+
+#include "application/SonariumCore.h"
+#include "export/CsvExport.h"
+#include "catalogue/RowDisplay.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Maps the naming mode names and numbers; -1 for anything else.
+int ParseMode(const QString& text) {
+  const QStringList names = {"compact", "expanded", "folded", "mixed"};
+  const qsizetype named = names.indexOf(text.toLower());
+  if (named >= 0) return static_cast<int>(named);
+  bool ok = false;
+  const int number = text.toInt(&ok);
+  return ok && number >= 0 && number <= 3 ? number : -1;
+}
+
+struct TScanOptions {
+  QCommandLineOption Mode{"mode", "Naming mode: compact, expanded, folded, mixed (or 0-3).", "mode"};
+  QCommandLineOption Clean{"clean-attributes", "Clean attributes during reading."};
+  QCommandLineOption Format{"format-title", "Format titles."};
+  QCommandLineOption Featurings{"move-featurings", "Move featurings from title to comments."};
+  QCommandLineOption Cover{"embed-cover-art", "Flag files whose folder picture could be embedded."};
+  QCommandLineOption Recursive{"recursive", "Search subfolders."};
+  QCommandLineOption NoRecursive{"no-recursive", "Do not search subfolders."};
+  QCommandLineOption MaxDepth{"max-depth", "Keep files at most N folders deep (0: the folder itself).", "N"};
+};
+
+int Usage(const QString& message) {
+  QTextStream(stderr) << "sonarium-cli scan: " << message << "\n"
+                      << "Try 'sonarium-cli --help'.\n";
+  return 2;
+}
+
+}  // namespace
+
+int RunScan(const QStringList& arguments) {
+  QCommandLineParser parser;
+  TScanOptions o;
+  parser.addOptions({o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
+  if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
+  const QStringList paths = parser.positionalArguments();
+  if (paths.isEmpty()) return Usage(QStringLiteral("no PATH given"));
+  if (parser.isSet(o.Recursive) && parser.isSet(o.NoRecursive))
+    return Usage(QStringLiteral("--recursive and --no-recursive exclude each other"));
+
+  TSonariumCore core;
+  TOptionValues& options = core.Options;
+  if (parser.isSet(o.Mode)) {
+    const int mode = ParseMode(parser.value(o.Mode));
+    if (mode < 0) return Usage(QStringLiteral("unknown mode \"%1\"").arg(parser.value(o.Mode)));
+    options.MP3NameComputing = mode;
+  }
+  if (parser.isSet(o.Clean)) options.CleanAttributesDuringReadingProcess_ = true;
+  if (parser.isSet(o.Format)) options.FormatTitleDuringFixingProcess_ = true;
+  if (parser.isSet(o.Featurings)) options.MoveFeaturingsFromTitleToComments = true;
+  if (parser.isSet(o.Cover)) options.EmbedCoverArtDuringFixingProcess = true;
+  if (parser.isSet(o.Recursive)) options.Recursive = true;
+  if (parser.isSet(o.NoRecursive)) options.Recursive = false;
+  if (parser.isSet(o.MaxDepth)) {
+    bool ok = false;
+    const int depth = parser.value(o.MaxDepth).toInt(&ok);
+    if (!ok || depth < 0) return Usage(QStringLiteral("--max-depth needs a number of 0 or more"));
+    options.LimitSearchDepth = true;
+    options.MaxSearchDepth = depth;
+  }
+
+  QTextStream err(stderr);
+  if (::isatty(STDERR_FILENO)) {
+    QString status;
+    core.Loader.OnStatus = [&status](const QString& text) { status = text; };
+    core.Loader.OnProgress = [&](int step, int total) {
+      if (step % 64 == 0 || step == total) err << '\r' << status << ' ' << step << '/' << total << Qt::flush;
+    };
+  }
+  core.Loader.EventPump = nullptr;
+  core.Loader.Drop(paths);
+  if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
+
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  out << CsvHeaderLine() << '\n';
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
+  out.flush();
+  for (const TLibraryLoader::TFailure& failure : core.Loader.Failures())
+    err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+  err << StatusText(core.State) << '\n';
+  return core.Loader.Failures().isEmpty() ? 0 : 1;
+}

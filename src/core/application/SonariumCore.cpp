@@ -1,0 +1,36 @@
+#include "application/SonariumCore.h"
+
+#include "catalogue/ArtistGenreMemory.h"
+#include "components/KelCommonUnit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+QString TSonariumCore::DefaultLogFile() {
+  const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                       : QStringLiteral("sonarium");
+  const QString name = ExtractFileName(program);
+  const QString stem = name.left(name.size() - ExtractFileExt(name).size()) + QStringLiteral(".log");
+  const QString folder = ExtractFileDir(program);
+  if (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    return folder + u'/' + stem;
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.isEmpty()) state = QDir::homePath() + QStringLiteral("/.local/state");
+  return state + QStringLiteral("/Corvane/Sonarium/") + stem;
+}
+
+TSonariumCore::TSonariumCore(const TSetup& setup)
+    : Store(setup.StoreFile),
+      Intake(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
+      Loader(State, Intake, FileFind, Options) {
+  Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
+  if (setup.LoadStoredOptions) Options.Load(Store);
+  // The shipped data files go into the default data folder the first time.
+  InstallShippedDataFiles(DefaultDataFolder(), ShippedDataFolder());
+  State.DefFilesPath = LoadDataFiles(Store, DataFiles);
+  LoadArtistGenreMemory(Store, State);
+  Log.SetFileName(setup.LogFile.isEmpty() ? DefaultLogFile() : setup.LogFile);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "catalogue/ApplicationState.h"
+#include "catalogue/DataFiles.h"
+#include "catalogue/LibraryLoader.h"
+#include "catalogue/TagIntake.h"
+#include "components/KelFileFind.h"
+#include "components/KelLogFile.h"
+#include "components/KelRegistryEnhanced.h"
+#include "options/OptionValues.h"
+
+#include <memory>
+
+// Everything the program holds for a whole run, created in start-up order; the window and the
+// command line each make one and work through it.
+class TSonariumCore {
+ public:
+  struct TSetup {
+    QString StoreFile = TKelRegistryEnhanced::DefaultStoreFile();
+    QString LogFile;  // empty: beside the program, or the state folder when that is not writable
+    bool LoadStoredOptions = true;
+  };
+
+  explicit TSonariumCore(const TSetup& setup);
+  explicit TSonariumCore() : TSonariumCore(TSetup{}) {}
+
+  TApplicationState State;
+  TKelRegistryEnhanced Store;
+  TOptionValues Options;
+  TDataFiles DataFiles;
+  TKelLogFile Log;
+  TTagComponents Tags;
+  TKelFileFind FileFind;
+  TTagIntake Intake;
+  TLibraryLoader Loader;
+  QString DefFilesPath() const { return State.DefFilesPath; }
+
+  // Where the log goes: beside the program file when that folder is writable, else
+  // $XDG_STATE_HOME/Corvane/Sonarium/.
+  static QString DefaultLogFile();
+};

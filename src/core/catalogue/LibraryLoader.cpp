@@ -1,0 +1,112 @@
+#include "catalogue/LibraryLoader.h"
+
+#include "catalogue/RowDisplay.h"
+#include "catalogue/TagIntake.h"
+#include "components/GeneralError.h"
+#include "components/KelCommonUnit.h"
+#include "components/KelFileFind.h"
+#include "components/KelTextFile.h"
+#include "components/ShellLink.h"
+#include "options/OptionValues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
+                               const TOptionValues& options)
+    : FState(state), FIntake(intake), FFileFind(fileFind), FOptions(options), FRules(options) {}
+
+TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind) {
+  // One file whose tags cannot be read must not cost the user the rest of the library.
+  try {
+    return FIntake.AddMP3FileToMP3FileDataList(fileName, enableFind);
+  } catch (const EGeneralError& error) {
+    FFailures.append({fileName, error.Message()});
+  } catch (const std::exception& error) {
+    FFailures.append({fileName, QString::fromLocal8Bit(error.what())});
+  }
+  return nullptr;
+}
+
+bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
+  if (OnStatus) OnStatus(QStringLiteral("Searching files"));
+  FFileFind.SetStartDir(FolderName);
+  FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
+  FFileFind.FileType = ftReadOnly | ftHidden | ftSystem | ftArchive | ftNormal;
+  FFileFind.Recursive = FOptions.Recursive;
+  try {
+    FFileFind.Execute();
+  } catch (const EGeneralError&) {
+    // Whatever was found counts.
+  }
+  if (FOptions.LimitSearchDepth) FFileFind.FilterFilesFoundDepth(0, FOptions.MaxSearchDepth);
+  const QStringList files = FFileFind.FilesFound();
+  const int total = static_cast<int>(files.size()) * 2;
+  int step = 0;
+  if (OnProgress) OnProgress(0, total);
+  if (OnStatus) OnStatus(QStringLiteral("Processing files"));
+
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
+  FState.ClearCatalogue();
+  bool stopped = false;
+  for (const QString& file : files) {
+    if (!loop.NextPass()) {
+      stopped = true;
+      break;
+    }
+    if (OnProgress) OnProgress(++step, total);
+    Intake(file, false);
+  }
+  // A stop in the first pass still shows what was read.
+  FState.Flags.Processing = true;
+  for (const auto& entry : FState.MP3FileDataList) {
+    if (!loop.NextPass()) {
+      stopped = true;
+      break;
+    }
+    if (OnProgress) OnProgress(++step, total);
+    DisplayMP3FileData(FState, FRules, entry.get(), false, nullptr);
+  }
+  return !stopped;
+}
+
+TListRow* TLibraryLoader::OpenMP3File(const QString& FileName) {
+  TMP3FileData* entry = Intake(FileName, true);
+  return entry ? DisplayMP3FileData(FState, FRules, entry, true, nullptr) : nullptr;
+}
+
+void TLibraryLoader::OpenM3UFile(const QString& FileName) {
+  QStringList lines;
+  QFile file(FileName);
+  if (file.open(QIODevice::ReadOnly)) lines = SplitLines(DecodeTextFile(file.readAll()));
+  const QString folder = ExtractFileDir(FileName);
+  QString artist, title;
+  for (const QString& line : lines) {
+    if (line.contains(QStringLiteral("#EXTINF"))) {
+      const QString text = TextAfterMarker(line, QStringLiteral(","));
+      artist = TextBeforeMarker(text, QStringLiteral(" - "));
+      title = TextAfterMarker(text, QStringLiteral(" - "));
+      continue;
+    }
+    if (line.contains(QStringLiteral("#EXTM3U")) || line.contains(QStringLiteral("http://"))) continue;
+    const QString path = QFileInfo(line).isFile() ? line : folder + u'/' + line;
+    TMP3FileData* entry = Intake(path, false);
+    TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr) : nullptr;
+    if (!row) continue;
+    if (row->SubItems[siArtist].isEmpty()) row->SubItems[siArtist] = artist;
+    if (row->SubItems[siTitle].isEmpty()) row->SubItems[siTitle] = title;
+  }
+}
+
+void TLibraryLoader::Drop(const QStringList& paths) {
+  FState.Rows.Clear();
+  FState.MismatchCount = 0;
+  for (QString path : paths) {
+    if (LowerCaseAZ(ExtractFileExt(path)) == u".lnk") path = ReadShellLinkTarget(path);
+    const QString ext = LowerCaseAZ(ExtractFileExt(path));
+    if (ext == u".mp3") OpenMP3File(path);
+    else if (ext == u".m3u") OpenM3UFile(path);
+    else if (QFileInfo(path).isDir()) BrowseMP3Folder(path);
+  }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "catalogue/ApplicationState.h"
+#include "catalogue/NameRules.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TKelFileFind;
+class TTagIntake;
+struct TOptionValues;
+
+// Brings files into the catalogue and onto the list rows: browsing a folder, opening one MP3
+// file or a playlist, and dropped paths. The window adds its cursor, history and dialogs
+// around these; the command line uses them as they are.
+class TLibraryLoader {
+ public:
+  TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
+                 const TOptionValues& options);
+
+  // Called with the status text ("Searching files", "Processing files") and with the progress
+  // (step, maximum) of long work.
+  std::function<void(const QString&)> OnStatus;
+  std::function<void(int, int)> OnProgress;
+  TEventPump EventPump = ProcessPendingEvents;
+
+  // Files whose tags could not be read, with the reason; the work went on without them.
+  struct TFailure {
+    QString FileName;
+    QString Message;
+  };
+  const QList<TFailure>& Failures() const { return FFailures; }
+  void ClearFailures() { FFailures.clear(); }
+
+  // Replaces the catalogue and the rows by the MP3 files below the folder. False when stopped.
+  bool BrowseMP3Folder(const QString& FolderName);
+  // Adds or updates one file's entry and row; returns the row, or null.
+  TListRow* OpenMP3File(const QString& FileName);
+  // Adds the files of a playlist as new entries and rows.
+  void OpenM3UFile(const QString& FileName);
+  // What a drop of these paths does: the rows are emptied, then each path is opened or browsed.
+  void Drop(const QStringList& paths);
+
+ private:
+  TMP3FileData* Intake(const QString& fileName, bool enableFind);
+
+  TApplicationState& FState;
+  TTagIntake& FIntake;
+  TKelFileFind& FFileFind;
+  const TOptionValues& FOptions;
+  TNameRules FRules;
+  QList<TFailure> FFailures;
+};

@@ -1,0 +1,271 @@
+#include "catalogue/TagIntake.h"
+
+#include "components/AnsiCodePage.h"
+#include "components/KelCommonUnit.h"
+#include "components/KelFlatFile.h"
+#include "components/KelLogFile.h"
+#include "editing/CoverArt.h"
+#include "id3/ID3FrameFind.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+#include "options/OptionValues.h"
+
+#include <QFileInfo>
+
+TTagComponents::TTagComponents()
+    : ID3v11(std::make_unique<TID3v1>()), ID3v21(std::make_unique<TID3v2>()) {}
+
+TTagComponents::~TTagComponents() = default;
+
+// What one intake works on.
+struct TTagIntake::TReading {
+  const QString& FileName;
+  TID3v1& V1;
+  TID3v2& V2;
+  TMP3TagData& Tags;
+  bool Flag = false;
+  QString SuggestedGenre;
+};
+
+namespace {
+
+struct TFeaturingMarker {
+  const char16_t* Text;
+  bool Bracketed;
+};
+
+constexpr TFeaturingMarker kFeaturingMarkers[] = {
+    {u" feat. ", false}, {u" (feat. ", true}, {u" feat ", false},       {u" (feat ", true},
+    {u" ft. ", false},   {u" (ft. ", true},   {u" ft ", false},         {u" (ft ", true},
+    {u" featuring ", false}, {u" (featuring ", true},
+};
+
+QString FirstOf(const QStringList& values) { return values.isEmpty() ? QString() : values.first(); }
+
+QString V1Text(const QByteArray& bytes) { return AnsiToUnicode(bytes); }
+
+// The text before the first of several separators that occurs, checked in order.
+QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separators) {
+  for (const QChar separator : separators) {
+    const qsizetype at = text.indexOf(separator);
+    if (at >= 0) return text.left(at);
+  }
+  return text;
+}
+
+}  // namespace
+
+TTagIntake::TTagIntake(TApplicationState& state, TTagComponents& tags,
+                       const TKelFlatFile& artistExceptions, TKelLogFile* log,
+                       const TOptionValues& options)
+    : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log),
+      FOptions(options), FRules(options) {}
+
+bool TTagIntake::IsArtistException(const QString& artist) const {
+  return FArtistExceptions.IndexOfKey(artist) >= 0;
+}
+
+void TTagIntake::ReadArtist(TReading& r) {
+  const QStringList lead = r.V2.Texts().LeadArtist();
+  QString artist = FirstOf(lead);
+  if (artist.isEmpty()) artist = FirstOf(r.V2.Texts().OrigArtist());
+  if (artist.isEmpty()) {
+    const QString v1 = V1Text(r.V1.Artist);
+    if (!v1.isEmpty()) {
+      artist = v1;
+      r.Flag = true;
+    }
+  } else {
+    QStringList values;
+    for (const QString& value : lead) {
+      if (!value.isEmpty()) values << value;
+    }
+    const QString single = values.join(u'/');
+    const QString doubled = values.join(QStringLiteral("//"));
+    if (IsArtistException(single)) artist = single;
+    else if (IsArtistException(doubled)) artist = doubled;
+  }
+  r.Tags.Artist = artist;
+}
+
+void TTagIntake::ReadTitle(TReading& r) {
+  QString title = r.V2.Texts().Title();
+  if (title.isEmpty()) {
+    const QString v1 = V1Text(r.V1.SongName);
+    if (!v1.isEmpty()) {
+      title = v1;
+      r.Flag = true;
+    }
+    if (title.isEmpty()) {
+      title = ExtractTitleFromFileName(r.FileName);
+      r.Flag = true;
+    }
+  }
+  r.Tags.Title = title;
+}
+
+void TTagIntake::MoveFeaturing(TReading& r) {
+  if (!FOptions.MoveFeaturingsFromTitleToComments) return;
+  const QString& title = r.Tags.Title;
+  const QString lowered = LowerCaseAZ(title);
+  for (const TFeaturingMarker& marker : kFeaturingMarkers) {
+    const QString text = QString::fromUtf16(marker.Text);
+    const qsizetype at = lowered.indexOf(text);
+    if (at < 0) continue;
+    QString names = title.mid(at + text.size());
+    if (marker.Bracketed && names.endsWith(u')')) names.chop(1);
+    r.Tags.Comment = QStringLiteral("Feat. ") + names;
+    r.Tags.Title = title.left(at);
+    r.Flag = true;
+    return;
+  }
+}
+
+void TTagIntake::ReadTrackNumber(TReading& r) {
+  QString track = CutAtFirstOf(r.V2.Texts().TrackNum(), {u'\\', u'/', u'.'});
+  const bool none = track.isEmpty() || track == u"0";
+  if (none && r.V1.AlbumTrack != 0) {
+    track = QString::number(r.V1.AlbumTrack);
+    r.Flag = true;
+  }
+  if (track.isEmpty() || track == u"0") {
+    const QString fromName = ExtractTrackNumberFromFileName(r.FileName);
+    if (fromName != u"0") {
+      track = fromName;
+      r.Flag = true;
+    }
+  }
+  if (track.contains(u'/')) {
+    track = track.left(track.indexOf(u'/'));
+    r.Flag = true;
+  }
+  if (track.startsWith(u'0') && track.size() > 1) {
+    track.remove(0, 1);
+    r.Flag = true;
+  }
+  if (track == u"0") track.clear();
+  r.Tags.TrackNumber = track;
+}
+
+void TTagIntake::ReadYear(TReading& r) {
+  QString year;
+  if (r.V2.Version() == ive2_4) {
+    const QDateTime time = r.V2.Texts().RecordingTime();
+    const int y = time.isValid() ? time.date().year() : 1899;
+    if (y >= 1900) year = QString::number(y);
+  } else {
+    year = QString::number(r.V2.Texts().Year());
+  }
+  const QString v1 = V1Text(r.V1.Year);
+  if ((year.isEmpty() || year == u"0" || year == u"1899") && !v1.isEmpty() && v1 != u"0") {
+    year = v1;
+    r.Flag = true;
+  }
+  if (year == u"0") year.clear();
+  r.Tags.Year = year;
+}
+
+void TTagIntake::ReadGenre(TReading& r) {
+  QString genre = ExpandGenreText(FirstOf(r.V2.Texts().ContentType()));
+  const QString suggested = FState.ArtistGenreList.GetGenreByArtist(r.Tags.Artist);
+  r.SuggestedGenre = suggested;
+  const QString v1 = r.V1.GenreAsString();
+  if (genre.isEmpty() && !v1.isEmpty()) {
+    genre = v1;
+    r.Flag = true;
+  }
+  if (!suggested.isEmpty() && suggested != genre) {
+    r.Flag = true;
+    if (FLog)
+      FLog->SetLogText(QStringLiteral("Genre mismatch for ") + r.Tags.Artist + QStringLiteral(" // OLD=") +
+                       genre + QStringLiteral(" NEW=") + suggested);
+  }
+  r.Tags.Genre = genre;
+}
+
+void TTagIntake::ReadComment(TReading& r) {
+  QString& comment = r.Tags.Comment;
+  if (comment.isEmpty()) {
+    const int count = r.V2.GetFrameCountFor(fiComment);
+    const auto* first = dynamic_cast<const TID3ContentFrame*>(r.V2.FindFirstFrame(fiComment));
+    if (count <= 1) {
+      comment = first ? first->Text() : QString();
+    } else if (first && !first->Text().isEmpty()) {
+      comment = first->Text();
+    } else {
+      for (const TID3Frame* f = r.V2.FindNextFrame(fiComment, first); f;
+           f = r.V2.FindNextFrame(fiComment, f)) {
+        const QString& text = static_cast<const TID3ContentFrame*>(f)->Text();
+        if (!text.isEmpty()) comment = text;
+      }
+    }
+    const QString v1 = V1Text(r.V1.Comment);
+    if (comment.isEmpty() && !v1.isEmpty()) {
+      comment = v1;
+      r.Flag = true;
+    }
+  }
+  if (comment.startsWith(QString(28, u' '))) {
+    comment.clear();
+    r.Flag = true;
+  }
+}
+
+void TTagIntake::ReadCoverArt(TReading& r) {
+  const TID3PictureFrame* cover = FrontCover(r.V2);
+  r.Tags.CoverArt = cover ? QStringLiteral("Yes (") + QString::fromLatin1(cover->MIMEType()) + u')'
+                          : QStringLiteral("No");
+  if (!cover && FOptions.EmbedCoverArtDuringFixingProcess &&
+      !GetPictureFileName(r.FileName, FLog).isEmpty())
+    r.Flag = true;
+}
+
+TMP3FileData* TTagIntake::AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind) {
+  if (!QFileInfo(FileName).isFile()) return nullptr;
+  TID3v1& v1 = *FTags.ID3v11;
+  TID3v2& v2 = *FTags.ID3v21;
+  v1.SetFileName(FileName);
+  v1.Open();
+  v2.SetFileName(FileName);
+  // Closes both components however the intake ends.
+  struct TCloser {
+    TID3v1& V1;
+    TID3v2& V2;
+    ~TCloser() {
+      V2.Close();
+      V1.Close();
+    }
+  } closer{v1, v2};
+  v2.Open();
+
+  TMP3FileData* entry = EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;
+  std::unique_ptr<TMP3FileData> created;
+  if (!entry) {
+    created = std::make_unique<TMP3FileData>();
+    created->FileName = FileName;
+    entry = created.get();
+  }
+  TMP3TagData& tags = entry->MP3TagData;
+  TReading r{FileName, v1, v2, tags, false, QString()};
+  ReadArtist(r);
+  ReadTitle(r);
+  MoveFeaturing(r);
+  ReadTrackNumber(r);
+  tags.AlbumTitle = v2.Texts().Album();
+  if (tags.AlbumTitle.isEmpty() && !v1.Album.isEmpty()) {
+    tags.AlbumTitle = V1Text(v1.Album);
+    r.Flag = true;
+  }
+  ReadYear(r);
+  ReadGenre(r);
+  entry->MyMP3Genre = r.SuggestedGenre;
+  ReadComment(r);
+  ReadCoverArt(r);
+
+  entry->ComputedMP3Name = FRules.BuildMP3Name(tags, FRules.GetMP3NameComputingMode(tags, FileName));
+  entry->MP3Mismatch = ExtractFileName(FileName) != entry->ComputedMP3Name || r.Flag;
+  if (created) FState.MP3FileDataList.Add(std::move(created));
+  if (FState.AdvancedLibraryEnabled)
+    FState.CurrentArtistsAlbumsGenresList.Add(ArtistAlbumGenreLine(tags.Artist, tags.AlbumTitle, tags.Genre));
+  return entry;
+}

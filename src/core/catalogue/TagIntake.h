@@ -1,0 +1,51 @@
+#pragma once
+
+#include "catalogue/ApplicationState.h"
+#include "catalogue/NameRules.h"
+
+#include <QString>
+
+class TID3v1;
+class TID3v2;
+class TKelFlatFile;
+class TKelLogFile;
+struct TOptionValues;
+
+// The two tag components, opened on one file after another for the whole run.
+struct TTagComponents {
+  TTagComponents();
+  ~TTagComponents();
+  std::unique_ptr<TID3v1> ID3v11;
+  std::unique_ptr<TID3v2> ID3v21;
+};
+
+// Turns an MP3 file into a catalogue entry: the values of its tags with their fallbacks,
+// normalised, the name they call for and whether the file needs a fix. Never writes the file.
+class TTagIntake {
+ public:
+  TTagIntake(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
+             TKelLogFile* log, const TOptionValues& options);
+
+  // The entry of the file (reused with EnableFind when one of that name exists), or null when
+  // there is no such file. Errors of the tag components reach the caller.
+  TMP3FileData* AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind);
+
+ private:
+  struct TReading;
+  void ReadArtist(TReading& r);
+  void ReadTitle(TReading& r);
+  void MoveFeaturing(TReading& r);
+  void ReadTrackNumber(TReading& r);
+  void ReadYear(TReading& r);
+  void ReadGenre(TReading& r);
+  void ReadComment(TReading& r);
+  void ReadCoverArt(TReading& r);
+  bool IsArtistException(const QString& artist) const;
+
+  TApplicationState& FState;
+  TTagComponents& FTags;
+  const TKelFlatFile& FArtistExceptions;
+  TKelLogFile* FLog;
+  const TOptionValues& FOptions;
+  TNameRules FRules;
+};

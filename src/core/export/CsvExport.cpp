@@ -1,0 +1,30 @@
+#include "export/CsvExport.h"
+
+namespace {
+
+QString QuoteAll(const QStringList& fields) {
+  QString line;
+  for (const QString& field : fields) {
+    if (!line.isEmpty()) line += u',';
+    line += u'"' + field + u'"';
+  }
+  return line;
+}
+
+}  // namespace
+
+const QStringList& ListColumnCaptions() {
+  static const QStringList captions = {"Name",         "Location",  "MP3 Name (Computed)",
+                                       "Mismatch",     "Artist",    "Title",
+                                       "Track Number", "Album Title", "Year",
+                                       "Genre",        "Comments",  "Cover Art"};
+  return captions;
+}
+
+QString CsvHeaderLine() { return QuoteAll(ListColumnCaptions()); }
+
+QString CsvRowLine(const TListRow& row) {
+  QStringList fields{row.Caption};
+  for (const QString& sub : row.SubItems) fields << sub;
+  return QuoteAll(fields);
+}

@@ -1,0 +1,78 @@
+#include "options/OptionValues.h"
+
+#include "components/KelRegistryEnhanced.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+// One option: its store name and where it lives in the values.
+struct TBoolOption {
+  const char* Name;
+  bool TOptionValues::*Field;
+};
+struct TIntOption {
+  const char* Name;
+  int TOptionValues::*Field;
+};
+struct TTextOption {
+  const char* Name;
+  QString TOptionValues::*Field;
+};
+
+constexpr TBoolOption kBools[] = {
+    {"Recursive", &TOptionValues::Recursive},
+    {"PromptBeforeOverwritingFiles", &TOptionValues::PromptBeforeOverwritingFiles},
+    {"CleanAttributesDuringReadingProcess", &TOptionValues::CleanAttributesDuringReadingProcess_},
+    {"FormatTitleDuringFixingProcess", &TOptionValues::FormatTitleDuringFixingProcess_},
+    {"MoveFeaturingsFromTitleToComments", &TOptionValues::MoveFeaturingsFromTitleToComments},
+    {"EmbedCoverArtDuringFixingProcess", &TOptionValues::EmbedCoverArtDuringFixingProcess},
+    {"ForceFixStateToEnabled", &TOptionValues::ForceFixStateToEnabled},
+    {"RememberColumnsSize", &TOptionValues::RememberColumnsSize},
+    {"LimitSearchDepth", &TOptionValues::LimitSearchDepth},
+    {"PreserveFileDateTime", &TOptionValues::PreserveFileDateTime},
+    {"ExportPlaylistUsingExtendedM3UFormat", &TOptionValues::ExportPlaylistUsingExtendedM3UFormat},
+    {"ExportPlaylistUsingAbsolutePath", &TOptionValues::ExportPlaylistUsingAbsolutePath},
+    {"UseMP3GainUserInterface", &TOptionValues::UseMP3GainUserInterface},
+    {"UseProxyServer", &TOptionValues::UseProxyServer},
+};
+constexpr TIntOption kInts[] = {
+    {"RecentlyUsedFileList", &TOptionValues::RecentlyUsedFileList},
+    {"MaxSearchDepth", &TOptionValues::MaxSearchDepth},
+    {"MP3GainDefaultVolume", &TOptionValues::MP3GainDefaultVolume},
+    {"MP3NameComputing", &TOptionValues::MP3NameComputing},
+};
+constexpr TTextOption kTexts[] = {
+    {"MusicLibraryHomePath", &TOptionValues::MusicLibraryHomePath},
+    {"MP3valPath", &TOptionValues::MP3valPath},
+    {"MP3GainPath", &TOptionValues::MP3GainPath},
+    {"MP3tagPath", &TOptionValues::MP3tagPath},
+    {"ProxyAddress", &TOptionValues::ProxyAddress},
+    {"ProxyPort", &TOptionValues::ProxyPort},
+};
+
+QString OptionPath(const char* name) { return QStringLiteral("Options\\") + QLatin1String(name); }
+
+}  // namespace
+
+TOptionValues::TOptionValues()
+    : MusicLibraryHomePath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)) {}
+
+void TOptionValues::Load(const TKelRegistryEnhanced& store) {
+  for (const TBoolOption& o : kBools)
+    this->*o.Field = store.GetValueDefault(OptionPath(o.Name), this->*o.Field).toInt() != 0;
+  for (const TIntOption& o : kInts) {
+    bool ok = false;
+    const int value = store.GetValueDefault(OptionPath(o.Name), this->*o.Field).toInt(&ok);
+    if (ok) this->*o.Field = value;
+  }
+  for (const TTextOption& o : kTexts)
+    this->*o.Field = store.GetValueDefault(OptionPath(o.Name), this->*o.Field).toString();
+  if (MP3NameComputing < nmCompact || MP3NameComputing > nmMixed) MP3NameComputing = nmMixed;
+}
+
+void TOptionValues::Save(TKelRegistryEnhanced& store) const {
+  for (const TBoolOption& o : kBools) store.SetValue(OptionPath(o.Name), this->*o.Field);
+  for (const TIntOption& o : kInts) store.SetValue(OptionPath(o.Name), this->*o.Field);
+  for (const TTextOption& o : kTexts) store.SetValue(OptionPath(o.Name), this->*o.Field);
+}

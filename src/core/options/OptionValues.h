@@ -1,0 +1,48 @@
+#pragma once
+
+#include "catalogue/NamingOptions.h"
+
+#include <QString>
+
+class TKelRegistryEnhanced;
+
+// Every option of the program with its first-start default. The Options dialog edits one
+// instance; everything else reads the values from it when it needs them.
+struct TOptionValues : INamingOptions {
+  bool Recursive = true;
+  bool PromptBeforeOverwritingFiles = true;
+  bool CleanAttributesDuringReadingProcess_ = false;
+  bool FormatTitleDuringFixingProcess_ = false;
+  bool MoveFeaturingsFromTitleToComments = false;
+  bool EmbedCoverArtDuringFixingProcess = false;
+  bool ForceFixStateToEnabled = false;
+  bool RememberColumnsSize = false;
+  int RecentlyUsedFileList = 5;
+  bool LimitSearchDepth = false;
+  int MaxSearchDepth = 8;
+  bool PreserveFileDateTime = false;
+  bool ExportPlaylistUsingExtendedM3UFormat = true;
+  bool ExportPlaylistUsingAbsolutePath = false;
+  QString MusicLibraryHomePath;
+  QString MP3valPath = QStringLiteral("/usr/bin");
+  QString MP3GainPath = QStringLiteral("/usr/bin");
+  int MP3GainDefaultVolume = 89;
+  bool UseMP3GainUserInterface = false;
+  QString MP3tagPath = QStringLiteral("/usr/bin");
+  int MP3NameComputing = nmMixed;
+  bool UseProxyServer = false;
+  QString ProxyAddress;
+  QString ProxyPort = QStringLiteral("80");
+
+  TOptionValues();
+
+  int MP3NameComputingMode() const override { return MP3NameComputing; }
+  bool CleanAttributesDuringReadingProcess() const override {
+    return CleanAttributesDuringReadingProcess_;
+  }
+  bool FormatTitleDuringFixingProcess() const override { return FormatTitleDuringFixingProcess_; }
+
+  // The values under "Options" of the settings store; missing ones keep their defaults.
+  void Load(const TKelRegistryEnhanced& store);
+  void Save(TKelRegistryEnhanced& store) const;
+};

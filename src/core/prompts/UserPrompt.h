@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum TPromptKind { pkError, pkWarning, pkInformation, pkConfirmation };
+enum TPromptButton { pbNone = 0, pbOK = 1, pbYes = 2, pbNo = 4, pbCancel = 8 };
+
+// Every message and question the program puts to the user goes through here: the window shows
+// dialogs, the command line writes to standard error, tests script the answers.
+class IUserPrompt {
+ public:
+  virtual ~IUserPrompt() = default;
+  // Returns the button chosen, one of buttons.
+  virtual TPromptButton MessageBox(TPromptKind kind, const QString& text, int buttons) = 0;
+};
+
+// Answers every question with a fixed button and keeps the texts, for tests and batch runs.
+class TRecordingPrompt : public IUserPrompt {
+ public:
+  explicit TRecordingPrompt(TPromptButton answer = pbOK) : FAnswer(answer) {}
+  TPromptButton MessageBox(TPromptKind, const QString& text, int buttons) override {
+    Texts << text;
+    return (buttons & FAnswer) ? FAnswer : static_cast<TPromptButton>(buttons & -buttons);
+  }
+  QStringList Texts;
+
+ private:
+  TPromptButton FAnswer;
+};
