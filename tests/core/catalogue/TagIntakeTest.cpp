@@ -1,0 +1,251 @@
+#include "catalogue/TagIntake.h"
+#include "components/KelFlatFile.h"
+#include "components/KelLogFile.h"
+#include "id3/ID3FrameFind.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+#include "options/OptionValues.h"
+
+#include "support/ID3Bytes.h"
+#include "support/TempFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a fixture file holds.
+struct TFixture {
+  QStringList lead, orig;
+  QString title, track, album, genre;
+  int year23 = -1;             // TYER in a 2.3 tag
+  QString recording;           // TDRC in a 2.4 tag
+  QStringList comments;        // COMM frames in order
+  QList<QByteArray> covers;    // MIME types of front covers in order
+  bool v24 = false;
+  bool noV2 = false;
+  // ID3v1
+  QByteArray v1Artist, v1Title, v1Album, v1Year, v1Comment;
+  int v1Track = 0;
+  int v1Genre = 255;
+};
+
+struct TIntakeCase {
+  const char* name;
+  const char* fileName;
+  TFixture fixture;
+  std::function<void(TOptionValues&)> options;
+  TMP3TagData expected;  // CoverArt left empty means "No"
+  bool flag;
+  friend void PrintTo(const TIntakeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void WriteFixture(const QString& path, const TFixture& f) {
+  QFile(path).remove();
+  QFile out(path);
+  out.open(QIODevice::WriteOnly);
+  out.write(MpegFrames(4));
+  out.close();
+  if (!f.noV2) {
+    TID3v2 tag;
+    tag.SetWriteVersionAs(f.v24 ? ifv2_4 : ifv2_3);
+    tag.SetFileName(path);
+    tag.Open();
+    if (!f.lead.isEmpty()) tag.Texts().SetLeadArtist(f.lead);
+    if (!f.orig.isEmpty()) tag.Texts().SetOrigArtist(f.orig);
+    if (!f.title.isEmpty()) tag.Texts().SetTitle(f.title);
+    if (!f.track.isEmpty()) tag.Texts().SetTrackNum(f.track);
+    if (!f.album.isEmpty()) tag.Texts().SetAlbum(f.album);
+    if (!f.genre.isEmpty()) tag.Texts().SetContentType({f.genre});
+    if (f.year23 >= 0) tag.Texts().SetYear(quint32(f.year23));
+    if (!f.recording.isEmpty()) tag.Texts().SetTimestamp(fiRecordingTime, TID3TimestampFrame::ParseTimestamp(f.recording));
+    for (const QString& text : f.comments) {
+      auto* comment = static_cast<TID3ContentFrame*>(tag.AddFrame(fiComment));
+      comment->SetLanguage("eng");
+      comment->SetDescription(QString::number(tag.GetFrameCountFor(fiComment)));
+      comment->SetText(text);
+    }
+    for (const QByteArray& mime : f.covers) {
+      auto* picture = static_cast<TID3PictureFrame*>(tag.AddFrame(fiPicture));
+      picture->SetPictureType(ptCoverFront);
+      picture->SetDescription(QString::fromLatin1(mime));
+      picture->SetMIMEType(mime);
+      picture->SetData("data");
+    }
+    // Keep empty comment frames: they are part of what some cases show.
+    tag.SetOptions(coAutoCorrect);
+    tag.Commit();
+  }
+  TID3v1 v1;
+  v1.SetFileName(path);
+  v1.Open();
+  v1.Artist = f.v1Artist;
+  v1.SongName = f.v1Title;
+  v1.Album = f.v1Album;
+  v1.Year = f.v1Year;
+  v1.Comment = f.v1Comment;
+  v1.AlbumTrack = quint8(f.v1Track);
+  v1.Genre = quint8(f.v1Genre);
+  if (!(f.v1Artist + f.v1Title + f.v1Album + f.v1Year + f.v1Comment).isEmpty() || f.v1Track || f.v1Genre != 255)
+    v1.Commit();
+}
+
+class TagIntakeTest : public testing::TestWithParam<TIntakeCase> {};
+
+TEST_P(TagIntakeTest, ReadsValuesAndFlags) {
+  const TIntakeCase& c = GetParam();
+  TTestFolder folder;
+  QDir().mkpath(folder.Path("Album"));
+  const QString path = folder.Path(QStringLiteral("Album/") + c.fileName);
+  WriteFixture(path, c.fixture);
+
+  TApplicationState state(QLocale(QLocale::English));
+  state.ArtistGenreList.Add("Suggested\tRock");
+  TTagComponents tags;
+  TKelFlatFile exceptions;
+  exceptions.FileName = folder.Write("exceptions.def", "AC/DC\n");
+  exceptions.Initialize();
+  TKelLogFile log;
+  log.SetFileName(folder.Path("intake.log"));
+  TOptionValues options;
+  options.MP3NameComputing = nmExpanded;
+  if (c.options) c.options(options);
+  TTagIntake intake(state, tags, exceptions, &log, options);
+
+  TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
+  ASSERT_NE(entry, nullptr);
+  TMP3TagData expected = c.expected;
+  if (expected.CoverArt.isEmpty()) expected.CoverArt = "No";
+  EXPECT_EQ(entry->MP3TagData.Artist, expected.Artist);
+  EXPECT_EQ(entry->MP3TagData.Title, expected.Title);
+  EXPECT_EQ(entry->MP3TagData.TrackNumber, expected.TrackNumber);
+  EXPECT_EQ(entry->MP3TagData.AlbumTitle, expected.AlbumTitle);
+  EXPECT_EQ(entry->MP3TagData.Year, expected.Year);
+  EXPECT_EQ(entry->MP3TagData.Genre, expected.Genre);
+  EXPECT_EQ(entry->MP3TagData.Comment, expected.Comment);
+  EXPECT_EQ(entry->MP3TagData.CoverArt, expected.CoverArt);
+
+  // Under its computed name, only the intake's own findings can make the file a mismatch.
+  const QString renamed = folder.Path(QStringLiteral("Album/") + entry->ComputedMP3Name);
+  if (renamed != path) ASSERT_TRUE(QFile::rename(path, renamed)) << entry->ComputedMP3Name.toStdString();
+  TMP3FileData* again = intake.AddMP3FileToMP3FileDataList(renamed, false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->MP3Mismatch, c.flag);
+  EXPECT_EQ(state.MP3FileDataList.Count(), 2);
+}
+
+TMP3TagData Values(const char* artist, const char* title, const char* track = "", const char* album = "",
+                   const char* year = "", const char* genre = "", const char* comment = "",
+                   const char* cover = "") {
+  return {QString::fromUtf8(artist), QString::fromUtf8(title), track,  QString::fromUtf8(album),
+          year, QString::fromUtf8(genre), QString::fromUtf8(comment), cover};
+}
+
+void MoveFeaturings(TOptionValues& o) { o.MoveFeaturingsFromTitleToComments = true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagIntakeTest,
+    testing::Values(
+        TIntakeCase{"ArtistException", "x.mp3", {.lead = {"AC", "DC"}, .title = "T"}, nullptr,
+                    Values("AC/DC", "T"), false},
+        TIntakeCase{"FirstArtistValue", "x.mp3", {.lead = {"Simon", "Garfunkel"}, .title = "T"}, nullptr,
+                    Values("Simon", "T"), false},
+        TIntakeCase{"OriginalArtist", "x.mp3", {.orig = {"Someone"}, .title = "T", .v1Artist = "Other"},
+                    nullptr, Values("Someone", "T"), false},
+        TIntakeCase{"Version1Artist", "x.mp3", {.title = "T", .v1Artist = "Other"}, nullptr,
+                    Values("Other", "T"), true},
+        TIntakeCase{"TitleFromFileName", "05 - Song.mp3", {.noV2 = true}, nullptr,
+                    Values("", "Song", "5"), true},
+        TIntakeCase{"FeaturingCapitalF", "x.mp3", {.lead = {"A"}, .title = "Song Feat. Someone"},
+                    MoveFeaturings, Values("A", "Song", "", "", "", "", "Feat. Someone"), true},
+        TIntakeCase{"FeaturingBracketed", "x.mp3", {.lead = {"A"}, .title = "Song (feat. Someone) [Live]"},
+                    MoveFeaturings, Values("A", "Song", "", "", "", "", "Feat. Someone) [Live]"), true},
+        TIntakeCase{"FeaturingWithoutSpaces", "x.mp3", {.lead = {"A"}, .title = "Songfeaturing X"},
+                    MoveFeaturings, Values("A", "Songfeaturing X"), false},
+        TIntakeCase{"TrackOfTotal", "x.mp3", {.lead = {"A"}, .title = "T", .track = "3/12"}, nullptr,
+                    Values("A", "T", "3"), false},
+        TIntakeCase{"TrackLeadingZero", "x.mp3", {.lead = {"A"}, .title = "T", .track = "03/12"}, nullptr,
+                    Values("A", "T", "3"), true},
+        TIntakeCase{"TrackZeroZero", "x.mp3", {.lead = {"A"}, .title = "T", .track = "00"}, nullptr,
+                    Values("A", "T", ""), true},
+        TIntakeCase{"TrackFromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .v1Track = 7}, nullptr,
+                    Values("A", "T", "7"), true},
+        TIntakeCase{"Year24WithoutRecordingTime", "x.mp3", {.lead = {"A"}, .title = "T", .v24 = true},
+                    nullptr, Values("A", "T"), false},
+        TIntakeCase{"Year24", "x.mp3", {.lead = {"A"}, .title = "T", .recording = "2004-05-06", .v24 = true},
+                    nullptr, Values("A", "T", "", "", "2004"), false},
+        TIntakeCase{"Year1899FromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .year23 = 1899, .v1Year = "1998"},
+                    nullptr, Values("A", "T", "", "", "1998"), true},
+        TIntakeCase{"Year1899Stays", "x.mp3", {.lead = {"A"}, .title = "T", .year23 = 1899}, nullptr,
+                    Values("A", "T", "", "", "1899"), false},
+        TIntakeCase{"PaddedVersion1Comment", "x.mp3", {.lead = {"A"}, .title = "T", .v1Comment = QByteArray(28, ' ')},
+                    nullptr, Values("A", "T"), true},
+        TIntakeCase{"LastNonEmptyComment", "x.mp3", {.lead = {"A"}, .title = "T", .comments = {"", "A", "B"}},
+                    nullptr, Values("A", "T", "", "", "", "", "B"), false},
+        TIntakeCase{"FirstComment", "x.mp3", {.lead = {"A"}, .title = "T", .comments = {"first", "second"}},
+                    nullptr, Values("A", "T", "", "", "", "", "first"), false},
+        TIntakeCase{"LastFrontCoverWins", "x.mp3", {.lead = {"A"}, .title = "T", .covers = {"image/png", "image/jpeg"}},
+                    nullptr, Values("A", "T", "", "", "", "", "", "Yes (image/jpeg)"), false},
+        TIntakeCase{"GenreCode", "x.mp3", {.lead = {"A"}, .title = "T", .genre = "(17)Rock"}, nullptr,
+                    Values("A", "T", "", "", "", "Rock"), false},
+        TIntakeCase{"GenreFromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .v1Genre = 9}, nullptr,
+                    Values("A", "T", "", "", "", "Metal"), true},
+        TIntakeCase{"SuggestedGenreDiffersInCase", "x.mp3", {.lead = {"Suggested"}, .title = "T", .genre = "rock"},
+                    nullptr, Values("Suggested", "T", "", "", "", "rock"), true},
+        TIntakeCase{"SuggestedGenreAgrees", "x.mp3", {.lead = {"Suggested"}, .title = "T", .genre = "Rock"},
+                    nullptr, Values("Suggested", "T", "", "", "", "Rock"), false},
+        TIntakeCase{"AlbumFromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .v1Album = "Alb"}, nullptr,
+                    Values("A", "T", "", "Alb"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagIntake, FormattedTitleFlagsAFileNamedWithOtherCase) {
+  TTestFolder folder;
+  const QString path = folder.Path("A - song title.mp3");
+  WriteFixture(path, {.lead = {"A"}, .title = "song title"});
+  TApplicationState state;
+  TTagComponents tags;
+  TKelFlatFile exceptions;
+  TOptionValues options;
+  options.MP3NameComputing = nmExpanded;
+  TTagIntake intake(state, tags, exceptions, nullptr, options);
+  EXPECT_FALSE(intake.AddMP3FileToMP3FileDataList(path, false)->MP3Mismatch);
+  options.FormatTitleDuringFixingProcess_ = true;
+  TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
+  EXPECT_TRUE(entry->MP3Mismatch);
+  EXPECT_EQ(entry->ComputedMP3Name, QStringLiteral("A - Song Title.mp3"));
+}
+
+TEST(TagIntake, ReuseLogsAndAssociations) {
+  TTestFolder folder;
+  const QString path = folder.Path("x.mp3");
+  WriteFixture(path, {.lead = {"Suggested"}, .title = "T", .album = "Alb", .genre = "Pop"});
+  TApplicationState state(QLocale(QLocale::English));
+  state.ArtistGenreList.Add("Suggested\tRock");
+  state.AdvancedLibraryEnabled = true;
+  TTagComponents tags;
+  TKelFlatFile exceptions;
+  TKelLogFile log;
+  log.SetFileName(folder.Path("intake.log"));
+  TOptionValues options;
+  TTagIntake intake(state, tags, exceptions, &log, options);
+  TMP3FileData* first = intake.AddMP3FileToMP3FileDataList(path, true);
+  TMP3FileData* second = intake.AddMP3FileToMP3FileDataList(path, true);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(state.MP3FileDataList.Count(), 1);
+  EXPECT_EQ(first->MyMP3Genre, QStringLiteral("Rock"));
+  EXPECT_EQ(state.CurrentArtistsAlbumsGenresList.Lines(), QStringList({"Suggested\tAlb|Pop"}));
+  EXPECT_EQ(TTestFolder::Read(folder.Path("intake.log")),
+            QByteArray("Genre mismatch for Suggested // OLD=Pop NEW=Rock\r\n"
+                       "Genre mismatch for Suggested // OLD=Pop NEW=Rock\r\n"));
+  EXPECT_EQ(intake.AddMP3FileToMP3FileDataList(folder.Path("missing.mp3"), false), nullptr);
+  QDir().mkpath(folder.Path("folder.mp3"));
+  EXPECT_EQ(intake.AddMP3FileToMP3FileDataList(folder.Path("folder.mp3"), false), nullptr);
+  EXPECT_EQ(state.MP3FileDataList.Count(), 1);
+}
+
+}  // namespace
