@@ -1,0 +1,164 @@
+#include "application/SonariumCore.h"
+#include "catalogue/RowDisplay.h"
+#include "export/CsvExport.h"
+#include "id3/ID3v2.h"
+
+#include "support/ID3Bytes.h"
+#include "support/Peers.h"
+#include "support/TempFiles.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A private home for the settings, data and log of one test.
+class LoaderTest : public testing::Test {
+ protected:
+  LoaderTest() {
+    qputenv("XDG_CONFIG_HOME", FHome.Path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", FHome.Path("data").toUtf8());
+    qputenv("XDG_STATE_HOME", FHome.Path("state").toUtf8());
+  }
+  QString Song(const QString& relative, const QString& artist, const QString& title,
+               const QString& track = QString()) {
+    const QString path = FMusic.Path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    FMusic.Write(relative, MpegFrames(3));
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    tag.Texts().SetLeadArtist({artist});
+    tag.Texts().SetTitle(title);
+    if (!track.isEmpty()) tag.Texts().SetTrackNum(track);
+    tag.Commit();
+    return path;
+  }
+  TSonariumCore::TSetup CoreSetup() {
+    TSonariumCore::TSetup setup;
+    setup.StoreFile = FHome.Path("config/settings");
+    setup.LogFile = FHome.Path("state/test.log");
+    return setup;
+  }
+  QStringList Captions(const TSonariumCore& core) const {
+    QStringList captions;
+    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) captions << core.State.Rows.At(i)->Caption;
+    return captions;
+  }
+  TTestFolder FHome;
+  TTestFolder FMusic;
+};
+
+TEST_F(LoaderTest, BrowseListsTheFolderInSearchOrder) {
+  Song("b.mp3", "B", "b");
+  Song("a.mp3", "A", "a");
+  Song("Sub/c.mp3", "C", "c");
+  Song("Sub/Deeper/d.mp3", "D", "d");
+  TSonariumCore core(CoreSetup());
+  EXPECT_TRUE(core.Loader.BrowseMP3Folder(FMusic.Path(".")));
+  EXPECT_EQ(Captions(core), QStringList({"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+  EXPECT_EQ(StatusText(core.State), QStringLiteral("4 file(s) - 4 mismatch(es)"));
+  core.Options.LimitSearchDepth = true;
+  core.Options.MaxSearchDepth = 1;
+  core.Loader.BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(Captions(core), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  EXPECT_EQ(core.State.MP3FileDataList.Count(), 3) << "browsing again replaces the catalogue";
+  EXPECT_FALSE(core.State.Flags.Processing);
+}
+
+TEST_F(LoaderTest, OpeningAFileTwiceKeepsOneRow) {
+  const QString path = Song("a.mp3", "A", "a");
+  TSonariumCore core(CoreSetup());
+  TListRow* first = core.Loader.OpenMP3File(path);
+  TListRow* second = core.Loader.OpenMP3File(path);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(core.State.Rows.Count(), 1);
+  EXPECT_EQ(core.State.MP3FileDataList.Count(), 1);
+}
+
+TEST_F(LoaderTest, PlaylistsFillArtistAndTitleFromExtinf) {
+  FMusic.Write("untagged.mp3", MpegFrames(3));
+  Song("tagged.mp3", "Real", "Name");
+  FMusic.Write("list.m3u",
+               "#EXTM3U\r\n#EXTINF:123,Artist - Song\r\nuntagged.mp3\r\n#EXTINF:5,Whole text\r\n"
+               "tagged.mp3\r\nhttp://example.invalid/x.mp3\r\nmissing.mp3\r\n");
+  TSonariumCore core(CoreSetup());
+  core.Loader.Drop({FMusic.Path("list.m3u")});
+  ASSERT_EQ(core.State.Rows.Count(), 2);
+  EXPECT_EQ(core.State.Rows.At(0)->SubItems[siArtist], QStringLiteral("Artist"));
+  EXPECT_EQ(core.State.Rows.At(0)->SubItems[siTitle], QStringLiteral("untagged"));
+  EXPECT_EQ(core.State.Rows.At(0)->Data->MP3TagData.Artist, QString()) << "the entry keeps its values";
+  EXPECT_EQ(core.State.Rows.At(1)->SubItems[siArtist], QStringLiteral("Real"));
+  core.Loader.Drop({FMusic.Path("list.m3u")});
+  EXPECT_EQ(core.State.Rows.Count(), 2);
+  EXPECT_EQ(core.State.MP3FileDataList.Count(), 4);
+}
+
+TEST_F(LoaderTest, ADroppedFolderAfterFilesLeavesOnlyTheFolder) {
+  const QString a = Song("a.mp3", "A", "a");
+  const QString b = Song("b.mp3", "B", "b");
+  Song("Folder/c.mp3", "C", "c");
+  TSonariumCore core(CoreSetup());
+  core.Loader.Drop({a, b, FMusic.Path("Folder"), FMusic.Path("nothing.txt")});
+  EXPECT_EQ(Captions(core), QStringList({"c.mp3"}));
+}
+
+TEST_F(LoaderTest, AFileWithABrokenTagIsReportedAndTheRestIsRead) {
+  Song("a.mp3", "A", "a");
+  FMusic.Write("broken.mp3", Tag(3, Frame(3, "TIT2", QByteArray("\x09" "bad", 4))) + MpegFrames(2));
+  Song("c.mp3", "C", "c");
+  TSonariumCore core(CoreSetup());
+  core.Loader.BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(Captions(core), QStringList({"a.mp3", "c.mp3"}));
+  ASSERT_EQ(core.Loader.Failures().size(), 1);
+  EXPECT_TRUE(core.Loader.Failures()[0].FileName.endsWith("broken.mp3"));
+  EXPECT_EQ(core.Loader.Failures()[0].Message, QStringLiteral("Unknown encoding"));
+}
+
+TEST_F(LoaderTest, ScanPrintsTheRowsTheCoreBuilds) {
+  Song("Queen - Greatest Hits/01 - Bohemian Rhapsody.mp3", "Queen", "Bohemian Rhapsody", "1");
+  Song("Queen - Greatest Hits/x.mp3", "Queen", "Somebody, \"To\" Love", "2/17");
+  Song("loose.mp3", QString::fromUtf8("Björk"), "Jóga");
+  QString expected = CsvHeaderLine() + u'\n';
+  {
+    TSonariumCore core(CoreSetup());
+    core.Options.MP3NameComputing = nmMixed;
+    core.Loader.Drop({FMusic.Path(".")});
+    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) expected += CsvRowLine(*core.State.Rows.At(i)) + u'\n';
+  }
+  QProcess first, second;
+  for (QProcess* run : {&first, &second}) {
+    run->start(SONARIUM_CLI, {"scan", "--mode", "mixed", FMusic.Path(".")});
+    ASSERT_TRUE(run->waitForFinished(60000));
+    EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+  }
+  const QByteArray out = first.readAllStandardOutput();
+  EXPECT_EQ(QString::fromUtf8(out), expected);
+  EXPECT_EQ(second.readAllStandardOutput(), out);
+  EXPECT_EQ(first.readAllStandardError(), QByteArray("3 file(s) - 3 mismatch(es)\n"));
+}
+
+TEST_F(LoaderTest, ScanReportsBadUsageAndUnreadableFiles) {
+  FMusic.Write("broken.mp3", Tag(3, Frame(3, "TIT2", QByteArray("\x09" "bad", 4))) + MpegFrames(2));
+  const struct {
+    QStringList arguments;
+    int status;
+  } cases[] = {{{"scan"}, 2},
+               {{"scan", "--mode", "sideways", FMusic.Path(".")}, 2},
+               {{"scan", "--max-depth", "-1", FMusic.Path(".")}, 2},
+               {{"scan", "--recursive", "--no-recursive", FMusic.Path(".")}, 2},
+               {{"scan", "--bogus", FMusic.Path(".")}, 2},
+               {{"scan", FMusic.Path(".")}, 1},
+               {{"scan", "--mode", "2", FMusic.Path("nothing-here")}, 0}};
+  for (const auto& c : cases) {
+    QProcess run;
+    run.start(SONARIUM_CLI, c.arguments);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), c.status) << c.arguments.join(' ').toStdString();
+    EXPECT_FALSE(run.readAllStandardError().isEmpty());
+  }
+}
+
+}  // namespace
