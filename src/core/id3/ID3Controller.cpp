@@ -1,6 +1,7 @@
 #include "id3/ID3Controller.h"
 
 #include "components/AnsiCodePage.h"
+#include "components/PosixFile.h"
 #include "id3/ID3Error.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
@@ -112,12 +113,21 @@ TID3Version TID3Controller::WriteVersion() const {
 }
 
 void TID3Controller::DoOpen() {
-  QFile file(FFileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EGeneralError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(FFileName, file.errorString()));
+  // Only the header and the tag are read; the audio information waits until it is asked for.
+  TReadOnlyFile file(FFileName);
+  QByteArray bytes = file.IsOpen() ? file.Read(kHeaderSize) : QByteArray();
+  if (!file.IsOpen() || file.Failed())
+    throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+  if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
+    quint32 size = 0;
+    for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(bytes[i]) & 0x7F);
+    bytes += file.Read(size);
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
   try {
-    ReadTag(file);
+    ReadTag(buffer);
   } catch (...) {
     DoClose();
     throw;
@@ -127,9 +137,20 @@ void TID3Controller::DoOpen() {
   if (FReadVersionAs != ifvDontCare) FFrames.ChangeToVersion(ForcedVersion(FReadVersionAs));
 }
 
+const TID3FileInfo& TID3Controller::FileInfo() const {
+  if (FActive && !FFileInfoRead) {
+    FFileInfoRead = true;
+    QFile file(FFileName);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+      FFileInfo.Read(file, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
+  }
+  return FFileInfo;
+}
+
 void TID3Controller::DoClose() {
   FFrames.Clear();
   FFileInfo.Reset();
+  FFileInfoRead = false;
   FActive = false;
   FModified = false;
 }
@@ -147,10 +168,7 @@ void TID3Controller::ReadTag(QIODevice& file) {
   FExtendedHeader.Reset();
   FFrames.Clear();
   const qint64 fileSize = file.size();
-  if (fileSize < kHeaderSize) {
-    FFileInfo.Read(file, 0);
-    return;
-  }
+  if (fileSize < kHeaderSize) return;
   file.seek(0);
   TID3Stream stream(file.read(kHeaderSize));
   FHeader.Read(stream);
@@ -168,7 +186,6 @@ void TID3Controller::ReadTag(QIODevice& file) {
     if (FHeader.Flags() & hfExtendedHeader) FExtendedHeader.Read(stream, version);
     FFrames.Read(stream, version);
   }
-  FFileInfo.Read(file, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
 }
 
 void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
@@ -178,6 +195,8 @@ void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
   DoClose();
   ReadTag(buffer);
   FActive = true;
+  FFileInfo.Read(buffer, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
+  FFileInfoRead = true;
 }
 
 QByteArray TID3Controller::RenderTag() {

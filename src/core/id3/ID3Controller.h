@@ -61,7 +61,8 @@ class TID3Controller {
   TID3Header& Header() { return FHeader; }
   const TID3Header& Header() const { return FHeader; }
   TID3ExtendedHeader& ExtendedHeader() { return FExtendedHeader; }
-  const TID3FileInfo& FileInfo() const { return FFileInfo; }
+  // Read from the file the first time it is asked for, so opening a tag touches only the tag.
+  const TID3FileInfo& FileInfo() const;
   bool Reading() const { return FState & icsReading; }
   bool Writing() const { return FState & icsWriting; }
 
@@ -113,7 +114,8 @@ class TID3Controller {
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
   std::vector<std::pair<const void*, TActivateHandler>> FClients;
-  TID3FileInfo FFileInfo;
+  mutable TID3FileInfo FFileInfo;
+  mutable bool FFileInfoRead = false;
   TID3Header FHeader{this};
   TID3ExtendedHeader FExtendedHeader{this};
   bool FActive = false;

@@ -1,6 +1,7 @@
 #include "id3/ID3v1.h"
 
 #include "components/GeneralError.h"
+#include "components/PosixFile.h"
 #include "id3/ID3Tables.h"
 
 #include <QFile>
@@ -56,11 +57,12 @@ bool HasID3v1Block(const QString& FileName) {
 }
 
 bool ReadID3v1Block(const QString& FileName, TID3v1Block& Block) {
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (size < kBlockSize || !file.seek(size - kBlockSize)) return false;
-  return file.read(Block.data(), kBlockSize) == kBlockSize && StartsWithTag(Block.data());
+  TReadOnlyFile file(FileName);
+  if (!file.IsOpen() || !file.SeekFromEnd(kBlockSize)) return false;
+  const QByteArray bytes = file.Read(kBlockSize);
+  if (bytes.size() != kBlockSize) return false;
+  std::memcpy(Block.data(), bytes.constData(), kBlockSize);
+  return StartsWithTag(Block.data());
 }
 
 bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block) {

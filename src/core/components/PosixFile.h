@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+// A file opened for reading with plain system calls, closed with the object. Reading tags of
+// tens of thousands of files is dominated by system calls; this keeps them to open, read, close.
+class TReadOnlyFile {
+ public:
+  explicit TReadOnlyFile(const QString& fileName)
+      : FFd(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC)) {}
+  ~TReadOnlyFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TReadOnlyFile(const TReadOnlyFile&) = delete;
+  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+  bool IsOpen() const { return FFd >= 0; }
+  // A read failed (a folder, an I/O error), as opposed to reaching the end.
+  bool Failed() const { return FFailed; }
+  // Up to count bytes from the current position; fewer at the end of the file.
+  QByteArray Read(qint64 count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(FFd, bytes.data() + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) FFailed = true;
+      if (n <= 0) break;
+      done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+  }
+  // Positions at offset bytes before the end; false when the file is shorter.
+  bool SeekFromEnd(qint64 offset) { return ::lseek(FFd, -offset, SEEK_END) >= 0; }
+
+ private:
+  int FFd;
+  bool FFailed = false;
+};
