@@ -66,14 +66,23 @@ QByteArray MakeFile(int n, int artist, int album, int track) {
 }
 
 struct TRun {
-  double Seconds;
+  double Seconds;     // wall clock
+  double CpuSeconds;  // user + system time of the child
   long PeakKb;
   qsizetype Lines;
 };
 
+double CpuOfChildren() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 TRun RunTimed(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
   QProcess process;
   process.setProcessEnvironment(env);
+  const double cpuBefore = CpuOfChildren();
   QElapsedTimer timer;
   timer.start();
   process.start(program, arguments);
@@ -81,7 +90,8 @@ TRun RunTimed(const QString& program, const QStringList& arguments, const QProce
   const double seconds = timer.nsecsElapsed() / 1e9;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
-  return {seconds, usage.ru_maxrss, process.readAllStandardOutput().count('\n')};
+  return {seconds, CpuOfChildren() - cpuBefore, usage.ru_maxrss,
+          process.readAllStandardOutput().count('\n')};
 }
 
 double Median(std::vector<double> v) {
@@ -118,18 +128,23 @@ int main(int argc, char* argv[]) {
   env.insert("XDG_DATA_HOME", dir.filePath("data"));
   env.insert("XDG_STATE_HOME", dir.filePath("state"));
 
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, oursCpu, theirsCpu;
   TRun ourRun{}, theirRun{};
   for (int run = 0; run < runs; ++run) {
     ourRun = RunTimed(cli, {"scan", "--mode", "mixed", root}, env);
     ours.push_back(count / ourRun.Seconds);
+    oursCpu.push_back(count / ourRun.CpuSeconds);
     theirRun = RunTimed(taglib, {root}, env);
     theirs.push_back(count / theirRun.Seconds);
+    theirsCpu.push_back(count / theirRun.CpuSeconds);
   }
-  std::printf("files: %d, runs: %d (medians)\n", count, runs);
-  std::printf("sonarium-cli scan: %9.0f files/s  (%lld lines)\n", Median(ours), static_cast<long long>(ourRun.Lines));
-  std::printf("TagLib reader:     %9.0f files/s  (%lld lines)\n", Median(theirs), static_cast<long long>(theirRun.Lines));
-  std::printf("ratio sonarium/TagLib: %.2f\n", Median(ours) / Median(theirs));
+  std::printf("files: %d, runs: %d (medians; wall clock, then per CPU second)\n", count, runs);
+  std::printf("sonarium-cli scan: %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(ours),
+              Median(oursCpu), static_cast<long long>(ourRun.Lines));
+  std::printf("TagLib reader:     %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(theirs),
+              Median(theirsCpu), static_cast<long long>(theirRun.Lines));
+  std::printf("ratio sonarium/TagLib: %.2f wall, %.2f CPU\n", Median(ours) / Median(theirs),
+              Median(oursCpu) / Median(theirsCpu));
   std::printf("peak memory of the largest child: %ld KB\n", theirRun.PeakKb);
   return 0;
 }

@@ -22,9 +22,13 @@ QString RemoveChars(const QString& text, const QString& set) {
 }
 
 QString CharsToSpaces(const QString& text, const QString& set) {
+  // Most values hold none of these characters: no copy is made for them.
+  qsizetype first = 0;
+  while (first < text.size() && !set.contains(text[first])) ++first;
+  if (first == text.size()) return text;
   QString result = text;
-  for (QChar& ch : result) {
-    if (set.contains(ch)) ch = u' ';
+  for (qsizetype i = first; i < result.size(); ++i) {
+    if (set.contains(result[i])) result[i] = u' ';
   }
   return result;
 }
@@ -258,8 +262,11 @@ int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,
   const int mode = FOptions.MP3NameComputingMode();
   if (mode != nmMixed) return mode;
 
-  const QStringList pieces = TKelBreakApart::Split(ExtractFileDir(FileName), QStringLiteral("/"));
-  const QString folderName = pieces.isEmpty() ? QString() : pieces.last();
+  // The last non-empty piece of the folder path: the name of the folder holding the file.
+  QStringView folder(FileName);
+  folder = folder.left(std::max<qsizetype>(folder.lastIndexOf(u'/'), 0));
+  while (folder.endsWith(u'/')) folder.chop(1);
+  const QString folderName = folder.mid(folder.lastIndexOf(u'/') + 1).toString();
 
   QString expected = CleanMP3Name(CharsToSpaces(MP3TagData.Artist, kMixedModeSet) +
                                   QStringLiteral(" - ") +

@@ -32,17 +32,6 @@ TID3Version ForcedVersion(TID3ForceVersion force) {
   }
 }
 
-// Letters, digits and "_" only: the form component names take.
-QString IdentifierChars(const QString& text) {
-  QString result;
-  for (const QChar c : text) {
-    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-        c == u'_')
-      result += c;
-  }
-  return result;
-}
-
 // Keeps an exception-free way out of the reading and writing states.
 class TStateGuard {
  public:
@@ -280,9 +269,6 @@ TID3Frame* TID3Controller::AddFrame(TID3FrameID frameID) {
   if (!FActive && !Reading()) RequireActive();
   std::unique_ptr<TID3Frame> frame = CreateFrame(this, frameID);
   try {
-    QString base = FName + IdentifierChars(frame->FrameName());
-    if (base.isEmpty() || base[0].isDigit()) base = frame->ClassName().mid(1) + base;
-    frame->SetComponentName(ClaimComponentName(base));
     return FFrames.Add(std::move(frame));
   } catch (const EGeneralError&) {
     if (Reading()) return nullptr;
@@ -327,23 +313,6 @@ void TID3Controller::RegisterClient(const void* client, TActivateHandler handler
 
 void TID3Controller::UnregisterClient(const void* client) {
   std::erase_if(FClients, [client](const auto& entry) { return entry.first == client; });
-}
-
-QString TID3Controller::ClaimComponentName(const QString& base) {
-  QString name = base;
-  const QString key = base.toLower();
-  if (FComponentNames.contains(key)) {
-    int& suffix = FNextNameSuffix[key];
-    if (suffix < 2) suffix = 2;
-    while (FComponentNames.contains((name = base + QString::number(suffix)).toLower())) ++suffix;
-    ++suffix;
-  }
-  FComponentNames.insert(name.toLower());
-  return name;
-}
-
-void TID3Controller::ReleaseComponentName(const QString& name) {
-  FComponentNames.remove(name.toLower());
 }
 
 bool TID3Controller::CopyFromID3v1(bool doOverwrite) {

@@ -95,9 +95,6 @@ class TID3Controller {
   // Renders the tag as it would be written, without padding.
   QByteArray RenderTag();
 
-  // Frame component names are unique within the controller, letter case aside.
-  QString ClaimComponentName(const QString& base);
-  void ReleaseComponentName(const QString& name);
 
  protected:
   virtual void DoOpen();
@@ -109,8 +106,6 @@ class TID3Controller {
   void WriteTag();
 
   QString FName;
-  QSet<QString> FComponentNames;  // lower-cased
-  QHash<QString, int> FNextNameSuffix;
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
   std::vector<std::pair<const void*, TActivateHandler>> FClients;

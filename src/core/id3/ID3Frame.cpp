@@ -21,8 +21,36 @@ TID3Frame::TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& 
   if (!frameIDStr.isEmpty()) FFrameIDStr = frameIDStr;
 }
 
-TID3Frame::~TID3Frame() {
-  if (FController && !FComponentName.isEmpty()) FController->ReleaseComponentName(FComponentName);
+TID3Frame::~TID3Frame() = default;
+
+namespace {
+
+// Letters, digits and "_" only: the form component names take.
+QString IdentifierChars(const QString& text) {
+  QString result;
+  for (const QChar c : text) {
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+        c == u'_')
+      result += c;
+  }
+  return result;
+}
+
+QString ComponentBase(const TID3Frame& frame) {
+  QString base = ControllerName(frame.Controller()) + IdentifierChars(FrameIDText(frame.FrameID(), 4));
+  if (base.isEmpty() || base[0].isDigit()) base = frame.ClassName().mid(1) + base;
+  return base;
+}
+
+}  // namespace
+
+QString TID3Frame::ComponentName() const {
+  const QString base = ComponentBase(*this);
+  int earlier = 0;
+  for (int i = 0; FFrames && i < FFrames->Count() && FFrames->Frames(i) != this; ++i) {
+    if (ComponentBase(*FFrames->Frames(i)).compare(base, Qt::CaseInsensitive) == 0) ++earlier;
+  }
+  return earlier == 0 ? base : base + QString::number(earlier + 1);
 }
 
 void TID3Frame::CheckIDForClass(TID3FrameID frameID) const {
@@ -121,7 +149,7 @@ void TID3Frame::Assign(const TID3Frame& source) {
 
 void TID3Frame::FrameError(const QString& message) const {
   throw EID3Error(
-      QStringLiteral("Error in frame %1 (%2), %3").arg(FrameName(), FComponentName, message),
+      QStringLiteral("Error in frame %1 (%2), %3").arg(FrameName(), ComponentName(), message),
       ControllerName(FController));
 }
 

@@ -67,8 +67,9 @@ class TID3Frame {
   quint32 FrameSize() const { return FFrameSize; }
 
   TID3Controller* Controller() const { return FController; }
-  const QString& ComponentName() const { return FComponentName; }
-  void SetComponentName(const QString& name) { FComponentName = name; }
+  // The name error messages give the frame: the controller's name and the frame's ID, with a
+  // number from 2 on for later frames of the same name. Made when asked for.
+  QString ComponentName() const;
   int Index() const;
   void SetIndex(int index);
 
@@ -127,7 +128,6 @@ class TID3Frame {
   quint8 FEncryptionID = 0;
   TID3FrameHeaderFlags FFlags = 0;
   quint8 FGroupID = 0;
-  QString FComponentName;
 };
 
 // Creates an empty frame of the registry's class for a kind.

@@ -2,6 +2,8 @@
 
 #include "components/GeneralError.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -140,10 +142,28 @@ bool IsFrameIDText(const QString& s) {
   });
 }
 
+// An ID of digits and capitals packed into one number, for the look-up of every frame read.
+quint32 PackID(const QString& s) {
+  quint32 packed = 0;
+  for (const QChar c : s) packed = (packed << 8) | c.unicode();
+  return packed;
+}
+
+const QHash<quint32, TID3FrameID>& PackedIDs(int length) {
+  auto build = [](int len) {
+    QHash<quint32, TID3FrameID> ids;
+    for (const TID3Term& term : FrameIDs(len).Terms())
+      ids.insert(PackID(term.Text), static_cast<TID3FrameID>(term.Number));
+    return ids;
+  };
+  static const QHash<quint32, TID3FrameID> longIDs = build(4);
+  static const QHash<quint32, TID3FrameID> shortIDs = build(3);
+  return length == 4 ? longIDs : shortIDs;
+}
+
 TID3FrameID FrameIDFromText(const QString& s, int length) {
   if (!IsFrameIDText(s)) return fiErrorFrame;
-  const int id = FrameIDs(length).Find(s);
-  return id < 0 ? fiUnknownFrame : static_cast<TID3FrameID>(id);
+  return PackedIDs(length).value(PackID(s), fiUnknownFrame);
 }
 
 // Name at i is a beginning of text.
