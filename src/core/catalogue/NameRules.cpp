@@ -111,18 +111,17 @@ bool StartsNextWord(QChar c, QChar before, QChar after, bool afterIsEnd) {
 
 QString CleanMP3Name(const QString& MP3Name) {
   if (MP3Name.isEmpty()) return QString();
-  QString result;
-  result.reserve(MP3Name.size());
+  QString result(MP3Name.size(), Qt::Uninitialized);
+  QChar* out = result.data();
+  QChar* const begin = out;
+  const QChar* in = MP3Name.constData();
   const qsizetype last = MP3Name.size() - 1;
   for (qsizetype i = 0; i < last; ++i) {
-    const QChar ch = MP3Name[i];
-    if (ch != u' ') {
-      result.append(ch);
-    } else if (MP3Name[i + 1] != u' ' && !result.isEmpty()) {
-      result.append(ch);
-    }
+    const QChar ch = in[i];
+    if (ch != u' ' || (in[i + 1] != u' ' && out != begin)) *out++ = ch;
   }
-  if (MP3Name[last] != u' ') result.append(MP3Name[last]);
+  if (in[last] != u' ') *out++ = in[last];
+  result.truncate(out - begin);
   return result;
 }
 

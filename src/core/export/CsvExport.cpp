@@ -3,7 +3,10 @@
 namespace {
 
 QString QuoteAll(const QStringList& fields) {
+  qsizetype size = 0;
+  for (const QString& field : fields) size += field.size() + 3;
   QString line;
+  line.reserve(size);
   for (const QString& field : fields) {
     if (!line.isEmpty()) line += u',';
     line += u'"' + field + u'"';
