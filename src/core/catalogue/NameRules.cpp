@@ -1,6 +1,5 @@
 #include "catalogue/NameRules.h"
 
-#include "components/KelBreakApart.h"
 #include "components/KelCommonUnit.h"
 
 namespace {
