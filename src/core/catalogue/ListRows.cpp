@@ -11,3 +11,17 @@ TListRow* TListRows::FindMP3ListItem(const TMP3FileData* entry) const {
   }
   return nullptr;
 }
+
+qsizetype TListRows::IndexOf(const TListRow* row) const {
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    if (FRows[i].get() == row) return static_cast<qsizetype>(i);
+  }
+  return -1;
+}
+
+void TListRows::Reorder(const std::vector<qsizetype>& order) {
+  std::vector<std::unique_ptr<TListRow>> sorted;
+  sorted.reserve(FRows.size());
+  for (const qsizetype i : order) sorted.push_back(std::move(FRows[i]));
+  FRows.swap(sorted);
+}

@@ -42,6 +42,9 @@ class TListRows {
 
   // The first row that shows entry, or null.
   TListRow* FindMP3ListItem(const TMP3FileData* entry) const;
+  qsizetype IndexOf(const TListRow* row) const;
+  // Puts the rows in the order of the given old positions (a permutation).
+  void Reorder(const std::vector<qsizetype>& order);
 
  private:
   // Rows are held by pointer so that a handle stays valid while the list is re-sorted.

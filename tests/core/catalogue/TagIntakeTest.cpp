@@ -132,7 +132,9 @@ TEST_P(TagIntakeTest, ReadsValuesAndFlags) {
 
   // Under its computed name, only the intake's own findings can make the file a mismatch.
   const QString renamed = folder.Path(QStringLiteral("Album/") + entry->ComputedMP3Name);
-  if (renamed != path) ASSERT_TRUE(QFile::rename(path, renamed)) << entry->ComputedMP3Name.toStdString();
+  if (renamed != path) {
+    ASSERT_TRUE(QFile::rename(path, renamed)) << entry->ComputedMP3Name.toStdString();
+  }
   TMP3FileData* again = intake.AddMP3FileToMP3FileDataList(renamed, false);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->MP3Mismatch, c.flag);
