@@ -13,6 +13,15 @@ class IUserPrompt {
   virtual ~IUserPrompt() = default;
   // Returns the button chosen, one of buttons.
   virtual TPromptButton MessageBox(TPromptKind kind, const QString& text, int buttons) = 0;
+  // A message box with a caption of its own ("Search Results").
+  virtual TPromptButton MessageBox(TPromptKind kind, const QString& caption, const QString& text,
+                                   int buttons) {
+    (void)caption;
+    return MessageBox(kind, text, buttons);
+  }
+  // A folder or an existing file the user picks, starting at start; empty when cancelled.
+  virtual QString AskFolder(const QString& start) = 0;
+  virtual QString AskOpenFile(const QString& start, const QString& filter) = 0;
 };
 
 // Answers every question with a fixed button and keeps the texts, for tests and batch runs.
@@ -23,8 +32,15 @@ class TRecordingPrompt : public IUserPrompt {
     Texts << text;
     return (buttons & FAnswer) ? FAnswer : static_cast<TPromptButton>(buttons & -buttons);
   }
+  QString AskFolder(const QString&) override { return Take(Folders); }
+  QString AskOpenFile(const QString&, const QString&) override { return Take(Files); }
+
   QStringList Texts;
+  // Answers to the folder and file questions, taken in order; empty when they run out.
+  QStringList Folders;
+  QStringList Files;
 
  private:
+  static QString Take(QStringList& answers) { return answers.isEmpty() ? QString() : answers.takeFirst(); }
   TPromptButton FAnswer;
 };

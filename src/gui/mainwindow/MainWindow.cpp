@@ -1,6 +1,473 @@
 #include "mainwindow/MainWindow.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+#include "SonariumVersion.h"
+#include "catalogue/ArtistGenreMemory.h"
+#include "catalogue/RowDisplay.h"
+#include "components/KelCommonUnit.h"
+#include "components/ShellLink.h"
+#include "mainwindow/KelListView.h"
+#include "prompts/QtUserPrompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Caption, shortcut, enabled at start.
+struct TCommand {
+  const char* Name;
+  const char* MenuCaption;
+  QKeySequence Shortcut;
+  bool Enabled;
+};
+
+const TCommand kCommands[] = {
+    {"Browse", "&Browse...", {}, true},
+    {"Open", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), true},
+    {"Export", "&Export...", {}, false},
+    {"Exit", "E&xit", {}, true},
+    {"Find", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), false},
+    {"Fix", "F&ix", {}, false},
+    {"Refresh", "&Refresh", QKeySequence(Qt::Key_F5), false},
+    {"MP3val", "MP3&val", {}, false},
+    {"MP3Gain", "MP3&Gain", {}, false},
+    {"Mp3tag", "Mp3&tag", {}, false},
+    {"Statistics", "&Statistics", {}, false},
+    {"Update Data Files", "&Update Data Files...", QKeySequence(Qt::CTRL | Qt::Key_U), true},
+    {"Options", "&Options...", {}, true},
+    {"Release Notes", "&Release Notes", QKeySequence(Qt::Key_F1), true},
+    {"Check for Updates", "&Check for Updates...", QKeySequence(Qt::Key_F9), true},
+    {"About", "&About...", {}, true},
+};
+
+QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+}  // namespace
+
+TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
+    : QMainWindow(parent),
+      FCore(std::make_unique<TSonariumCore>(setup)),
+      FPrompt(std::make_unique<TQtUserPrompt>(this)) {
   setWindowTitle(QStringLiteral("Sonarium"));
-  resize(900, 600);
+  setAcceptDrops(true);
+  resize(957, 621);
+  FList = new TKelListView(FCore->State.Rows, Prompt(), this);
+  setCentralWidget(FList);
+  FStatus = new QLabel(this);
+  FStatus->setTextFormat(Qt::PlainText);
+  FProgress = new QProgressBar(this);
+  FProgress->setTextVisible(false);
+  statusBar()->addWidget(FStatus, 1);
+  statusBar()->addPermanentWidget(FProgress);
+  CreateActions();
+  CreateMenusAndToolBar();
+  CreatePopupMenu();
+  connect(FList, &TKelListView::ListClicked, this, &TForm1::KelListView1Click);
+  connect(FList, &QAbstractItemView::doubleClicked, this, [] { /* Properties: its own issue */ });
+
+  RestoreHistory(FBrowseHistory, QStringLiteral("History Lists\\Browse"), true);
+  RestoreHistory(FOpenHistory, QStringLiteral("History Lists\\Open"), false);
+  if (const auto placement = FCore->Store.GetFormInfo(QStringLiteral("FormInfo\\Main Window"))) {
+    setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
+    if (placement->State == TFormPlacement::wsMaximized) setWindowState(Qt::WindowMaximized);
+  } else if (const QScreen* screen = QApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move((area.width() - width()) / 2, (area.height() - height()) / 2);
+  }
+  FList->Sort(0, true);
+  UpdateStatusBar();
+}
+
+TForm1::~TForm1() {
+  SaveArtistGenreMemory(FCore->State, FCore->DataFiles.MP3GenresKelFlatFile, &FCore->Log, Prompt());
+  FCore->State.ClearCatalogue();
+  TFormPlacement placement{height(), x(), y(), width(), TFormPlacement::wsNormal};
+  if (isMaximized()) placement.State = TFormPlacement::wsMaximized;
+  if (isMinimized()) placement.State = TFormPlacement::wsMinimized;
+  FCore->Store.SetFormInfo(QStringLiteral("FormInfo\\Main Window"), placement);
+}
+
+IUserPrompt& TForm1::Prompt() { return FPromptOverride ? *FPromptOverride : *FPrompt; }
+
+void TForm1::SetPrompt(IUserPrompt* prompt) {
+  FPromptOverride = prompt;
+  FList->SetPrompt(Prompt());
+}
+
+QString TForm1::StatusText() const { return FStatus->text(); }
+
+QAction* TForm1::Action(const QString& name) const {
+  return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TForm1::CreateActions() {
+  for (const TCommand& command : kCommands) {
+    auto* action = new QAction(QString::fromUtf8(command.MenuCaption), this);
+    action->setObjectName(QString::fromUtf8(command.Name));
+    action->setToolTip(QString::fromUtf8(command.Name));
+    action->setShortcut(command.Shortcut);
+    action->setEnabled(command.Enabled);
+  }
+  connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
+  connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
+  connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
+  connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
+  connect(Action("About"), &QAction::triggered, this, [this] {
+    Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
+                        QStringLiteral("Sonarium %1").arg(QString::fromLatin1(kSonariumVersion)), pbOK);
+  });
+  connect(Action("Release Notes"), &QAction::triggered, this, [] {
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString notes = program.left(program.size() - ExtractFileExt(program).size()) + QStringLiteral(".txt");
+    if (QFileInfo::exists(notes)) QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+  });
+  auto* findNext = new QAction(this);
+  findNext->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(findNext, &QAction::triggered, this, [this] {
+    if (FList->Model().rowCount() > 0) FList->FindNext();
+  });
+  addAction(findNext);
+}
+
+void TForm1::CreateMenusAndToolBar() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addActions({Action("Browse"), Action("Open")});
+  file->addSeparator();
+  file->addAction(Action("Export"));
+  file->addSeparator();
+  file->addAction(Action("Exit"));
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->addAction(Action("Find"));
+  tools->addSeparator();
+  tools->addActions({Action("Fix"), Action("Refresh")});
+  tools->addSeparator();
+  tools->addActions({Action("MP3val"), Action("MP3Gain"), Action("Mp3tag")});
+  tools->addSeparator();
+  tools->addAction(Action("Statistics"));
+  tools->addSeparator();
+  tools->addAction(Action("Update Data Files"));
+  tools->addSeparator();
+  tools->addAction(Action("Options"));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addActions({Action("Release Notes"), Action("Check for Updates")});
+  help->addSeparator();
+  help->addAction(Action("About"));
+
+  QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+  bar->setObjectName(QStringLiteral("ToolBar"));
+  const QStringList groups[] = {{"Browse", "Open"}, {"Export"}, {"Find"}, {"Fix", "Refresh"},
+                                {"MP3val", "MP3Gain", "Mp3tag"}, {"Statistics"},
+                                {"Update Data Files"}, {"Options"}, {"About", "Exit"}};
+  for (const QStringList& group : groups) {
+    if (!bar->actions().isEmpty()) bar->addSeparator();
+    for (const QString& name : group) {
+      bar->addAction(Action(name));
+      bar->widgetForAction(Action(name))->setToolTip(name);
+    }
+  }
+  FBrowseHistory = new QMenu(this);
+  FOpenHistory = new QMenu(this);
+  // The history menus come up on a right click of their buttons.
+  for (const auto& [name, menu] : {std::pair{QStringLiteral("Browse"), FBrowseHistory},
+                                   std::pair{QStringLiteral("Open"), FOpenHistory}}) {
+    QWidget* button = bar->widgetForAction(Action(name));
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QWidget::customContextMenuRequested, this,
+            [button, menu](const QPoint& at) { menu->popup(button->mapToGlobal(at)); });
+  }
+}
+
+void TForm1::CreatePopupMenu() {
+  FPopup = new QMenu(this);
+  const QStringList items = {"Properties", "", "Fix", "Refresh", "", "Explore", "", "Mp3tag", "",
+                             "Clear", "", "Add Suffix To Title", "Lowercase Title",
+                             "Replace [] By () In Title", "", "Set Genre To", "", "Embed Cover Art"};
+  for (const QString& item : items) {
+    if (item.isEmpty()) {
+      FPopup->addSeparator();
+      continue;
+    }
+    if (item == u"Clear" || item == u"Add Suffix To Title" || item == u"Set Genre To") {
+      QMenu* sub = FPopup->addMenu(item);
+      sub->menuAction()->setObjectName(item);
+      if (item == u"Clear") sub->addActions({sub->addAction("Comments"), sub->addAction("Cover Art"),
+                                             sub->addAction("Genre"), sub->addAction("Title Suffix"),
+                                             sub->addAction("Track Number")});
+      continue;
+    }
+    FPopup->addAction(item)->setObjectName(item);
+  }
+  FPopup->actions().first()->setFont([] {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }());
+  connect(findChild<QAction*>("Explore"), &QAction::triggered, this, [this] {
+    const QList<TListRow*> rows = FList->SelectedRows();
+    if (!rows.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
+  });
+  FList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    UpdatePopupMenu();
+    FPopup->popup(FList->viewport()->mapToGlobal(at));
+  });
+}
+
+void TForm1::UpdatePopupMenu() {
+  const int selected = static_cast<int>(FList->SelectedRows().size());
+  auto enable = [this](const char* name, bool on) {
+    for (QAction* action : FPopup->actions()) {
+      if (action->objectName() == QLatin1String(name)) action->setEnabled(on);
+    }
+  };
+  enable("Properties", selected == 1);
+  enable("Explore", selected == 1);
+  enable("Mp3tag", selected == 1);
+  enable("Fix", selected > 0 && (FCore->State.MismatchCount > 0 || FCore->Options.ForceFixStateToEnabled));
+  for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
+                           "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
+    enable(name, selected > 0);
+}
+
+void TForm1::RestoreHistory(QMenu* menu, const QString& key, bool browse) {
+  const auto captions = FCore->Store.GetMenu(key);
+  if (!captions) return;
+  menu->clear();
+  for (const QString& path : *captions) {
+    menu->addAction(path, this, [this, path, browse] { HistoryItemClicked(path, browse); });
+  }
+}
+
+void TForm1::AddToHistory(QMenu* menu, const QString& path, bool browse) {
+  if (!menu || path.isEmpty()) return;
+  QAction* found = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (QString(action->text()).remove(u'&').compare(path, Qt::CaseInsensitive) == 0) found = action;
+  }
+  if (!found) {
+    auto* action = new QAction(path, menu);
+    connect(action, &QAction::triggered, this, [this, path, browse] { HistoryItemClicked(path, browse); });
+    menu->insertAction(menu->actions().value(0), action);
+    if (menu->actions().size() > FCore->Options.RecentlyUsedFileList) delete menu->actions().last();
+  } else if (menu->actions().first() != found) {
+    menu->removeAction(found);
+    menu->insertAction(menu->actions().value(0), found);
+  }
+}
+
+void TForm1::HistoryItemClicked(const QString& path, bool browse) {
+  QMenu* menu = browse ? FBrowseHistory : FOpenHistory;
+  const bool exists = browse ? QFileInfo(path).isDir() : QFileInfo(path).isFile();
+  if (!exists) {
+    Prompt().MessageBox(pkError,
+                        QStringLiteral("Cannot %1 \"%2\".\r%3")
+                            .arg(browse ? "browse" : "open", path,
+                                 browse ? "The folder has been deleted or moved."
+                                        : "The file has been deleted or moved."),
+                        pbOK);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == path) delete action;
+    }
+    return;
+  }
+  if (browse) {
+    FLastBrowseFolder = path;
+    BrowseMP3Folder(path);
+    return;
+  }
+  FCore->State.Rows.Clear();
+  FCore->State.MismatchCount = 0;
+  FLastOpenFile = path;
+  const QString ext = LowerCaseAZ(ExtractFileExt(path));
+  if (ext == u".mp3") OpenMP3File(path);
+  else if (ext == u".m3u") OpenM3UFile(path);
+  ShowRows();
+  UpdateStatusBar();
+}
+
+void TForm1::SetBusy(bool busy) {
+  // At the end only Browse and Open come back; the others follow UpdateStatusBar.
+  if (busy) {
+    for (const char* name : {"Browse", "Open", "Export", "Fix", "Refresh"}) Action(name)->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    Action("Browse")->setEnabled(true);
+    Action("Open")->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TForm1::ShowRows() { FList->Model().Reload(); }
+
+void TForm1::BrowseToolButtonClick() {
+  const QString start = FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;
+  const QString folder = Prompt().AskFolder(start);
+  if (folder.isEmpty()) return;
+  FLastBrowseFolder = folder;
+  BrowseMP3Folder(folder);
+}
+
+void TForm1::BrowseMP3Folder(const QString& FolderName) {
+  SetBusy(true);
+  AddToHistory(FBrowseHistory, FolderName, true);
+  TLibraryLoader& loader = FCore->Loader;
+  loader.ClearFailures();
+  loader.OnStatus = [this](const QString& text) { FStatus->setText(text); };
+  loader.OnProgress = [this](int step, int total) {
+    FProgress->setMaximum(std::max(total, 1));
+    FProgress->setValue(step);
+  };
+  FList->setUpdatesEnabled(false);
+  const bool completed = loader.BrowseMP3Folder(FolderName);
+  ShowRows();
+  FList->setUpdatesEnabled(true);
+  if (FCore->State.Rows.Count() > 0 && completed) {
+    FList->setFocus();
+    FList->SelectRow(0);
+  }
+  UpdateStatusBar();
+  SetBusy(false);
+  if (!loader.Failures().isEmpty()) {
+    QStringList lines;
+    for (const auto& failure : loader.Failures()) lines << failure.FileName + QStringLiteral(": ") + failure.Message;
+    Prompt().MessageBox(pkError, QStringLiteral("These files could not be read:\n") + lines.join(u'\n'), pbOK);
+  }
+}
+
+void TForm1::OpenToolButtonClick() {
+  const QString start = FLastOpenFile.isEmpty() ? FCore->Options.MusicLibraryHomePath : ExtractFileDir(FLastOpenFile);
+  const QString file = Prompt().AskOpenFile(
+      start, QStringLiteral("MP3 files (*.mp3);;M3U files (*.m3u);;All files (*)"));
+  if (file.isEmpty()) return;
+  FLastOpenFile = file;
+  FCore->State.Rows.Clear();
+  FCore->State.MismatchCount = 0;
+  const QString ext = LowerCaseAZ(ExtractFileExt(file));
+  if (ext == u".mp3") OpenMP3File(file);
+  else if (ext == u".m3u") OpenM3UFile(file);
+  ShowRows();
+  UpdateStatusBar();
+}
+
+void TForm1::OpenMP3File(const QString& FileName) {
+  AddToHistory(FOpenHistory, FileName, false);
+  TListRow* row = FCore->Loader.OpenMP3File(FileName);
+  ShowRows();
+  if (!row) return;
+  FList->setFocus();
+  FList->SelectRow(int(FCore->State.Rows.IndexOf(row)));
+}
+
+void TForm1::OpenM3UFile(const QString& FileName) {
+  AddToHistory(FOpenHistory, FileName, false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  FCore->Loader.OpenM3UFile(FileName);
+  QApplication::restoreOverrideCursor();
+  ShowRows();
+}
+
+void TForm1::KelFileDrag1Drop(const QStringList& paths) {
+  FCore->State.Rows.Clear();
+  FCore->State.MismatchCount = 0;
+  for (QString path : paths) {
+    if (LowerCaseAZ(ExtractFileExt(path)) == u".lnk") path = ReadShellLinkTarget(path);
+    const QString ext = LowerCaseAZ(ExtractFileExt(path));
+    if (ext == u".mp3") {
+      FLastOpenFile = path;
+      OpenMP3File(path);
+    } else if (ext == u".m3u") {
+      FLastOpenFile = path;
+      OpenM3UFile(path);
+    } else if (QFileInfo(path).isDir()) {
+      FLastBrowseFolder = path;
+      BrowseMP3Folder(path);
+    }
+  }
+  ShowRows();
+  UpdateStatusBar();
+}
+
+void TForm1::UpdateStatusBar() {
+  const TApplicationState& state = FCore->State;
+  const bool rows = state.Rows.Count() > 0;
+  FStatus->setText(::StatusText(state));
+  for (const char* name : {"Export", "Find", "Refresh", "Statistics"}) Action(name)->setEnabled(rows);
+  Action("Fix")->setEnabled(state.MismatchCount > 0 || (FCore->Options.ForceFixStateToEnabled && rows));
+  const TOptionValues& o = FCore->Options;
+  auto toolExists = [](const QString& folder, const char* program) {
+    return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
+  };
+  Action("MP3val")->setEnabled(rows && toolExists(o.MP3valPath, "mp3val"));
+  Action("MP3Gain")->setEnabled(
+      rows && toolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
+  Action("Mp3tag")->setEnabled(rows && toolExists(o.MP3tagPath, "Mp3tag"));
+}
+
+void TForm1::KelListView1Click() {
+  TApplicationState& state = FCore->State;
+  if (state.Flags.Processing) {
+    if (Prompt().MessageBox(pkConfirmation, QStringLiteral("Do you want to stop processing?"),
+                            pbYes | pbNo) == pbYes) {
+      state.Flags.StopRequested = true;
+      QApplication::restoreOverrideCursor();
+    }
+    return;
+  }
+  const QList<TListRow*> selected = FList->SelectedRows();
+  QString hint;
+  if (!selected.isEmpty() && selected.first()->Data) {
+    const QString& suggested = selected.first()->Data->MyMP3Genre;
+    if (!suggested.isEmpty() && suggested != selected.first()->SubItems[siGenre])
+      hint = QStringLiteral("Suggested Genre: ") + suggested;
+  }
+  FList->setToolTip(hint);
+  FList->FindRefresh();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  TKelRegistryEnhanced& store = FCore->Store;
+  if (FCore->Options.RememberColumnsSize) {
+    QList<int> widths;
+    for (int column = 0; column <= kListSubItemCount; ++column) widths << FList->columnWidth(column);
+    store.SetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"), widths);
+  } else {
+    store.DeleteKey(QStringLiteral("ListViewInfo"));
+  }
+  store.SetValue(QStringLiteral("ApplicationPath"), WithSlash(QCoreApplication::applicationDirPath()));
+  store.SetValue(QStringLiteral("Version"), QString::fromLatin1(kSonariumVersion));
+  auto captions = [](const QMenu* menu) {
+    QStringList list;
+    for (const QAction* action : menu->actions()) list << action->text();
+    return list;
+  };
+  store.SetMenu(QStringLiteral("History Lists\\Browse"), captions(FBrowseHistory));
+  store.SetMenu(QStringLiteral("History Lists\\Open"), captions(FOpenHistory));
+  event->accept();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  event->acceptProposedAction();
+  KelFileDrag1Drop(paths);
 }

@@ -1,11 +1,74 @@
 #pragma once
 
+#include "application/SonariumCore.h"
+
 #include <QMainWindow>
 
-// The main window of the program.
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class TKelListView;
+class TQtUserPrompt;
+class IUserPrompt;
+
+// The main window: the list of catalogued files with its commands. The work itself is done
+// by the core (TSonariumCore); the window asks, shows and enables.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(const TSonariumCore::TSetup& setup = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  TSonariumCore& Core() { return *FCore; }
+  TKelListView& KelListView1() { return *FList; }
+  QString StatusText() const;
+  // The actions by their captions without "&" and "...", for the tests and the menus.
+  QAction* Action(const QString& name) const;
+  QMenu* BrowseHistoryMenu() const { return FBrowseHistory; }
+  QMenu* OpenHistoryMenu() const { return FOpenHistory; }
+  IUserPrompt& Prompt();
+
+  void BrowseToolButtonClick();
+  void BrowseMP3Folder(const QString& FolderName);
+  void OpenToolButtonClick();
+  void OpenMP3File(const QString& FileName);
+  void OpenM3UFile(const QString& FileName);
+  void KelFileDrag1Drop(const QStringList& paths);
+  void UpdateStatusBar();
+  void KelListView1Click();
+  // For tests: the prompt the window asks through (the window's own by default).
+  void SetPrompt(IUserPrompt* prompt);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenusAndToolBar();
+  void CreatePopupMenu();
+  void RestoreHistory(QMenu* menu, const QString& key, bool browse);
+  void AddToHistory(QMenu* menu, const QString& path, bool browse);
+  void HistoryItemClicked(const QString& path, bool browse);
+  void SetBusy(bool busy);
+  void ShowRows();
+  void UpdatePopupMenu();
+
+  std::unique_ptr<TSonariumCore> FCore;
+  std::unique_ptr<TQtUserPrompt> FPrompt;
+  IUserPrompt* FPromptOverride = nullptr;
+  TKelListView* FList = nullptr;
+  QLabel* FStatus = nullptr;
+  QProgressBar* FProgress = nullptr;
+  QMenu* FBrowseHistory = nullptr;
+  QMenu* FOpenHistory = nullptr;
+  QMenu* FPopup = nullptr;
+  QString FLastBrowseFolder;
+  QString FLastOpenFile;
 };

@@ -1,0 +1,151 @@
+#include "mainwindow/KelListView.h"
+
+#include "export/CsvExport.h"
+#include "prompts/UserPrompt.h"
+
+#include <QBrush>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kColumnWidths[] = {200, 300, 300, 150, 200, 200, 150, 200, 75, 150, 300, 150};
+
+}  // namespace
+
+TKelListModel::TKelListModel(TListRows& rows, QObject* parent)
+    : QAbstractTableModel(parent), FRows(rows) {}
+
+int TKelListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FRows.Count());
+}
+
+int TKelListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kListSubItemCount + 1;
+}
+
+QVariant TKelListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= FRows.Count()) return {};
+  const TListRow& row = *FRows.At(index.row());
+  if (role == Qt::DisplayRole) return ColumnText(row, index.column());
+  // Rows that need a fix are drawn in the grey-text colour.
+  if (role == Qt::ForegroundRole && row.SubItems[siMismatch] == u"Yes")
+    return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+  return {};
+}
+
+QVariant TKelListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return ListColumnCaptions().value(section);
+  return {};
+}
+
+void TKelListModel::Reload() {
+  beginResetModel();
+  endResetModel();
+}
+
+TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent)
+    : QTreeView(parent), FModel(rows, this), FPrompt(&prompt), FCollator(QLocale()) {
+  FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+  setModel(&FModel);
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setAllColumnsShowFocus(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(-1, Qt::AscendingOrder);
+  for (int column = 0; column <= kListSubItemCount; ++column) setColumnWidth(column, kColumnWidths[column]);
+  connect(header(), &QHeaderView::sectionClicked, this, &TKelListView::HeaderClicked);
+  connect(this, &QAbstractItemView::clicked, this, &TKelListView::ListClicked);
+}
+
+void TKelListView::Sort(int ColumnIndex, bool SortAscending) {
+  if (FModel.columnCount() == 0) return;
+  FSortColumn = ColumnIndex;
+  FSortAscending = SortAscending;
+  header()->setSortIndicator(ColumnIndex, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  const QList<TListRow*> selected = SelectedRows();
+  SortListRows(FModel.Rows(), ColumnIndex, SortAscending, FCollator);
+  FModel.Reload();
+  for (TListRow* row : selected) {
+    const qsizetype at = FModel.Rows().IndexOf(row);
+    if (at >= 0) selectionModel()->select(FModel.index(int(at), 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
+void TKelListView::SortAsIs() {
+  if (FSortColumn >= 0) Sort(FSortColumn, FSortAscending);
+}
+
+void TKelListView::HeaderClicked(int column) {
+  Sort(column, column == FSortColumn ? !FSortAscending : true);
+}
+
+QList<TListRow*> TKelListView::SelectedRows() const {
+  QList<TListRow*> rows;
+  if (!selectionModel()) return rows;
+  QModelIndexList indexes = selectionModel()->selectedRows();
+  std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& index : indexes) rows << FModel.Rows().At(index.row());
+  return rows;
+}
+
+void TKelListView::SelectRow(int row) {
+  clearSelection();
+  const QModelIndex index = FModel.index(row, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+void TKelListView::Find() {
+  FFindStart = 0;
+  FFindOldStart = -1;
+  delete FFindDialog;
+  FFindDialog = new QDialog(this);
+  FFindDialog->setWindowTitle(QStringLiteral("Find"));
+  FFindText = new QLineEdit(FFindDialog);
+  auto* next = new QPushButton(QStringLiteral("Find Next"), FFindDialog);
+  next->setDefault(true);
+  auto* layout = new QHBoxLayout(FFindDialog);
+  layout->addWidget(FFindText);
+  layout->addWidget(next);
+  connect(next, &QPushButton::clicked, this, [this] { SearchFor(FFindText->text()); });
+  FFindDialog->show();
+}
+
+void TKelListView::FindNext() {
+  if (FFindDialog && FFindText && !FFindText->text().isEmpty()) SearchFor(FFindText->text());
+}
+
+void TKelListView::FindRefresh() {
+  const QList<TListRow*> selected = SelectedRows();
+  FFindStart = selected.isEmpty() ? 0 : int(FModel.Rows().IndexOf(selected.first()));
+}
+
+void TKelListView::SearchFor(const QString& text) {
+  const int found = FindListRow(FModel.Rows(), text, FFindStart, FindOptions);
+  if (FFindDialog) FFindDialog->hide();
+  if (found >= 0) {
+    SelectRow(found);
+    emit ListClicked();
+    FFindStart = found + 1;
+    FFindOldStart = found + 1;
+  } else if (FFindOldStart < 0) {
+    FFindStart = 0;
+    FFindOldStart = -1;
+    FPrompt->MessageBox(pkInformation, QStringLiteral("Search Results"),
+                       QStringLiteral("Search string \"%1\" not found.").arg(text), pbOK);
+  } else {
+    FPrompt->MessageBox(pkInformation, QStringLiteral("Search Results"),
+                       QStringLiteral("No more instances of \"%1\" found.").arg(text), pbOK);
+  }
+  setFocus();
+}

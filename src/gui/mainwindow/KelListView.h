@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue/ListRows.h"
+#include "components/KelListSort.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QTreeView>
+
+class IUserPrompt;
+class QDialog;
+class QLineEdit;
+
+// The list rows of the core, shown as a table; the rows stay in the core so that commands
+// never depend on widgets.
+class TKelListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  TKelListModel(TListRows& rows, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // After the core changed its rows.
+  void Reload();
+  TListRows& Rows() const { return FRows; }
+
+ private:
+  TListRows& FRows;
+};
+
+// The main list: sorts by a column on a header click (arrow in the header, direction flips on
+// a second click) and searches all texts through a small find dialog.
+class TKelListView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent = nullptr);
+
+  TKelListModel& Model() { return FModel; }
+  void SetPrompt(IUserPrompt& prompt) { FPrompt = &prompt; }
+  int FindOptions = foIgnoreAccentedChars;
+
+  void Sort(int ColumnIndex, bool SortAscending);
+  void SortAsIs();
+  int SortColumn() const { return FSortColumn; }
+  bool SortAscending() const { return FSortAscending; }
+
+  void Find();
+  void FindNext();
+  void FindRefresh();
+  // Runs the search for a text (what the dialog's Find Next does).
+  void SearchFor(const QString& text);
+
+  // The core rows the selection covers, in list order.
+  QList<TListRow*> SelectedRows() const;
+  void SelectRow(int row);
+
+ signals:
+  // A click on the list, also fired by a successful search (the owner's click handling).
+  void ListClicked();
+
+ private:
+  void HeaderClicked(int column);
+
+  TKelListModel FModel;
+  IUserPrompt* FPrompt;
+  QCollator FCollator;
+  int FSortColumn = -1;
+  bool FSortAscending = true;
+  int FFindStart = 0;
+  int FFindOldStart = -1;
+  QDialog* FFindDialog = nullptr;
+  QLineEdit* FFindText = nullptr;
+};

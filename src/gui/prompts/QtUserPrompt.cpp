@@ -1,0 +1,39 @@
+#include "prompts/QtUserPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& text, int buttons) {
+  return MessageBox(kind, QApplication::applicationName(), text, buttons);
+}
+
+TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption,
+                                        const QString& text, int buttons) {
+  const QMessageBox::Icon icon = kind == pkError     ? QMessageBox::Critical
+                                 : kind == pkWarning ? QMessageBox::Warning
+                                 : kind == pkInformation ? QMessageBox::Information
+                                                         : QMessageBox::Question;
+  QMessageBox box(icon, caption, text, QMessageBox::NoButton, FParent);
+  box.setTextFormat(Qt::PlainText);
+  const std::pair<TPromptButton, QMessageBox::StandardButton> map[] = {
+      {pbOK, QMessageBox::Ok}, {pbYes, QMessageBox::Yes}, {pbNo, QMessageBox::No},
+      {pbCancel, QMessageBox::Cancel}};
+  for (const auto& [ours, theirs] : map) {
+    if (buttons & ours) box.addButton(theirs);
+  }
+  const int chosen = box.exec();
+  for (const auto& [ours, theirs] : map) {
+    if (chosen == theirs) return ours;
+  }
+  return (buttons & pbCancel) ? pbCancel : pbNo;
+}
+
+QString TQtUserPrompt::AskFolder(const QString& start) {
+  return QFileDialog::getExistingDirectory(FParent, QString(), start,
+                                           QFileDialog::ShowDirsOnly);
+}
+
+QString TQtUserPrompt::AskOpenFile(const QString& start, const QString& filter) {
+  return QFileDialog::getOpenFileName(FParent, QString(), start, filter);
+}
