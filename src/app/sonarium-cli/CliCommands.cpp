@@ -35,17 +35,46 @@ struct TScanOptions {
 };
 
 int Usage(const QString& message) {
-  QTextStream(stderr) << "sonarium-cli scan: " << message << "\n"
+  QTextStream(stderr) << "sonarium-cli: " << message << "\n"
                       << "Try 'sonarium-cli --help'.\n";
   return 2;
 }
 
 }  // namespace
 
-int RunScan(const QStringList& arguments) {
+namespace {
+
+void PrintRows(const TSonariumCore& core) {
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  out << CsvHeaderLine() << '\n';
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
+}
+
+// What a fix would do to each row it touches, in a stable plain form.
+void PrintDryRun(TSonariumCore& core) {
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) {
+    const TListRow& row = *core.State.Rows.At(i);
+    if (!core.Fixer.WouldFix(row)) continue;
+    const TFixValues v = core.Fixer.Values(row);
+    out << row.Data->FileName << '\n'
+        << "  -> " << row.SubItems[siLocation] << '/' << row.SubItems[siComputedMP3Name] << '\n'
+        << "  Artist: " << v.Artist << '\n' << "  Title: " << v.Title << '\n'
+        << "  Track Number: " << v.TrackNumber << '\n' << "  Album Title: " << v.AlbumTitle << '\n'
+        << "  Year: " << v.Year << '\n' << "  Genre: " << v.Genre << '\n'
+        << "  Comments: " << v.Comment << '\n';
+  }
+}
+
+int RunCommand(const QStringList& arguments, bool fix) {
   QCommandLineParser parser;
   TScanOptions o;
+  const QCommandLineOption dryRun{"dry-run", "Write nothing; print what the fix would do."};
+  const QCommandLineOption preserve{"preserve-times", "Keep the files' modification times."};
   parser.addOptions({o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
+  if (fix) parser.addOptions({dryRun, preserve});
   if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
   const QStringList paths = parser.positionalArguments();
   if (paths.isEmpty()) return Usage(QStringLiteral("no PATH given"));
@@ -83,15 +112,32 @@ int RunScan(const QStringList& arguments) {
   }
   core.Loader.EventPump = nullptr;
   core.Loader.Drop(paths);
-  if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
-
-  QTextStream out(stdout);
-  out.setEncoding(QStringConverter::Utf8);
-  out << CsvHeaderLine() << '\n';
-  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
-  out.flush();
+  bool failed = !core.Loader.Failures().isEmpty();
   for (const TLibraryLoader::TFailure& failure : core.Loader.Failures())
     err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+  if (fix && parser.isSet(dryRun)) {
+    if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
+    PrintDryRun(core);
+    err << StatusText(core.State) << '\n';
+    return failed ? 1 : 0;
+  }
+  if (fix) {
+    if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
+    core.Fixer.EventPump = nullptr;
+    core.Fixer.OnProgress = core.Loader.OnProgress;
+    core.Fixer.FixAll();
+    for (const TFixer::TFailure& failure : core.Fixer.Failures())
+      err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+    failed = failed || !core.Fixer.Failures().isEmpty();
+  }
+  if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
+  PrintRows(core);
   err << StatusText(core.State) << '\n';
-  return core.Loader.Failures().isEmpty() ? 0 : 1;
+  return failed ? 1 : 0;
 }
+
+}  // namespace
+
+int RunScan(const QStringList& arguments) { return RunCommand(arguments, false); }
+
+int RunFix(const QStringList& arguments) { return RunCommand(arguments, true); }

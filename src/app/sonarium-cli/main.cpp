@@ -17,8 +17,20 @@ const char* const kHelpText =
     "                 browsed, an .mp3 or .m3u file opened, a .lnk followed) and print the\n"
     "                 list as the CSV export writes it (UTF-8, LF line ends) on standard\n"
     "                 output; the status line goes to standard error. Nothing is written.\n"
+    "  fix PATH...    Read PATH... as scan does, then fix every row that needs it: both tags\n"
+    "                 rewritten in normal form, the file renamed to its computed name (never\n"
+    "                 over another file). Prints the list afterwards as scan does, and one\n"
+    "                 line per file that could not be written or renamed on standard error.\n"
+    "    --dry-run          write nothing; for each row the fix would touch print:\n"
+    "                         CURRENT PATH\n"
+    "                           -> TARGET PATH\n"
+    "                           Artist: ...   Title: ...   Track Number: ...\n"
+    "                           Album Title: ...   Year: ...   Genre: ...   Comments: ...\n"
+    "                       (one field a line, in that order)\n"
+    "    --preserve-times   keep each file's modification time\n"
     "\n"
-    "Options of scan (an option not given takes the value stored by the Options dialog):\n"
+    "Options of scan and fix (an option not given takes the value stored by the Options\n"
+    "dialog):\n"
     "  --mode compact|expanded|folded|mixed   naming mode (or 0-3)\n"
     "  --clean-attributes                     clean attributes during reading\n"
     "  --format-title                         format titles\n"
@@ -27,7 +39,8 @@ const char* const kHelpText =
     "  --recursive, --no-recursive            search subfolders or not\n"
     "  --max-depth N                          keep files at most N folders below a PATH\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file could not be read, 2 for bad usage.\n"
+    "Exit status: 0 on success, 1 when a file could not be read, written or renamed,\n"
+    "2 for bad usage.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this text and exit.\n"
@@ -55,6 +68,7 @@ int main(int argc, char* argv[]) {
   const QString command = arguments.takeFirst();
   try {
     if (command == u"scan") return RunScan(arguments);
+    if (command == u"fix") return RunFix(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

@@ -25,7 +25,8 @@ QString TSonariumCore::DefaultLogFile() {
 TSonariumCore::TSonariumCore(const TSetup& setup)
     : Store(setup.StoreFile),
       Intake(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
-      Loader(State, Intake, FileFind, Options) {
+      Loader(State, Intake, FileFind, Options),
+      Fixer(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options) {
   Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
   if (setup.LoadStoredOptions) Options.Load(Store);
   // The shipped data files go into the default data folder the first time.

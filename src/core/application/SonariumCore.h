@@ -7,6 +7,7 @@
 #include "components/KelFileFind.h"
 #include "components/KelLogFile.h"
 #include "components/KelRegistryEnhanced.h"
+#include "editing/Fix.h"
 #include "options/OptionValues.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ class TSonariumCore {
   TKelFileFind FileFind;
   TTagIntake Intake;
   TLibraryLoader Loader;
+  TFixer Fixer;
   QString DefFilesPath() const { return State.DefFilesPath; }
 
   // Where the log goes: beside the program file when that folder is writable, else

@@ -25,3 +25,8 @@ void TListRows::Reorder(const std::vector<qsizetype>& order) {
   for (const qsizetype i : order) sorted.push_back(std::move(FRows[i]));
   FRows.swap(sorted);
 }
+
+void TListRows::Remove(const TListRow* row) {
+  const qsizetype at = IndexOf(row);
+  if (at >= 0) FRows.erase(FRows.begin() + at);
+}

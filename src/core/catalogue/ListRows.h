@@ -43,6 +43,8 @@ class TListRows {
   // The first row that shows entry, or null.
   TListRow* FindMP3ListItem(const TMP3FileData* entry) const;
   qsizetype IndexOf(const TListRow* row) const;
+  // Deletes a row (its entry stays in the catalogue).
+  void Remove(const TListRow* row);
   // Puts the rows in the order of the given old positions (a permutation).
   void Reorder(const std::vector<qsizetype>& order);
 

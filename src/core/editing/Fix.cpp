@@ -1,0 +1,297 @@
+#include "editing/Fix.h"
+
+#include "catalogue/RowDisplay.h"
+#include "catalogue/TagIntake.h"
+#include "components/AnsiCodePage.h"
+#include "components/KelBreakApart.h"
+#include "components/KelCommonUnit.h"
+#include "components/KelFlatFile.h"
+#include "components/SafeRename.h"
+#include "editing/CoverArt.h"
+#include "id3/ID3FrameFind.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+#include "options/OptionValues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+
+QString PathOf(const TListRow& row) {
+  const QString& folder = row.SubItems[siLocation];
+  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+}  // namespace
+
+QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
+  const QDate date = (ADateTime.isValid() ? ADateTime : kZeroDate).date();
+  if (NewYear >= 1 && NewYear <= 9999) {
+    QDate changed(NewYear, date.month(), date.day());
+    if (!changed.isValid()) changed = QDate(NewYear, date.month(), 28);
+    return QDateTime(changed, QTime(0, 0));
+  }
+  // Outside the calendar the year is approximated on the day-number scale.
+  const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) + (date.month() - 1) * 30.436853783333333);
+  return QDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)), QTime(0, 0));
+}
+
+void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {
+  const int count = AController.GetFrameCountFor(FrameID);
+  for (int i = 0; i < count; ++i) {
+    if (TID3Frame* frame = AController.FindFirstFrame(FrameID)) AController.Frames().Delete(frame);
+  }
+}
+
+void SetFirstOfList(QStringList& Strings, const QString& S) {
+  if (Strings.isEmpty()) Strings << S;
+  else Strings[0] = S;
+}
+
+TFixer::TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
+               TKelLogFile* log, const TOptionValues& options)
+    : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log), FOptions(options),
+      FRules(options) {}
+
+bool TFixer::WouldFix(const TListRow& row) const {
+  if (!row.Data) return false;
+  if (!row.Data->MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
+  return QFileInfo(PathOf(row)).isFile();
+}
+
+TFixValues TFixer::Values(const TListRow& row) const {
+  const auto& s = row.SubItems;
+  TFixValues v;
+  v.ArtistColumn = s[siArtist];
+  if (v.ArtistColumn.endsWith(u' ')) v.ArtistColumn.chop(1);
+  v.Artist = FRules.CleanMP3Attribute(v.ArtistColumn);
+  v.Title = FRules.FormatTitle(FRules.CleanMP3Attribute(s[siTitle]));
+  v.TrackNumber = s[siTrackNumber].isEmpty() ? QStringLiteral("0") : s[siTrackNumber];
+  v.AlbumTitle = FRules.CleanMP3Attribute(s[siAlbumTitle]);
+  v.Year = FormatYear(s[siYear]);
+  v.Genre = row.Data && !row.Data->MyMP3Genre.isEmpty() ? row.Data->MyMP3Genre
+                                                         : FRules.CleanMP3Attribute(s[siGenre]);
+  v.Comment = FRules.CleanMP3Attribute(s[siComments]);
+  v.CoverArt = s[siCoverArt];
+  return v;
+}
+
+bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) {
+  bool result = true;
+  TID3v1& v1 = *FTags.ID3v11;
+  TID3v2& v2 = *FTags.ID3v21;
+  v1.SetFileName(path);
+  v1.Open();
+  v2.SetFileName(path);
+  try {
+    v2.Open();
+  } catch (const EGeneralError& error) {
+    v1.Close();
+    FFailures.append({path, error.Message()});
+    return false;
+  }
+
+  v1.Artist = UnicodeToAnsi(v.Artist);
+  QStringList lead = v2.Texts().LeadArtist();
+  const QStringList pieces = TKelBreakApart::Split(v.Artist, QStringLiteral("/"));
+  if (!pieces.isEmpty() && FArtistExceptions.IndexOfKey(v.Artist) >= 0) {
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i < lead.size()) lead[i] = pieces[i];
+      else lead << pieces[i];
+    }
+  } else {
+    SetFirstOfList(lead, v.Artist);
+  }
+  v2.Texts().SetLeadArtist(lead);
+  v1.SongName = UnicodeToAnsi(v.Title);
+  v2.Texts().SetTitle(v.Title);
+  bool trackOk = false;
+  const int track = QString(v.TrackNumber).remove(u' ').toInt(&trackOk);
+  v1.AlbumTrack = static_cast<quint8>(trackOk ? track & 0xFF : 0);
+  v2.Texts().SetTrackNum(v.TrackNumber);
+  v1.Album = UnicodeToAnsi(v.AlbumTitle);
+  v2.Texts().SetAlbum(v.AlbumTitle);
+  v1.Year = UnicodeToAnsi(v.Year);
+  if (v.Year.isEmpty()) {
+    RemoveAllFramesByID(v2, fiRecordingTime);
+  } else if (v2.WriteVersion() == ive2_4) {
+    v2.Texts().SetRecordingTime(ChangeYear(v2.Texts().RecordingTime(), v.Year.toInt()));
+  } else {
+    v2.Texts().SetYear(quint32(v.Year.toInt()));
+  }
+  v1.SetGenreAsString(v.Genre);
+  QStringList genres = v2.Texts().ContentType();
+  SetFirstOfList(genres, v.Genre);
+  v2.Texts().SetContentType(genres);
+  v1.Comment = UnicodeToAnsi(v.Comment);
+  RemoveAllFramesByID(v2, fiComment);
+  if (auto* comment = dynamic_cast<TID3ContentFrame*>(v2.AddFrame(fiComment))) comment->SetText(v.Comment);
+
+  TID3PictureFrame* cover = FrontCover(v2);
+  QString picture;
+  if (FOptions.EmbedCoverArtDuringFixingProcess) {
+    picture = GetPictureFileName(path, FLog);
+    if (!picture.isEmpty() && WithSlash(ExtractFileDir(picture)) != WithSlash(FOptions.MusicLibraryHomePath)) {
+      try {
+        EmbedPictureFile(v2, cover, picture);
+        cover = FrontCover(v2);
+      } catch (const EGeneralError& error) {
+        FFailures.append({path, error.Message()});
+      }
+    }
+  }
+  mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+  if (mime.isEmpty() && !picture.isEmpty() && QFileInfo::exists(picture))
+    mime = MimeTypeForExtension(ExtractFileExt(picture));
+
+  try {
+    if (v1.HasTag() && !v1.Commit()) throw EGeneralError(QStringLiteral("The ID3v1 tag could not be written."));
+  } catch (const EGeneralError& error) {
+    result = false;
+    FFailures.append({path, error.Message()});
+  }
+  v1.Close();
+  try {
+    v2.Frames().RemoveEmptyFrames();
+    TID3Version version;
+    if (v2.FrameCount() > 0 || ProbeID3v2Tag(path, version)) v2.Commit();
+  } catch (const std::exception& error) {
+    result = false;
+    mime.clear();
+    FFailures.append({path, QString::fromLocal8Bit(error.what())});
+  }
+  v2.Close();
+  return result;
+}
+
+bool TFixer::FixMP3ListItem(TListRow* row) {
+  if (!row || !row->Data) return false;
+  TMP3FileData& entry = *row->Data;
+  if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
+  const QString path = PathOf(*row);
+  if (!QFileInfo(path).isFile()) return false;
+  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+
+  const TFixValues v = Values(*row);
+  row->SubItems[siArtist] = v.ArtistColumn;
+  entry.MP3TagData.Artist = v.Artist;
+  row->SubItems[siTitle] = v.Title;
+  entry.MP3TagData.Title = v.Title;
+  entry.MP3TagData.TrackNumber = v.TrackNumber;
+  entry.MP3TagData.AlbumTitle = v.AlbumTitle;
+  entry.MP3TagData.Year = v.Year;
+  if (!entry.MyMP3Genre.isEmpty()) row->SubItems[siGenre] = entry.MyMP3Genre;
+  entry.MP3TagData.Genre = v.Genre;
+  entry.MP3TagData.Comment = v.Comment;
+  entry.MP3TagData.CoverArt = v.CoverArt;
+  if (FState.AdvancedLibraryEnabled)
+    FState.CurrentArtistsAlbumsGenresList.Add(ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
+
+  QString mime;
+  const bool result = WriteTags(path, v, mime);
+
+  const QString computed = row->SubItems[siComputedMP3Name];
+  const QString target = WithSlash(row->SubItems[siLocation]) + computed;
+  bool moved = path == target;
+  if (!moved) {
+    moved = RenameWithoutReplacing(path, target);
+    if (moved) entry.FileName = target;
+    else FFailures.append({path, QStringLiteral("Cannot rename to \"%1\".").arg(target)});
+  }
+  entry.ComputedMP3Name = computed;
+  if (moved) {
+    row->Caption = computed;
+    if (row->SubItems[siMismatch] == u"Yes") --FState.MismatchCount;
+    row->SubItems[siMismatch] = QStringLiteral("No");
+    entry.MP3Mismatch = false;
+    row->SubItems[siCoverArt] = mime.isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes (") + mime + u')';
+    entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
+    if (FOptions.PreserveFileDateTime) {
+      QFile file(entry.FileName);
+      if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+  }
+  return result;
+}
+
+bool TFixer::RefreshMP3ListItem(TListRow* row) {
+  if (!row || !row->Data || !QFileInfo(row->Data->FileName).isFile()) {
+    FState.Rows.Remove(row);
+    return false;
+  }
+  if (row->Data->MP3Mismatch) --FState.MismatchCount;
+  DisplayMP3FileData(FState, FRules, row->Data, true, row);
+  return true;
+}
+
+bool TFixer::FixSelected(const QList<TListRow*>& rows) {
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
+  FFailures.clear();
+  int step = 0;
+  for (TListRow* row : rows) {
+    if (!loop.NextPass()) break;
+    if (FState.AdvancedLibraryEnabled) {
+      const QString prefix = row->SubItems[siArtist] + u'\t' + row->SubItems[siAlbumTitle];
+      const QStringList& lines = FState.CurrentArtistsAlbumsGenresList.Lines();
+      for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(prefix)) {
+          FState.CurrentArtistsAlbumsGenresList.RemoveAt(i);
+          break;
+        }
+      }
+    }
+    FixMP3ListItem(row);
+    if (OnProgress) OnProgress(++step, int(rows.size()));
+  }
+  FState.StatisticsUpToDate = false;
+  return true;
+}
+
+bool TFixer::FixAll() {
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
+  FFailures.clear();
+  FState.CurrentArtistsAlbumsGenresList.Clear();
+  const qsizetype count = FState.Rows.Count();
+  for (qsizetype i = 0; i < count && i < FState.Rows.Count(); ++i) {
+    if (!loop.NextPass()) break;
+    if (OnProgress) OnProgress(int(i + 1), int(count));
+    FixMP3ListItem(FState.Rows.At(i));
+  }
+  return true;
+}
+
+bool TFixer::RefreshSelected(const QList<TListRow*>& rows) {
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
+  int step = 0;
+  for (TListRow* row : rows) {
+    if (!loop.NextPass()) break;
+    RefreshMP3ListItem(row);
+    if (OnProgress) OnProgress(++step, int(rows.size()));
+  }
+  FState.StatisticsUpToDate = false;
+  return true;
+}
+
+bool TFixer::RefreshAll() {
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
+  const int total = int(FState.Rows.Count());
+  int step = 0;
+  for (qsizetype i = 0; i < FState.Rows.Count();) {
+    if (!loop.NextPass()) break;
+    if (OnProgress) OnProgress(++step, total);
+    if (RefreshMP3ListItem(FState.Rows.At(i))) ++i;
+  }
+  return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "catalogue/ApplicationState.h"
+#include "catalogue/NameRules.h"
+#include "id3/ID3FrameIDs.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+
+class TID3Controller;
+class TKelFlatFile;
+class TKelLogFile;
+struct TOptionValues;
+struct TTagComponents;
+
+// The date with another year and no time of day; 29 February moved to a common year becomes
+// 28 February.
+QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear);
+void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID);
+void SetFirstOfList(QStringList& Strings, const QString& S);
+
+// The values a fix writes for a row, normalised from the row's columns.
+struct TFixValues {
+  QString Artist, Title, TrackNumber, AlbumTitle, Year, Genre, Comment, CoverArt;
+  QString ArtistColumn;  // the Artist column without one trailing space
+};
+
+// Rewrites files in normal form: the values of their rows go into both tags, the folder
+// picture in when asked, and the file takes its computed name. Refresh shows rows again from
+// their entries without touching files.
+class TFixer {
+ public:
+  TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
+         TKelLogFile* log, const TOptionValues& options);
+
+  // Progress (step, maximum) and the pump of the stop protocol.
+  std::function<void(int, int)> OnProgress;
+  TEventPump EventPump = ProcessPendingEvents;
+
+  // Why files could not be written or renamed during the last command.
+  struct TFailure {
+    QString FileName;
+    QString Message;
+  };
+  const QList<TFailure>& Failures() const { return FFailures; }
+
+  // Whether the fix would touch the row, and what it would write there (nothing is changed).
+  bool WouldFix(const TListRow& row) const;
+  TFixValues Values(const TListRow& row) const;
+
+  bool FixMP3ListItem(TListRow* row);
+  // False when the row was deleted because its file is gone.
+  bool RefreshMP3ListItem(TListRow* row);
+
+  // The commands: the selected rows, or every row of the list. False when one is running.
+  bool FixSelected(const QList<TListRow*>& rows);
+  bool FixAll();
+  bool RefreshSelected(const QList<TListRow*>& rows);
+  bool RefreshAll();
+
+ private:
+  // Both tags of the file; false when one of them could not be written. mime: the front
+  // cover's type afterwards (empty without one).
+  bool WriteTags(const QString& path, const TFixValues& v, QString& mime);
+
+  TApplicationState& FState;
+  TTagComponents& FTags;
+  const TKelFlatFile& FArtistExceptions;
+  TKelLogFile* FLog;
+  const TOptionValues& FOptions;
+  TNameRules FRules;
+  QList<TFailure> FFailures;
+};
