@@ -147,9 +147,9 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
       }
     }
   }
+  // The row shows the cover the tag really holds: a picture that was found but not embedded
+  // (it lies in the library's home folder) gives none.
   mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
-  if (mime.isEmpty() && !picture.isEmpty() && QFileInfo::exists(picture))
-    mime = MimeTypeForExtension(ExtractFileExt(picture));
 
   try {
     if (v1.HasTag() && !v1.Commit()) throw EGeneralError(QStringLiteral("The ID3v1 tag could not be written."));
@@ -223,11 +223,13 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
 }
 
 bool TFixer::RefreshMP3ListItem(TListRow* row) {
-  if (!row || !row->Data || !QFileInfo(row->Data->FileName).isFile()) {
+  if (!row) return false;
+  // The count follows the rows' "Yes": a row that goes, or is shown again, gives its one back.
+  if (row->SubItems[siMismatch] == u"Yes") --FState.MismatchCount;
+  if (!row->Data || !QFileInfo(row->Data->FileName).isFile()) {
     FState.Rows.Remove(row);
     return false;
   }
-  if (row->Data->MP3Mismatch) --FState.MismatchCount;
   DisplayMP3FileData(FState, FRules, row->Data, true, row);
   return true;
 }
