@@ -157,3 +157,23 @@ TEST_F(MainWindowTest, AClickWhileProcessingOnlyAsksToStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, FixAndRefreshFromTheToolBar) {
+  Song("x.mp3", "Artist", "Title");
+  Song("Artist - Ok.mp3", "Artist", "Ok");
+  TForm1 form(Setup());
+  form.BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+  form.Action("Fix")->trigger();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 0 mismatch(es)"));
+  EXPECT_TRUE(QFile::exists(FMusic.Path("Artist - Title.mp3")));
+  EXPECT_FALSE(form.Action("Fix")->isEnabled());
+  QFile::remove(FMusic.Path("Artist - Ok.mp3"));
+  form.Action("Refresh")->trigger();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+  EXPECT_TRUE(form.Action("Browse")->isEnabled());
+}
+
+}  // namespace

@@ -126,6 +126,8 @@ void TForm1::CreateActions() {
   connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
+  connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
+  connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1").arg(QString::fromLatin1(kSonariumVersion)), pbOK);
@@ -216,6 +218,8 @@ void TForm1::CreatePopupMenu() {
     bold.setBold(true);
     return bold;
   }());
+  connect(findChild<QAction*>("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
+  connect(findChild<QAction*>("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
   connect(findChild<QAction*>("Explore"), &QAction::triggered, this, [this] {
     const QList<TListRow*> rows = FList->SelectedRows();
     if (!rows.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
@@ -470,4 +474,45 @@ void TForm1::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   KelFileDrag1Drop(paths);
+}
+
+void TForm1::RunLongCommand(const QString& status, const std::function<void()>& work) {
+  if (FCore->State.Flags.Processing) return;  // one long command at a time
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QList<QAction*> commands = findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+  QList<QAction*> disabled;
+  for (QAction* action : commands) {
+    if (action->isEnabled() && !action->objectName().isEmpty()) {
+      action->setEnabled(false);
+      disabled << action;
+    }
+  }
+  FStatus->setText(status);
+  FCore->Fixer.OnProgress = [this](int step, int total) {
+    FProgress->setMaximum(std::max(total, 1));
+    FProgress->setValue(step);
+  };
+  work();
+  FList->Model().Reload();
+  for (QAction* action : disabled) action->setEnabled(true);
+  UpdateStatusBar();
+  QApplication::restoreOverrideCursor();
+}
+
+void TForm1::Fix1Click() {
+  const QList<TListRow*> rows = FList->SelectedRows();
+  RunLongCommand(QStringLiteral("Fixing files"), [this, rows] { FCore->Fixer.FixSelected(rows); });
+}
+
+void TForm1::FixToolButtonClick() {
+  RunLongCommand(QStringLiteral("Fixing files"), [this] { FCore->Fixer.FixAll(); });
+}
+
+void TForm1::Refresh1Click() {
+  const QList<TListRow*> rows = FList->SelectedRows();
+  RunLongCommand(QStringLiteral("Refreshing files"), [this, rows] { FCore->Fixer.RefreshSelected(rows); });
+}
+
+void TForm1::RefreshToolButtonClick() {
+  RunLongCommand(QStringLiteral("Refreshing files"), [this] { FCore->Fixer.RefreshAll(); });
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -41,6 +42,10 @@ class TForm1 : public QMainWindow {
   void KelFileDrag1Drop(const QStringList& paths);
   void UpdateStatusBar();
   void KelListView1Click();
+  void Fix1Click();
+  void FixToolButtonClick();
+  void Refresh1Click();
+  void RefreshToolButtonClick();
   // For tests: the prompt the window asks through (the window's own by default).
   void SetPrompt(IUserPrompt* prompt);
 
@@ -59,6 +64,8 @@ class TForm1 : public QMainWindow {
   void SetBusy(bool busy);
   void ShowRows();
   void UpdatePopupMenu();
+  // The frame of the fix and refresh commands: cursor, tool bar, status text, progress.
+  void RunLongCommand(const QString& status, const std::function<void()>& work);
 
   std::unique_ptr<TSonariumCore> FCore;
   std::unique_ptr<TQtUserPrompt> FPrompt;
