@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
+
 namespace {
 
 const char* const kHelpText =
@@ -49,6 +51,8 @@ const char* const kHelpText =
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A file size limit then fails the one write (reported per file) instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("sonarium-cli"));
   QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));

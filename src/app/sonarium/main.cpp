@@ -3,7 +3,11 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[]) {
+  // A file size limit then fails the one write (reported) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonarium"));
   QApplication::setOrganizationName(QStringLiteral("Corvane"));

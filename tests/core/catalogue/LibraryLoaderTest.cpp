@@ -140,6 +140,20 @@ TEST_F(LoaderTest, ScanPrintsTheRowsTheCoreBuilds) {
   EXPECT_EQ(first.readAllStandardError(), QByteArray("3 file(s) - 3 mismatch(es)\n"));
 }
 
+TEST_F(LoaderTest, FixDryRunPrintsThePlanAndWritesNothing) {
+  const QString path = Song("old.mp3", "Band", "tune", "3/9");
+  const QByteArray before = TTestFolder::Read(path);
+  QProcess run;
+  const QString root = QDir::cleanPath(FMusic.Path("."));
+  run.start(SONARIUM_CLI, {"fix", "--dry-run", "--mode", "expanded", "--format-title", root});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()),
+            root + "/old.mp3\n  -> " + root + "/Band - Tune.mp3\n  Artist: Band\n  Title: Tune\n"
+                "  Track Number: 3\n  Album Title: \n  Year: \n  Genre: \n  Comments: \n");
+  EXPECT_EQ(TTestFolder::Read(path), before);
+}
+
 TEST_F(LoaderTest, ScanReportsBadUsageAndUnreadableFiles) {
   FMusic.Write("broken.mp3", Tag(3, Frame(3, "TIT2", QByteArray("\x09" "bad", 4))) + MpegFrames(2));
   const struct {

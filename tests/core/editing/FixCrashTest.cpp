@@ -90,4 +90,48 @@ TEST(FixCrash, AKilledFixLosesNoFileAndNoAudio) {
   }
 }
 
+// Every numbered file is there exactly once with its audio, and its tag parses.
+void ExpectLibraryIntact(const QString& root, int count) {
+  QSet<QByteArray> seen;
+  int mp3 = 0;
+  QDirIterator it(root, {"*.mp3"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    ++mp3;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray audio = AudioOf(file.readAll());
+    EXPECT_FALSE(seen.contains(audio)) << path.toStdString();
+    seen.insert(audio);
+    TID3v2 tag;
+    tag.SetFileName(path);
+    EXPECT_NO_THROW(tag.Open()) << path.toStdString();
+  }
+  EXPECT_EQ(mp3, count);
+  for (int n = 0; n < count; ++n) EXPECT_TRUE(seen.contains(NumberedAudio(n))) << n;
+}
+
+TEST(FixCrash, AFullDiskAndAnUnwritableFileAreReportedAndLoseNothing) {
+  TTestFolder folder;
+  const QString root = folder.Path("music");
+  MakeLibrary(root, 20);
+  // An immutable file cannot be written even by root; where the flag is refused, skip that part.
+  const QString locked = QStringLiteral("%1/Artist 0/Album/file 0.mp3").arg(root);
+  const bool immutable = QProcess::execute("chattr", {"+i", locked}) == 0;
+  QProcess fix;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", folder.Path("config"));
+  env.insert("XDG_DATA_HOME", folder.Path("data"));
+  env.insert("XDG_STATE_HOME", folder.Path("state"));
+  fix.setProcessEnvironment(env);
+  // No file may grow beyond 6 KB: every rebuild fails as on a full disk.
+  fix.start("prlimit", {"--fsize=6000", SONARIUM_CLI, "fix", "--mode", "expanded", root});
+  ASSERT_TRUE(fix.waitForFinished(60000));
+  if (immutable) QProcess::execute("chattr", {"-i", locked});
+  EXPECT_EQ(fix.exitCode(), 1);
+  EXPECT_TRUE(fix.readAllStandardError().contains("sonarium-cli: "));
+  ExpectLibraryIntact(root, 20);
+  if (immutable) EXPECT_TRUE(QFile::exists(locked)) << "the locked file keeps its name";
+}
+
 }  // namespace
