@@ -32,6 +32,9 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
   // The shipped data files go into the default data folder the first time.
   InstallShippedDataFiles(DefaultDataFolder(), ShippedDataFolder());
   State.DefFilesPath = LoadDataFiles(Store, DataFiles);
+  if (setup.LoadStoredOptions)
+    Options.LoadCheckLists(Store, State.DefFilesPath + QStringLiteral("MP3Genres.def"),
+                           DataFiles.UpdateDataFilesKelFlatFile.StringList());
   LoadArtistGenreMemory(Store, State);
   Log.SetFileName(setup.LogFile.isEmpty() ? DefaultLogFile() : setup.LogFile);
 }

@@ -1,6 +1,11 @@
 #include "options/OptionValues.h"
 
 #include "components/KelRegistryEnhanced.h"
+#include "components/KelTextFile.h"
+#include "options/CheckLists.h"
+#include "options/Proxy.h"
+
+#include <QFile>
 
 #include <QStandardPaths>
 
@@ -56,7 +61,13 @@ QString OptionPath(const char* name) { return QStringLiteral("Options\\") + QLat
 }  // namespace
 
 TOptionValues::TOptionValues()
-    : MusicLibraryHomePath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)) {}
+    : MusicLibraryHomePath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)),
+      Suffixes(FirstStartSuffixes()) {
+  const TSystemProxy proxy = SystemProxy();
+  UseProxyServer = proxy.UseProxy;
+  ProxyAddress = proxy.Address;
+  ProxyPort = QString::number(proxy.Port);
+}
 
 void TOptionValues::Load(const TKelRegistryEnhanced& store) {
   for (const TBoolOption& o : kBools)
@@ -75,4 +86,29 @@ void TOptionValues::Save(TKelRegistryEnhanced& store) const {
   for (const TBoolOption& o : kBools) store.SetValue(OptionPath(o.Name), this->*o.Field);
   for (const TIntOption& o : kInts) store.SetValue(OptionPath(o.Name), this->*o.Field);
   for (const TTextOption& o : kTexts) store.SetValue(OptionPath(o.Name), this->*o.Field);
+}
+
+void TOptionValues::LoadCheckLists(const TKelRegistryEnhanced& store, const QString& genresFileName,
+                                   const QStringList& updatableFiles) {
+  if (store.KeyExists(QStringLiteral("Genres"))) {
+    Genres = store.GetCheckListBox(QStringLiteral("Genres"), {}, true);
+  } else {
+    QStringList lines;
+    QFile file(genresFileName);
+    if (file.open(QIODevice::ReadOnly)) lines = SplitLines(DecodeTextFile(file.readAll()));
+    Genres = AllChecked(lines);
+  }
+  Suffixes = store.GetCheckListBox(QStringLiteral("Suffixes"), FirstStartSuffixes(), true);
+  UpdateDataFiles = store.KeyExists(QStringLiteral("Update Data Files"))
+                        ? store.GetCheckListBox(QStringLiteral("Update Data Files"), {}, true)
+                        : AllChecked(updatableFiles);
+  SortCheckItems(Genres);
+  SortCheckItems(Suffixes);
+  SortCheckItems(UpdateDataFiles);
+}
+
+void TOptionValues::SaveCheckLists(TKelRegistryEnhanced& store) const {
+  store.SetCheckListBox(QStringLiteral("Genres"), Genres);
+  store.SetCheckListBox(QStringLiteral("Suffixes"), Suffixes);
+  store.SetCheckListBox(QStringLiteral("Update Data Files"), UpdateDataFiles);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "catalogue/NamingOptions.h"
+#include "components/KelRegistryEnhanced.h"
 
 #include <QString>
-
-class TKelRegistryEnhanced;
 
 // Every option of the program with its first-start default. The Options dialog edits one
 // instance; everything else reads the values from it when it needs them.
@@ -33,6 +32,10 @@ struct TOptionValues : INamingOptions {
   bool UseProxyServer = false;
   QString ProxyAddress;
   QString ProxyPort = QStringLiteral("80");
+  // The check lists: genres offered by the genre commands, title suffixes, data files to update.
+  QList<TCheckItem> Genres;
+  QList<TCheckItem> Suffixes;
+  QList<TCheckItem> UpdateDataFiles;
 
   TOptionValues();
 
@@ -45,4 +48,9 @@ struct TOptionValues : INamingOptions {
   // The values under "Options" of the settings store; missing ones keep their defaults.
   void Load(const TKelRegistryEnhanced& store);
   void Save(TKelRegistryEnhanced& store) const;
+  // The three check lists; on a first start the genres are the lines of the genre file as they
+  // stand and the data files are the keys of the updatable-files list, all checked.
+  void LoadCheckLists(const TKelRegistryEnhanced& store, const QString& genresFileName,
+                      const QStringList& updatableFiles);
+  void SaveCheckLists(TKelRegistryEnhanced& store) const;
 };

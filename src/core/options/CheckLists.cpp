@@ -1,0 +1,49 @@
+#include "options/CheckLists.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+const QChar kCheckMark(0x221A);
+}
+
+QString CheckItemsToText(const QList<TCheckItem>& items) {
+  QStringList lines;
+  for (const TCheckItem& item : items) lines << (item.Checked ? kCheckMark + item.Text : item.Text);
+  return lines.join(u'\n');
+}
+
+QList<TCheckItem> TextToCheckItems(const QString& text) {
+  QList<TCheckItem> items;
+  QString normalised = text;
+  normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  for (const QString& line : normalised.split(u'\n')) {
+    if (line.startsWith(kCheckMark)) items.append({line.mid(line.indexOf(kCheckMark) + 1), true});
+    else items.append({line, false});
+  }
+  return items;
+}
+
+QList<TCheckItem> AllChecked(const QStringList& texts) {
+  QList<TCheckItem> items;
+  for (const QString& text : texts) items.append({text, true});
+  SortCheckItems(items);
+  return items;
+}
+
+void SortCheckItems(QList<TCheckItem>& items) {
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(items.begin(), items.end(), [&](const TCheckItem& a, const TCheckItem& b) {
+    return collator.compare(a.Text, b.Text) < 0;
+  });
+}
+
+QList<TCheckItem> FirstStartSuffixes() {
+  return AllChecked({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"});
+}
+
+QList<TCheckItem> DefaultSuffixes() {
+  return AllChecked({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"});
+}
