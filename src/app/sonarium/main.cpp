@@ -1,4 +1,5 @@
 #include "SonariumVersion.h"
+#include "dialogs/OptionsDialog.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromLatin1(kSonariumVersion));
 
   TForm1 form;
+  TForm2 options(form);
   form.show();
+  options.HandleCommandLine(QApplication::arguments().mid(1));
   return QApplication::exec();
 }

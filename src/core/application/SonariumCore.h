@@ -35,6 +35,11 @@ class TSonariumCore {
   TTagIntake Intake;
   TLibraryLoader Loader;
   TFixer Fixer;
+  // The proxy the update commands go through, as the options last applied it.
+  struct TUpdateProxy {
+    QString Address;
+    QString Port = QStringLiteral("80");
+  } UpdateProxy;
   QString DefFilesPath() const { return State.DefFilesPath; }
 
   // Where the log goes: beside the program file when that folder is writable, else

@@ -1,6 +1,9 @@
 #include "options/CheckLists.h"
 
+#include "catalogue/ListRows.h"
+
 #include <QCollator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -46,4 +49,16 @@ QList<TCheckItem> FirstStartSuffixes() {
 
 QList<TCheckItem> DefaultSuffixes() {
   return AllChecked({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"});
+}
+
+QList<TCheckItem> GenresOfRows(const TListRows& rows) {
+  QList<TCheckItem> items;
+  QSet<QString> taken;
+  for (qsizetype i = 0; i < rows.Count(); ++i) {
+    const QString& genre = rows.At(i)->SubItems[siGenre];
+    if (genre.isEmpty() || taken.contains(genre.toCaseFolded())) continue;
+    taken.insert(genre.toCaseFolded());
+    items.append({genre, true});
+  }
+  return items;
 }

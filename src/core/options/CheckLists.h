@@ -16,3 +16,7 @@ QList<TCheckItem> DefaultSuffixes();
 // Items of these texts, all checked, sorted alphabetically.
 QList<TCheckItem> AllChecked(const QStringList& texts);
 void SortCheckItems(QList<TCheckItem>& items);
+
+class TListRows;
+// The distinct non-empty genres of the list in list order, letter case aside, all checked.
+QList<TCheckItem> GenresOfRows(const TListRows& rows);

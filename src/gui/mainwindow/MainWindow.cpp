@@ -5,6 +5,7 @@
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
 #include "components/ShellLink.h"
+#include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
 #include "prompts/QtUserPrompt.h"
 
@@ -128,6 +129,7 @@ void TForm1::CreateActions() {
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
   connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
   connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
+  connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1").arg(QString::fromLatin1(kSonariumVersion)), pbOK);
@@ -506,6 +508,10 @@ void TForm1::Fix1Click() {
 
 void TForm1::FixToolButtonClick() {
   RunLongCommand(QStringLiteral("Fixing files"), [this] { FCore->Fixer.FixAll(); });
+}
+
+void TForm1::OptionsToolButtonClick() {
+  if (FOptionsDialog) FOptionsDialog->Execute();
 }
 
 void TForm1::Refresh1Click() {

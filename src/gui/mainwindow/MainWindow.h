@@ -12,6 +12,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class TForm2;
 class TKelListView;
 class TQtUserPrompt;
 class IUserPrompt;
@@ -46,6 +47,9 @@ class TForm1 : public QMainWindow {
   void FixToolButtonClick();
   void Refresh1Click();
   void RefreshToolButtonClick();
+  void OptionsToolButtonClick();
+  // The Options dialog registers itself here when it is created.
+  void SetOptionsDialog(TForm2* dialog) { FOptionsDialog = dialog; }
   // For tests: the prompt the window asks through (the window's own by default).
   void SetPrompt(IUserPrompt* prompt);
 
@@ -78,4 +82,5 @@ class TForm1 : public QMainWindow {
   QMenu* FPopup = nullptr;
   QString FLastBrowseFolder;
   QString FLastOpenFile;
+  TForm2* FOptionsDialog = nullptr;
 };

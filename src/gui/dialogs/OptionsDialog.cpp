@@ -1,0 +1,487 @@
+#include "dialogs/OptionsDialog.h"
+
+#include "application/SonariumCore.h"
+#include "components/KelCommonUnit.h"
+#include "components/ShellLink.h"
+#include "dialogs/StringListEditor.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "options/CheckLists.h"
+#include "options/Proxy.h"
+#include "prompts/UserPrompt.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum { tabPreferences, tabAdvanced, tabIntegration, tabMP3Name, tabGenres, tabSuffixes,
+       tabUpdateDataFiles, tabUpdate };
+
+QSpinBox* NumberEdit(int maximum) {
+  auto* edit = new QSpinBox;
+  edit->setRange(0, maximum);
+  edit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  return edit;
+}
+
+QWidget* Page(QLayout* content) {
+  auto* page = new QWidget;
+  auto* outer = new QVBoxLayout(page);
+  outer->addLayout(content);
+  outer->addStretch();
+  return page;
+}
+
+// A row of buttons at the bottom of a tab, right-aligned.
+QHBoxLayout* ButtonRow(const QStringList& captions) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (const QString& caption : captions) row->addWidget(new QPushButton(caption));
+  return row;
+}
+
+void SetAllChecked(QListWidget* list, bool checked) {
+  for (int i = 0; i < list->count(); ++i)
+    list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool AnyInState(const QListWidget* list, Qt::CheckState state) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->checkState() == state) return true;
+  return false;
+}
+
+}  // namespace
+
+QList<TCheckItem> CheckListItems(const QListWidget* list) {
+  QList<TCheckItem> items;
+  for (int i = 0; i < list->count(); ++i)
+    items.append({list->item(i)->text(), list->item(i)->checkState() == Qt::Checked});
+  return items;
+}
+
+void SetCheckListItems(QListWidget* list, QList<TCheckItem> items) {
+  SortCheckItems(items);
+  list->clear();
+  for (const TCheckItem& item : items) {
+    auto* row = new QListWidgetItem(item.Text, list);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(item.Checked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+TForm2::TForm2(TForm1& form1, QWidget* parent)
+    : QDialog(parent ? parent : &form1), FForm1(form1), FCore(form1.Core()) {
+  setWindowTitle(QStringLiteral("Options"));
+  PageControl1 = new QTabWidget(this);
+  PageControl1->addTab(CreatePreferencesTab(), QStringLiteral("Preferences"));
+  PageControl1->addTab(CreateAdvancedTab(), QStringLiteral("Advanced"));
+  PageControl1->addTab(CreateIntegrationTab(), QStringLiteral("Integration"));
+  PageControl1->addTab(CreateMP3NameTab(), QStringLiteral("MP3 Name"));
+  PageControl1->addTab(CreateCheckListTab(GenresCheckListBox,
+                                          {QStringLiteral("Learn From Data File"),
+                                           QStringLiteral("Edit..."), QStringLiteral("Default")}),
+                       QStringLiteral("Genres"));
+  PageControl1->addTab(CreateCheckListTab(SuffixesCheckListBox,
+                                          {QStringLiteral("Edit..."), QStringLiteral("Default")}),
+                       QStringLiteral("Suffixes"));
+  PageControl1->addTab(CreateCheckListTab(UpdateDataFilesCheckListBox, {QStringLiteral("Default")}),
+                       QStringLiteral("Update Data Files"));
+  PageControl1->addTab(CreateUpdateTab(), QStringLiteral("Update"));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PageControl1);
+  layout->addWidget(buttons);
+
+  OpenSource = [](const QString& source) { QDesktopServices::openUrl(QUrl::fromUserInput(source)); };
+  EditList = [this](const QString& caption, QList<TCheckItem>& items) {
+    TForm3 editor(this);
+    editor.setWindowTitle(caption);
+    editor.SetItems(items);
+    if (editor.exec() != QDialog::Accepted) return false;
+    items = editor.Items();
+    return true;
+  };
+  ConnectButtons();
+  form1.SetOptionsDialog(this);
+
+  LoadOptionsFromRegistry();
+  ActivateOptions();
+}
+
+QWidget* TForm2::CreatePreferencesTab() {
+  auto* content = new QVBoxLayout;
+  auto box = [content](QCheckBox*& target, const char* caption) {
+    target = new QCheckBox(QString::fromUtf8(caption));
+    content->addWidget(target);
+  };
+  box(RecursiveCheckBox, "Recursive search");
+  box(PromptBeforeOverwritingFilesCheckBox, "Prompt before overwriting files");
+  box(CleanAttributesDuringReadingProcessCheckBox, "Clean attributes during reading process");
+  box(FormatTitleDuringFixingProcessCheckBox, "Format title during fixing process");
+  box(MoveFeaturingsFromTitleToCommentsCheckBox, "Move featurings from title to comments");
+  box(EmbedCoverArtDuringFixingProcessCheckBox, "Embed cover art during fixing process");
+  box(ForceFixStateToEnabledCheckBox, "Force fix state to enabled");
+  box(RememberColumnsSizeCheckBox, "Remember columns size");
+  auto* form = new QFormLayout;
+  RecentlyUsedFileListEdit = NumberEdit(100);
+  form->addRow(QStringLiteral("Recently used file list :"), RecentlyUsedFileListEdit);
+  content->addLayout(form);
+  content->addStretch();
+  content->addLayout(ButtonRow({QStringLiteral("Default")}));
+  return Page(content);
+}
+
+QWidget* TForm2::CreateAdvancedTab() {
+  auto* content = new QVBoxLayout;
+  LimitSearchDepthCheckBox = new QCheckBox(QStringLiteral("Limit search depth"));
+  content->addWidget(LimitSearchDepthCheckBox);
+  auto* depth = new QFormLayout;
+  MaxSearchDepthEdit = NumberEdit(128);
+  depth->addRow(QStringLiteral("Max search depth :"), MaxSearchDepthEdit);
+  content->addLayout(depth);
+  PreserveFileDateTimeCheckBox = new QCheckBox(QStringLiteral("Preserve file date/time"));
+  ExportPlaylistUsingExtendedM3UFormatCheckBox =
+      new QCheckBox(QStringLiteral("Export playlist using extended M3U format"));
+  ExportPlaylistUsingAbsolutePathCheckBox =
+      new QCheckBox(QStringLiteral("Export playlist using absolute path (instead of relative)"));
+  content->addWidget(PreserveFileDateTimeCheckBox);
+  content->addWidget(ExportPlaylistUsingExtendedM3UFormatCheckBox);
+  content->addWidget(ExportPlaylistUsingAbsolutePathCheckBox);
+  content->addWidget(new QLabel(QStringLiteral("Music library home path :")));
+  MusicLibraryHomePathButtonedEdit = CreatePathEdit(TOptionValues().MusicLibraryHomePath);
+  content->addWidget(MusicLibraryHomePathButtonedEdit);
+  content->addStretch();
+  content->addLayout(ButtonRow({QStringLiteral("Default")}));
+  return Page(content);
+}
+
+QWidget* TForm2::CreateIntegrationTab() {
+  const TOptionValues defaults;
+  auto* content = new QVBoxLayout;
+  content->addWidget(new QLabel(QStringLiteral("MP3val path :")));
+  MP3valPathButtonedEdit = CreatePathEdit(defaults.MP3valPath);
+  content->addWidget(MP3valPathButtonedEdit);
+  content->addWidget(new QLabel(QStringLiteral("MP3Gain path :")));
+  MP3GainPathButtonedEdit = CreatePathEdit(defaults.MP3GainPath);
+  content->addWidget(MP3GainPathButtonedEdit);
+  auto* volume = new QFormLayout;
+  MP3GainDefaultVolumeEdit = NumberEdit(100);
+  volume->addRow(QStringLiteral("MP3Gain default volume (dB) :"), MP3GainDefaultVolumeEdit);
+  content->addLayout(volume);
+  UseMP3GainUserInterfaceCheckBox = new QCheckBox(QStringLiteral("Use MP3Gain user interface"));
+  content->addWidget(UseMP3GainUserInterfaceCheckBox);
+  content->addWidget(new QLabel(QStringLiteral("Mp3tag path :")));
+  Mp3tagPathButtonedEdit = CreatePathEdit(defaults.MP3tagPath);
+  content->addWidget(Mp3tagPathButtonedEdit);
+  return Page(content);
+}
+
+QWidget* TForm2::CreateMP3NameTab() {
+  auto* content = new QVBoxLayout;
+  auto* group = new QGroupBox(QStringLiteral("MP3 Name Computing"));
+  auto* choices = new QVBoxLayout(group);
+  MP3NameComputingRadioGroup = new QButtonGroup(this);
+  const char* captions[] = {"Compact (\"Artist-Title\")",
+                            "Expanded (\"Artist - Album Title - Track Number - Title\")",
+                            "Folded (\"Track Number - Title\")", "Mixed (Expanded/Folded)"};
+  for (int mode = nmCompact; mode <= nmMixed; ++mode) {
+    auto* radio = new QRadioButton(QString::fromUtf8(captions[mode]));
+    MP3NameComputingRadioGroup->addButton(radio, mode);
+    choices->addWidget(radio);
+  }
+  content->addWidget(group);
+  content->addStretch();
+  content->addLayout(ButtonRow({QStringLiteral("Default")}));
+  return Page(content);
+}
+
+QWidget* TForm2::CreateCheckListTab(QListWidget*& list, const QStringList& buttons) {
+  auto* content = new QVBoxLayout;
+  list = new QListWidget;
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QListWidget* target = list;
+  connect(list, &QWidget::customContextMenuRequested, this, [this, target](const QPoint& at) {
+    CheckListMenu(target)->exec(target->viewport()->mapToGlobal(at));
+  });
+  content->addWidget(list);
+  content->addLayout(ButtonRow(buttons));
+  auto* page = new QWidget;
+  page->setLayout(content);
+  return page;
+}
+
+QWidget* TForm2::CreateUpdateTab() {
+  auto* content = new QVBoxLayout;
+  UseProxyServerCheckBox = new QCheckBox(QStringLiteral("Use proxy server"));
+  content->addWidget(UseProxyServerCheckBox);
+  auto* form = new QFormLayout;
+  ProxyAddressEdit = new QLineEdit;
+  ProxyPortEdit = new QLineEdit;
+  ProxyPortEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ProxyPortEdit));
+  form->addRow(QStringLiteral("Proxy address :"), ProxyAddressEdit);
+  form->addRow(QStringLiteral("Proxy port :"), ProxyPortEdit);
+  content->addLayout(form);
+  content->addStretch();
+  content->addLayout(ButtonRow({QStringLiteral("IE"), QStringLiteral("Default")}));
+  return Page(content);
+}
+
+QLineEdit* TForm2::CreatePathEdit(const QString& defaultFolder) {
+  auto* edit = new QLineEdit;
+  QAction* pick = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                  QLineEdit::TrailingPosition);
+  pick->setToolTip(QStringLiteral("Browse"));
+  connect(pick, &QAction::triggered, this, [this, edit, defaultFolder] {
+    QString start = edit->text();
+    if (start.isEmpty() && QFileInfo(defaultFolder).isDir()) start = defaultFolder;
+    const QString chosen = FForm1.Prompt().AskFolder(start);
+    if (!chosen.isEmpty()) edit->setText(chosen);
+  });
+  return edit;
+}
+
+QPushButton* TForm2::Button(int tab, const QString& caption) const {
+  for (QPushButton* button : PageControl1->widget(tab)->findChildren<QPushButton*>())
+    if (button->text() == caption) return button;
+  return nullptr;
+}
+
+void TForm2::ConnectButtons() {
+  auto on = [this](int tab, const char* caption, auto handler) {
+    connect(Button(tab, QString::fromUtf8(caption)), &QPushButton::clicked, this, handler);
+  };
+  const TOptionValues defaults;
+  on(tabPreferences, "Default", [this] { RecentlyUsedFileListEdit->setValue(5); });
+  on(tabAdvanced, "Default", [this] { MaxSearchDepthEdit->setValue(8); });
+  on(tabMP3Name, "Default", [this] { MP3NameComputingRadioGroup->button(nmMixed)->setChecked(true); });
+  on(tabGenres, "Default", [this] {
+    SetCheckListItems(GenresCheckListBox, AllChecked(FCore.DataFiles.MP3GenresKelFlatFile.StringList()));
+  });
+  on(tabGenres, "Learn From Data File",
+     [this] { SetCheckListItems(GenresCheckListBox, GenresOfRows(FCore.State.Rows)); });
+  on(tabGenres, "Edit...", [this] { EditCheckList(GenresCheckListBox, QStringLiteral("Genres Editor")); });
+  on(tabSuffixes, "Default", [this] { SetCheckListItems(SuffixesCheckListBox, DefaultSuffixes()); });
+  on(tabSuffixes, "Edit...",
+     [this] { EditCheckList(SuffixesCheckListBox, QStringLiteral("Suffixes Editor")); });
+  on(tabUpdateDataFiles, "Default", [this] {
+    SetCheckListItems(UpdateDataFilesCheckListBox,
+                      AllChecked(FCore.DataFiles.UpdateDataFilesKelFlatFile.StringList()));
+  });
+  on(tabUpdate, "Default", [this] {
+    UseProxyServerCheckBox->setChecked(false);
+    ProxyAddressEdit->clear();
+    ProxyPortEdit->setText(QStringLiteral("80"));
+  });
+  on(tabUpdate, "IE", [this] {
+    const TSystemProxy proxy = SystemProxy(QStringLiteral("http"));
+    UseProxyServerCheckBox->setChecked(proxy.UseProxy);
+    ProxyAddressEdit->setText(proxy.Address);
+    ProxyPortEdit->setText(QString::number(proxy.Port));
+  });
+  for (QCheckBox* box : {LimitSearchDepthCheckBox, UseProxyServerCheckBox, UseMP3GainUserInterfaceCheckBox})
+    connect(box, &QCheckBox::toggled, this, &TForm2::ApplyEnabling);
+  connect(UpdateDataFilesCheckListBox, &QListWidget::itemClicked, this, &TForm2::ShowDataFileSource);
+  connect(UpdateDataFilesCheckListBox, &QListWidget::itemDoubleClicked, this, &TForm2::BrowseDataFile);
+}
+
+void TForm2::ApplyEnabling() {
+  MaxSearchDepthEdit->setEnabled(LimitSearchDepthCheckBox->isChecked());
+  ProxyAddressEdit->setEnabled(UseProxyServerCheckBox->isChecked());
+  ProxyPortEdit->setEnabled(UseProxyServerCheckBox->isChecked());
+  MP3GainDefaultVolumeEdit->setEnabled(!UseMP3GainUserInterfaceCheckBox->isChecked());
+}
+
+QMenu* TForm2::CheckListMenu(QListWidget* list) {
+  delete FMenu;
+  FMenu = new QMenu(this);
+  if (list == UpdateDataFilesCheckListBox) {
+    QAction* browse = FMenu->addAction(QStringLiteral("Browse"), this, &TForm2::BrowseDataFile);
+    browse->setEnabled(list->currentItem() != nullptr);
+    FMenu->setDefaultAction(browse);
+    FMenu->addSeparator();
+  }
+  QAction* checkAll = FMenu->addAction(QStringLiteral("Check All"), this, [list] { SetAllChecked(list, true); });
+  QAction* uncheckAll =
+      FMenu->addAction(QStringLiteral("Uncheck All"), this, [list] { SetAllChecked(list, false); });
+  if (list == UpdateDataFilesCheckListBox) {
+    checkAll->setEnabled(AnyInState(list, Qt::Unchecked));
+    uncheckAll->setEnabled(AnyInState(list, Qt::Checked));
+  }
+  return FMenu;
+}
+
+QString TForm2::DataFileSource(const QString& key) const {
+  return FCore.DataFiles.UpdateDataFilesKelFlatFile.GetValueData(key).section(u'|', 0, 0);
+}
+
+void TForm2::ShowDataFileSource() {
+  if (const QListWidgetItem* item = UpdateDataFilesCheckListBox->currentItem())
+    UpdateDataFilesCheckListBox->setToolTip(DataFileSource(item->text()));
+}
+
+void TForm2::BrowseDataFile() {
+  const QListWidgetItem* item = UpdateDataFilesCheckListBox->currentItem();
+  if (!item) return;
+  const QString source = DataFileSource(item->text());
+  if (!source.isEmpty()) OpenSource(source);
+}
+
+void TForm2::EditCheckList(QListWidget* list, const QString& caption) {
+  QList<TCheckItem> items = CheckListItems(list);
+  if (EditList(caption, items)) SetCheckListItems(list, items);
+}
+
+void TForm2::ValuesToControls() {
+  const TOptionValues& o = FCore.Options;
+  RecursiveCheckBox->setChecked(o.Recursive);
+  PromptBeforeOverwritingFilesCheckBox->setChecked(o.PromptBeforeOverwritingFiles);
+  CleanAttributesDuringReadingProcessCheckBox->setChecked(o.CleanAttributesDuringReadingProcess_);
+  FormatTitleDuringFixingProcessCheckBox->setChecked(o.FormatTitleDuringFixingProcess_);
+  MoveFeaturingsFromTitleToCommentsCheckBox->setChecked(o.MoveFeaturingsFromTitleToComments);
+  EmbedCoverArtDuringFixingProcessCheckBox->setChecked(o.EmbedCoverArtDuringFixingProcess);
+  ForceFixStateToEnabledCheckBox->setChecked(o.ForceFixStateToEnabled);
+  RememberColumnsSizeCheckBox->setChecked(o.RememberColumnsSize);
+  RecentlyUsedFileListEdit->setValue(o.RecentlyUsedFileList);
+  LimitSearchDepthCheckBox->setChecked(o.LimitSearchDepth);
+  MaxSearchDepthEdit->setValue(o.MaxSearchDepth);
+  PreserveFileDateTimeCheckBox->setChecked(o.PreserveFileDateTime);
+  ExportPlaylistUsingExtendedM3UFormatCheckBox->setChecked(o.ExportPlaylistUsingExtendedM3UFormat);
+  ExportPlaylistUsingAbsolutePathCheckBox->setChecked(o.ExportPlaylistUsingAbsolutePath);
+  MusicLibraryHomePathButtonedEdit->setText(o.MusicLibraryHomePath);
+  MP3valPathButtonedEdit->setText(o.MP3valPath);
+  MP3GainPathButtonedEdit->setText(o.MP3GainPath);
+  MP3GainDefaultVolumeEdit->setValue(o.MP3GainDefaultVolume);
+  UseMP3GainUserInterfaceCheckBox->setChecked(o.UseMP3GainUserInterface);
+  Mp3tagPathButtonedEdit->setText(o.MP3tagPath);
+  MP3NameComputingRadioGroup->button(o.MP3NameComputing)->setChecked(true);
+  UseProxyServerCheckBox->setChecked(o.UseProxyServer);
+  ProxyAddressEdit->setText(o.ProxyAddress);
+  ProxyPortEdit->setText(o.ProxyPort);
+  SetCheckListItems(GenresCheckListBox, o.Genres);
+  SetCheckListItems(SuffixesCheckListBox, o.Suffixes);
+  SetCheckListItems(UpdateDataFilesCheckListBox, o.UpdateDataFiles);
+  ApplyEnabling();
+}
+
+void TForm2::ControlsToValues() {
+  TOptionValues& o = FCore.Options;
+  o.Recursive = RecursiveCheckBox->isChecked();
+  o.PromptBeforeOverwritingFiles = PromptBeforeOverwritingFilesCheckBox->isChecked();
+  o.CleanAttributesDuringReadingProcess_ = CleanAttributesDuringReadingProcessCheckBox->isChecked();
+  o.FormatTitleDuringFixingProcess_ = FormatTitleDuringFixingProcessCheckBox->isChecked();
+  o.MoveFeaturingsFromTitleToComments = MoveFeaturingsFromTitleToCommentsCheckBox->isChecked();
+  o.EmbedCoverArtDuringFixingProcess = EmbedCoverArtDuringFixingProcessCheckBox->isChecked();
+  o.ForceFixStateToEnabled = ForceFixStateToEnabledCheckBox->isChecked();
+  o.RememberColumnsSize = RememberColumnsSizeCheckBox->isChecked();
+  o.RecentlyUsedFileList = RecentlyUsedFileListEdit->value();
+  o.LimitSearchDepth = LimitSearchDepthCheckBox->isChecked();
+  o.MaxSearchDepth = MaxSearchDepthEdit->value();
+  o.PreserveFileDateTime = PreserveFileDateTimeCheckBox->isChecked();
+  o.ExportPlaylistUsingExtendedM3UFormat = ExportPlaylistUsingExtendedM3UFormatCheckBox->isChecked();
+  o.ExportPlaylistUsingAbsolutePath = ExportPlaylistUsingAbsolutePathCheckBox->isChecked();
+  o.MusicLibraryHomePath = MusicLibraryHomePathButtonedEdit->text();
+  o.MP3valPath = MP3valPathButtonedEdit->text();
+  o.MP3GainPath = MP3GainPathButtonedEdit->text();
+  o.MP3GainDefaultVolume = MP3GainDefaultVolumeEdit->value();
+  o.UseMP3GainUserInterface = UseMP3GainUserInterfaceCheckBox->isChecked();
+  o.MP3tagPath = Mp3tagPathButtonedEdit->text();
+  o.MP3NameComputing = MP3NameComputingRadioGroup->checkedId();
+  o.UseProxyServer = UseProxyServerCheckBox->isChecked();
+  o.ProxyAddress = ProxyAddressEdit->text();
+  o.ProxyPort = ProxyPortEdit->text();
+  o.Genres = CheckListItems(GenresCheckListBox);
+  o.Suffixes = CheckListItems(SuffixesCheckListBox);
+  o.UpdateDataFiles = CheckListItems(UpdateDataFilesCheckListBox);
+}
+
+void TForm2::LoadOptionsFromRegistry() {
+  TOptionValues& o = FCore.Options;
+  o = TOptionValues();
+  o.Load(FCore.Store);
+  o.LoadCheckLists(FCore.Store, FCore.DefFilesPath() + QStringLiteral("MP3Genres.def"),
+                   FCore.DataFiles.UpdateDataFilesKelFlatFile.StringList());
+  ValuesToControls();
+}
+
+void TForm2::SaveOptionsToRegistry() {
+  ControlsToValues();
+  FCore.Options.Save(FCore.Store);
+  FCore.Options.SaveCheckLists(FCore.Store);
+}
+
+void TForm2::ActivateOptions() {
+  ControlsToValues();
+  const TOptionValues& o = FCore.Options;
+  FCore.FileFind.Recursive = o.Recursive;
+  TKelListView& list = FForm1.KelListView1();
+  if (o.RememberColumnsSize) {
+    const QList<int> widths = FCore.Store.GetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"));
+    for (int column = 0; column < widths.size() && column < list.model()->columnCount(); ++column)
+      if (widths[column] > 0) list.setColumnWidth(column, widths[column]);
+  } else {
+    FCore.Store.DeleteKey(QStringLiteral("ListViewInfo"));
+  }
+  ApplyEnabling();
+  FCore.UpdateProxy.Address = o.UseProxyServer ? o.ProxyAddress : QString();
+  FCore.UpdateProxy.Port = o.UseProxyServer ? o.ProxyPort : QStringLiteral("80");
+  FForm1.UpdateStatusBar();
+}
+
+void TForm2::Execute() {
+  PageControl1->setCurrentIndex(tabPreferences);
+  const int mode = MP3NameComputingRadioGroup->checkedId();
+  if (exec() == QDialog::Accepted) {
+    ActivateOptions();
+    SaveOptionsToRegistry();
+    if (MP3NameComputingRadioGroup->checkedId() != mode) FForm1.Refresh1Click();
+  } else {
+    LoadOptionsFromRegistry();
+    ActivateOptions();
+  }
+}
+
+void TForm2::HandleCommandLine(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  for (QString argument : arguments) {
+    if (ExtractFileExt(argument).toLower() == QStringLiteral(".lnk"))
+      argument = ReadShellLinkTarget(argument);
+    const QString ext = ExtractFileExt(argument).toLower();
+    const QFileInfo info(argument);
+    if (ext == QStringLiteral(".mp3")) {
+      if (info.isFile()) FForm1.OpenMP3File(info.absoluteFilePath());
+    } else if (ext == QStringLiteral(".m3u")) {
+      if (info.isFile()) FForm1.OpenM3UFile(info.absoluteFilePath());
+    } else if (info.isDir()) {
+      FForm1.BrowseMP3Folder(info.absoluteFilePath());
+      break;
+    }
+  }
+  FForm1.UpdateStatusBar();
+}
