@@ -460,7 +460,7 @@ void TForm2::Execute() {
   if (exec() == QDialog::Accepted) {
     ActivateOptions();
     SaveOptionsToRegistry();
-    if (MP3NameComputingRadioGroup->checkedId() != mode) FForm1.Refresh1Click();
+    if (MP3NameComputingRadioGroup->checkedId() != mode) FForm1.RefreshToolButtonClick();
   } else {
     LoadOptionsFromRegistry();
     ActivateOptions();

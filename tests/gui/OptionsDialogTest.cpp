@@ -1,0 +1,422 @@
+#include "dialogs/OptionsDialog.h"
+#include "dialogs/StringListEditor.h"
+#include "id3/ID3v2.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "options/CheckLists.h"
+#include "prompts/UserPrompt.h"
+
+#include "support/ID3Bytes.h"
+#include "support/ShellLinkBytes.h"
+#include "support/TempFiles.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionsDialogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+  }
+  TSonariumCore::TSetup Setup() const {
+    TSonariumCore::TSetup setup;
+    setup.StoreFile = FHome.Path("settings");
+    setup.LogFile = FHome.Path("sonarium.log");
+    return setup;
+  }
+  QString Song(const QString& relative, const QString& artist, const QString& title) {
+    const QString path = FMusic.Path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::exists(path)) FMusic.Write(relative, MpegFrames(3));
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    tag.Texts().SetLeadArtist({artist});
+    tag.Texts().SetTitle(title);
+    tag.Commit();
+    return path;
+  }
+  // Runs the Options command; while the dialog is up, edit changes it and it closes with OK
+  // or Cancel.
+  static void RunOptions(TForm1& form, TForm2& options, const std::function<void()>& edit, bool ok) {
+    QTimer::singleShot(0, &options, [&] {
+      if (edit) edit();
+      ok ? options.accept() : options.reject();
+    });
+    form.OptionsToolButtonClick();
+  }
+  static QStringList Texts(const QListWidget* list) {
+    QStringList texts;
+    for (const TCheckItem& item : CheckListItems(list)) texts << item.Text;
+    return texts;
+  }
+  static bool AnyChecked(const QListWidget* list) {
+    for (const TCheckItem& item : CheckListItems(list))
+      if (item.Checked) return true;
+    return false;
+  }
+  static bool AllChecked(const QListWidget* list) {
+    for (const TCheckItem& item : CheckListItems(list))
+      if (!item.Checked) return false;
+    return list->count() > 0;
+  }
+  QString RowLocation(TForm1& form, int row) {
+    return form.Core().State.Rows.At(row)->SubItems[siLocation];
+  }
+  TTestFolder FHome;
+  TTestFolder FMusic;
+  TRecordingPrompt FPrompt;
+};
+
+TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  EXPECT_EQ(options.windowTitle(), QStringLiteral("Options"));
+  const QStringList tabs = {"Preferences", "Advanced", "Integration", "MP3 Name",
+                            "Genres", "Suffixes", "Update Data Files", "Update"};
+  ASSERT_EQ(options.PageControl1->count(), tabs.size());
+  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(options.PageControl1->tabText(i), tabs[i]);
+
+  const std::pair<QCheckBox*, bool> boxes[] = {
+      {options.RecursiveCheckBox, true},
+      {options.PromptBeforeOverwritingFilesCheckBox, true},
+      {options.CleanAttributesDuringReadingProcessCheckBox, false},
+      {options.FormatTitleDuringFixingProcessCheckBox, false},
+      {options.MoveFeaturingsFromTitleToCommentsCheckBox, false},
+      {options.EmbedCoverArtDuringFixingProcessCheckBox, false},
+      {options.ForceFixStateToEnabledCheckBox, false},
+      {options.RememberColumnsSizeCheckBox, false},
+      {options.LimitSearchDepthCheckBox, false},
+      {options.PreserveFileDateTimeCheckBox, false},
+      {options.ExportPlaylistUsingExtendedM3UFormatCheckBox, true},
+      {options.ExportPlaylistUsingAbsolutePathCheckBox, false},
+      {options.UseMP3GainUserInterfaceCheckBox, false},
+      {options.UseProxyServerCheckBox, false},
+  };
+  for (const auto& [box, checked] : boxes) EXPECT_EQ(box->isChecked(), checked) << box->text().toStdString();
+  EXPECT_EQ(options.RecentlyUsedFileListEdit->value(), 5);
+  EXPECT_EQ(options.MaxSearchDepthEdit->value(), 8);
+  EXPECT_EQ(options.MP3GainDefaultVolumeEdit->value(), 89);
+  EXPECT_EQ(options.MP3NameComputingRadioGroup->checkedId(), nmMixed);
+  EXPECT_EQ(options.ProxyPortEdit->text(), QStringLiteral("80"));
+
+  EXPECT_EQ(Texts(options.SuffixesCheckListBox),
+            QStringList({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"}));
+  EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
+  QStringList dataFiles = form.Core().DataFiles.UpdateDataFilesKelFlatFile.StringList();
+  EXPECT_EQ(Texts(options.UpdateDataFilesCheckListBox).size(), dataFiles.size());
+  EXPECT_TRUE(AllChecked(options.UpdateDataFilesCheckListBox));
+
+  // The genres are the genre file's lines as they stand, not its keys.
+  QFile genres(form.Core().DefFilesPath() + QStringLiteral("MP3Genres.def"));
+  ASSERT_TRUE(genres.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(genres.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(options.GenresCheckListBox->count(), lines.size());
+  EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
+  EXPECT_TRUE(form.Core().FileFind.Recursive);
+}
+
+TEST_F(OptionsDialogTest, CancelPutsBackTheStoredValuesAndOkStoresEverything) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  RunOptions(form, options, [&] {
+    options.RecursiveCheckBox->setChecked(false);
+    options.RecentlyUsedFileListEdit->setValue(12);
+    options.MP3valPathButtonedEdit->setText(QStringLiteral("/opt/val"));
+    options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
+    options.GenresCheckListBox->clear();
+  }, false);
+  EXPECT_TRUE(options.RecursiveCheckBox->isChecked());
+  EXPECT_EQ(options.RecentlyUsedFileListEdit->value(), 5);
+  EXPECT_EQ(options.MP3valPathButtonedEdit->text(), QStringLiteral("/usr/bin"));
+  EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
+  EXPECT_GT(options.GenresCheckListBox->count(), 100);
+  EXPECT_EQ(form.Core().Options.RecentlyUsedFileList, 5);
+
+  RunOptions(form, options, [&] {
+    options.RecursiveCheckBox->setChecked(false);
+    options.RecentlyUsedFileListEdit->setValue(12);
+    options.LimitSearchDepthCheckBox->setChecked(true);
+    options.MaxSearchDepthEdit->setValue(3);
+    options.MP3GainDefaultVolumeEdit->setValue(92);
+    options.Mp3tagPathButtonedEdit->setText(QStringLiteral("/opt/tag"));
+    options.UseProxyServerCheckBox->setChecked(true);
+    options.ProxyAddressEdit->setText(QStringLiteral("proxy.example"));
+    options.ProxyPortEdit->setText(QStringLiteral("3128"));
+    options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
+  }, true);
+  EXPECT_FALSE(form.Core().FileFind.Recursive);
+  EXPECT_EQ(form.Core().Options.MaxSearchDepth, 3);
+
+  // A store read afresh from the file has every value, the check lists too.
+  TKelRegistryEnhanced stored(FHome.Path("settings"));
+  stored.Key = form.Core().Store.Key;
+  auto value = [&](const char* name) {
+    return stored.GetValueDefault(QStringLiteral("Options\\") + QLatin1String(name), QVariant());
+  };
+  EXPECT_EQ(value("Recursive").toInt(), 0);
+  EXPECT_EQ(value("RecentlyUsedFileList").toInt(), 12);
+  EXPECT_EQ(value("LimitSearchDepth").toInt(), 1);
+  EXPECT_EQ(value("MaxSearchDepth").toInt(), 3);
+  EXPECT_EQ(value("MP3GainDefaultVolume").toInt(), 92);
+  EXPECT_EQ(value("Mp3tagPath").toString(), QStringLiteral("/opt/tag"));
+  EXPECT_EQ(value("ProxyAddress").toString(), QStringLiteral("proxy.example"));
+  EXPECT_EQ(value("ProxyPort").toString(), QStringLiteral("3128"));
+  EXPECT_EQ(value("MP3NameComputing").toInt(), nmMixed);
+  const QList<TCheckItem> suffixes = stored.GetCheckListBox(QStringLiteral("Suffixes"), {}, false);
+  ASSERT_EQ(suffixes.size(), 5);
+  EXPECT_EQ(suffixes[0], (TCheckItem{QStringLiteral("(Acoustic)"), false}));
+  EXPECT_EQ(stored.GetCheckListBox(QStringLiteral("Genres"), {}, false).size(),
+            options.GenresCheckListBox->count());
+
+  // The next start shows what was stored.
+  TForm1 again(Setup());
+  TForm2 reopened(again);
+  EXPECT_FALSE(reopened.RecursiveCheckBox->isChecked());
+  EXPECT_EQ(reopened.MaxSearchDepthEdit->value(), 3);
+  EXPECT_EQ(reopened.SuffixesCheckListBox->item(0)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(OptionsDialogTest, OnlyAChangedNamingModeRefreshesTheList) {
+  Song("Queen/Innuendo/01 - Innuendo.mp3", "Queen", "Innuendo");
+  TForm1 form(Setup());
+  TForm2 options(form);
+  form.BrowseMP3Folder(FMusic.Path(""));
+  ASSERT_EQ(form.Core().State.Rows.Count(), 1);
+  // A mark only a refresh would wipe out.
+  TListRow* row = form.Core().State.Rows.At(0);
+  row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
+  RunOptions(form, options, [&] { options.RecentlyUsedFileListEdit->setValue(7); }, true);
+  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
+  RunOptions(form, options, [&] { options.MP3NameComputingRadioGroup->button(nmCompact)->setChecked(true); },
+             true);
+  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("Queen-Innuendo.mp3"));
+  // Cancel discards a changed mode without a refresh.
+  row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
+  RunOptions(form, options, [&] { options.MP3NameComputingRadioGroup->button(nmFolded)->setChecked(true); },
+             false);
+  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
+  EXPECT_EQ(form.Core().Options.MP3NameComputing, nmCompact);
+}
+
+TEST_F(OptionsDialogTest, TheProxyReachesTheUpdateCommandsOnlyWhenUsed) {
+  qputenv("http_proxy", "http://cache.lan:3128/");
+  TForm1 form(Setup());
+  TForm2 options(form);
+  EXPECT_TRUE(options.UseProxyServerCheckBox->isChecked());
+  EXPECT_EQ(form.Core().UpdateProxy.Address, QStringLiteral("cache.lan"));
+  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("3128"));
+
+  RunOptions(form, options, [&] { options.Button(7, QStringLiteral("Default"))->click(); }, true);
+  EXPECT_FALSE(options.ProxyAddressEdit->isEnabled());
+  EXPECT_TRUE(form.Core().UpdateProxy.Address.isEmpty());
+  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("80"));
+
+  // Unchecked, typed values stay in the dialog but do not reach the update commands.
+  RunOptions(form, options, [&] { options.ProxyAddressEdit->setText(QStringLiteral("other")); }, true);
+  EXPECT_TRUE(form.Core().UpdateProxy.Address.isEmpty());
+
+  RunOptions(form, options, [&] { options.Button(7, QStringLiteral("IE"))->click(); }, true);
+  EXPECT_TRUE(options.ProxyAddressEdit->isEnabled());
+  EXPECT_EQ(options.ProxyAddressEdit->text(), QStringLiteral("cache.lan"));
+  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("3128"));
+}
+
+TEST_F(OptionsDialogTest, EnablingFollowsItsCheckBox) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  struct Rule {
+    QCheckBox* Box;
+    QWidget* Field;
+    bool EnabledWhenChecked;
+  };
+  const Rule rules[] = {{options.LimitSearchDepthCheckBox, options.MaxSearchDepthEdit, true},
+                        {options.UseProxyServerCheckBox, options.ProxyAddressEdit, true},
+                        {options.UseProxyServerCheckBox, options.ProxyPortEdit, true},
+                        {options.UseMP3GainUserInterfaceCheckBox, options.MP3GainDefaultVolumeEdit, false}};
+  for (const Rule& rule : rules) {
+    for (bool checked : {true, false, true}) {
+      rule.Box->setChecked(checked);
+      EXPECT_EQ(rule.Field->isEnabled(), checked == rule.EnabledWhenChecked) << rule.Box->text().toStdString();
+    }
+  }
+  // The port takes digits only.
+  options.ProxyPortEdit->clear();
+  options.ProxyPortEdit->setFocus();
+  options.ProxyPortEdit->insert(QStringLiteral("8a"));
+  EXPECT_NE(options.ProxyPortEdit->text(), QStringLiteral("8a"));
+}
+
+TEST_F(OptionsDialogTest, DefaultButtonsResetOnlyTheirOwnValues) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  options.RecentlyUsedFileListEdit->setValue(40);
+  options.RecursiveCheckBox->setChecked(false);
+  options.Button(0, QStringLiteral("Default"))->click();
+  EXPECT_EQ(options.RecentlyUsedFileListEdit->value(), 5);
+  EXPECT_FALSE(options.RecursiveCheckBox->isChecked());
+
+  options.MaxSearchDepthEdit->setValue(100);
+  options.Button(1, QStringLiteral("Default"))->click();
+  EXPECT_EQ(options.MaxSearchDepthEdit->value(), 8);
+
+  options.MP3NameComputingRadioGroup->button(nmFolded)->setChecked(true);
+  options.Button(3, QStringLiteral("Default"))->click();
+  EXPECT_EQ(options.MP3NameComputingRadioGroup->checkedId(), nmMixed);
+
+  options.Button(5, QStringLiteral("Default"))->click();
+  EXPECT_EQ(Texts(options.SuffixesCheckListBox),
+            QStringList({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"}));
+  EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
+
+  options.GenresCheckListBox->clear();
+  options.Button(4, QStringLiteral("Default"))->click();
+  EXPECT_EQ(options.GenresCheckListBox->count(),
+            form.Core().DataFiles.MP3GenresKelFlatFile.StringList().size());
+  EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
+}
+
+TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
+  for (const auto& [name, genre] : {std::pair{"a.mp3", "Rock"}, {"b.mp3", "rock"}, {"c.mp3", "Jazz"},
+                                    {"d.mp3", ""}}) {
+    const QString path = Song(QString::fromLatin1(name), QStringLiteral("X"), QStringLiteral("Y"));
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    tag.Texts().SetContentType({QString::fromLatin1(genre)});
+    tag.Commit();
+  }
+  TForm1 form(Setup());
+  TForm2 options(form);
+  form.BrowseMP3Folder(FMusic.Path(""));
+  ASSERT_EQ(form.Core().State.Rows.Count(), 4);
+  form.KelListView1().Sort(siGenre + 1, true);
+  options.Button(4, QStringLiteral("Learn From Data File"))->click();
+  const QStringList learned = Texts(options.GenresCheckListBox);
+  ASSERT_EQ(learned.size(), 2);
+  EXPECT_EQ(learned[0], QStringLiteral("Jazz"));
+  EXPECT_EQ(learned[1].toLower(), QStringLiteral("rock"));
+  EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
+}
+
+TEST_F(OptionsDialogTest, TheEditorTurnsTheListIntoLinesAndBack) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  SetCheckListItems(options.SuffixesCheckListBox, {{"(Live)", true}, {"(Demo)", false}});
+  QString caption, shown;
+  QTimer::singleShot(0, &options, [&] {
+    auto* editor = options.findChild<TForm3*>();
+    ASSERT_NE(editor, nullptr);
+    caption = editor->windowTitle();
+    shown = editor->Memo()->toPlainText();
+    editor->Memo()->setPlainText(QString::fromUtf8("√(Live)\n(Demo)\n√√(Odd)"));
+    editor->accept();
+  });
+  options.Button(5, QStringLiteral("Edit..."))->click();
+  EXPECT_EQ(caption, QStringLiteral("Suffixes Editor"));
+  EXPECT_EQ(shown, QString::fromUtf8("(Demo)\n√(Live)"));
+  const QList<TCheckItem> items = CheckListItems(options.SuffixesCheckListBox);
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items.contains(TCheckItem{QString::fromUtf8("√(Odd)"), true}));
+  EXPECT_TRUE(items.contains(TCheckItem{QStringLiteral("(Demo)"), false}));
+
+  // Cancel leaves the list alone.
+  QTimer::singleShot(0, &options, [&] {
+    auto* editor = options.findChild<TForm3*>();
+    ASSERT_NE(editor, nullptr);
+    editor->Memo()->clear();
+    editor->reject();
+  });
+  options.Button(4, QStringLiteral("Edit..."))->click();
+  EXPECT_GT(options.GenresCheckListBox->count(), 100);
+}
+
+TEST_F(OptionsDialogTest, DataFileListShowsItsSourceAndOpensIt) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  QStringList opened;
+  options.OpenSource = [&](const QString& source) { opened << source; };
+  QListWidget* list = options.UpdateDataFilesCheckListBox;
+  ASSERT_GT(list->count(), 0);
+  QMenu* menu = options.CheckListMenu(list);
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected yet
+  EXPECT_FALSE(menu->actions()[2]->isEnabled());  // all checked already
+  EXPECT_TRUE(menu->actions()[3]->isEnabled());
+
+  list->setCurrentRow(0);
+  emit list->itemClicked(list->item(0));
+  const QString data = form.Core().DataFiles.UpdateDataFilesKelFlatFile.GetValueData(list->item(0)->text());
+  EXPECT_EQ(list->toolTip(), data.section(u'|', 0, 0));
+  emit list->itemDoubleClicked(list->item(0));
+  EXPECT_EQ(opened, QStringList({data.section(u'|', 0, 0)}));
+
+  menu = options.CheckListMenu(list);
+  EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
+  menu->actions()[3]->trigger();  // Uncheck All
+  EXPECT_FALSE(AnyChecked(list));
+}
+
+TEST_F(OptionsDialogTest, PathFieldsAskForAFolder) {
+  TForm1 form(Setup());
+  form.SetPrompt(&FPrompt);
+  TForm2 options(form);
+  FPrompt.Folders << QStringLiteral("/opt/mp3val");
+  options.MP3valPathButtonedEdit->actions().constFirst()->trigger();
+  EXPECT_EQ(options.MP3valPathButtonedEdit->text(), QStringLiteral("/opt/mp3val"));
+  // A cancelled picker leaves the text.
+  options.MP3valPathButtonedEdit->actions().constFirst()->trigger();
+  EXPECT_EQ(options.MP3valPathButtonedEdit->text(), QStringLiteral("/opt/mp3val"));
+}
+
+TEST_F(OptionsDialogTest, TheCommandLineOpensFilesAndTheFirstFolder) {
+  Song("First/a.mp3", "A", "One");
+  Song("Second/b.mp3", "B", "Two");
+  const QString single = Song("Loose/c.mp3", "C", "Three");
+  struct Case {
+    const char* Name;
+    QStringList Arguments;
+    QStringList Locations;
+  };
+  const QString link = FHome.Write("music.lnk", MakeLink(FMusic.Path("First").toUtf8(), ""));
+  const Case cases[] = {
+      {"shortcut to a folder", {link}, {FMusic.Path("First")}},
+      {"two folders browse only the first", {FMusic.Path("First"), FMusic.Path("Second")},
+       {FMusic.Path("First")}},
+      {"a missing mp3 is ignored", {FMusic.Path("gone.mp3"), single}, {FMusic.Path("Loose")}},
+      // Browsing starts a new list, so the file opened before it is gone again.
+      {"a file then a folder", {single, FMusic.Path("Second"), FMusic.Path("First")},
+       {FMusic.Path("Second")}},
+      {"two files", {single, FMusic.Path("First/a.mp3")}, {FMusic.Path("Loose"), FMusic.Path("First")}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    TForm1 form(Setup());
+    TForm2 options(form);
+    options.HandleCommandLine(c.Arguments);
+    QStringList locations;
+    for (qsizetype row = 0; row < form.Core().State.Rows.Count(); ++row) locations << RowLocation(form, int(row));
+    EXPECT_EQ(locations, c.Locations) << c.Name;
+    EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("%1 file(s) - ").arg(c.Locations.size())))
+        << c.Name;
+  }
+}
+
+}  // namespace
