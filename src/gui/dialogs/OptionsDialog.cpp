@@ -42,6 +42,7 @@ QSpinBox* NumberEdit(int maximum) {
   auto* edit = new QSpinBox;
   edit->setRange(0, maximum);
   edit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  edit->setMaximumWidth(90);
   return edit;
 }
 
@@ -95,6 +96,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
     : QDialog(parent ? parent : &form1), FForm1(form1), FCore(form1.Core()) {
   setWindowTitle(QStringLiteral("Options"));
   PageControl1 = new QTabWidget(this);
+  // Every tab stays in sight; the dialog grows to fit them.
+  PageControl1->setUsesScrollButtons(false);
   PageControl1->addTab(CreatePreferencesTab(), QStringLiteral("Preferences"));
   PageControl1->addTab(CreateAdvancedTab(), QStringLiteral("Advanced"));
   PageControl1->addTab(CreateIntegrationTab(), QStringLiteral("Integration"));
