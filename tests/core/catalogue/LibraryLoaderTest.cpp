@@ -140,6 +140,31 @@ TEST_F(LoaderTest, ScanPrintsTheRowsTheCoreBuilds) {
   EXPECT_EQ(first.readAllStandardError(), QByteArray("3 file(s) - 3 mismatch(es)\n"));
 }
 
+TEST_F(LoaderTest, TheCommandLineToolReadsTheStoredOptions) {
+  Song("Queen - Innuendo/01 - Innuendo.mp3", "Queen", "Innuendo", "1");
+  TTestFolder config;
+  {
+    TKelRegistryEnhanced store(config.Path("Corvane/Sonarium/settings"));
+    store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
+    store.SetValue(QStringLiteral("Options\\MP3NameComputing"), int(nmCompact));
+  }
+  const QString root = QDir::cleanPath(FMusic.Path("."));
+  for (const auto& [arguments, name] :
+       {std::pair{QStringList{"fix", "--dry-run", root}, QStringLiteral("Queen-Innuendo.mp3")},
+        {QStringList{"fix", "--dry-run", "--mode", "expanded", root}, QStringLiteral("Queen - Innuendo.mp3")}}) {
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.Path("."));
+    run.setProcessEnvironment(environment);
+    run.start(SONARIUM_CLI, arguments);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    const QString target = QStringLiteral("-> ") + root + QStringLiteral("/Queen - Innuendo/") + name;
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(target)) << out.toStdString();
+  }
+}
+
 TEST_F(LoaderTest, FixDryRunPrintsThePlanAndWritesNothing) {
   const QString path = Song("old.mp3", "Band", "tune", "3/9");
   const QByteArray before = TTestFolder::Read(path);
