@@ -217,6 +217,42 @@ TEST_F(OptionsDialogTest, OnlyAChangedNamingModeRefreshesTheList) {
   EXPECT_EQ(form.Core().Options.MP3NameComputing, nmCompact);
 }
 
+TEST_F(OptionsDialogTest, ThePopupOffersTheCheckedSuffixesAndGenres) {
+  TForm1 form(Setup());
+  TForm2 options(form);
+  RunOptions(form, options, [&] {
+    SetCheckListItems(options.SuffixesCheckListBox, {{"(Live)", true}, {"(Demo)", false}, {"(Acoustic)", true}});
+    SetCheckListItems(options.GenresCheckListBox, {{"Rock", true}, {"Jazz", true}, {"Pop", false}});
+  }, true);
+  QMenu* popup = form.ListPopupMenu();
+  auto submenu = [popup](const char* name) {
+    QStringList captions;
+    for (QAction* action : popup->actions())
+      if (action->objectName() == QLatin1String(name))
+        for (QAction* item : action->menu()->actions()) captions << item->text();
+    return captions;
+  };
+  EXPECT_EQ(submenu("Add Suffix To Title"), QStringList({"(Acoustic)", "(Live)"}));
+  EXPECT_EQ(submenu("Set Genre To"), QStringList({"Jazz", "Rock"}));
+}
+
+TEST_F(OptionsDialogTest, RememberedColumnWidthsComeBackAtTheNextStart) {
+  {
+    TForm1 form(Setup());
+    TForm2 options(form);
+    RunOptions(form, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(true); }, true);
+    form.KelListView1().setColumnWidth(3, 177);
+    form.close();
+  }
+  {
+    TForm1 form(Setup());
+    TForm2 options(form);
+    EXPECT_EQ(form.KelListView1().columnWidth(3), 177);
+    RunOptions(form, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(false); }, true);
+    EXPECT_FALSE(form.Core().Store.KeyExists(QStringLiteral("ListViewInfo")));
+  }
+}
+
 TEST_F(OptionsDialogTest, TheProxyReachesTheUpdateCommandsOnlyWhenUsed) {
   qputenv("http_proxy", "http://cache.lan:3128/");
   TForm1 form(Setup());

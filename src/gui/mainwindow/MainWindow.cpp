@@ -7,6 +7,7 @@
 #include "components/ShellLink.h"
 #include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
+#include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
 
 #include <QAction>
@@ -247,6 +248,18 @@ void TForm1::UpdatePopupMenu() {
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
                            "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
     enable(name, selected > 0);
+  // The choices follow the checked entries of the option lists, shown as the lists show them.
+  auto fill = [this](const char* name, QList<TCheckItem> items) {
+    for (QAction* action : FPopup->actions()) {
+      if (action->objectName() != QLatin1String(name) || !action->menu()) continue;
+      action->menu()->clear();
+      SortCheckItems(items);
+      for (const TCheckItem& item : items)
+        if (item.Checked) action->menu()->addAction(item.Text);
+    }
+  };
+  fill("Add Suffix To Title", FCore->Options.Suffixes);
+  fill("Set Genre To", FCore->Options.Genres);
 }
 
 void TForm1::RestoreHistory(QMenu* menu, const QString& key, bool browse) {

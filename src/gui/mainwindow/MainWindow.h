@@ -33,6 +33,11 @@ class TForm1 : public QMainWindow {
   QAction* Action(const QString& name) const;
   QMenu* BrowseHistoryMenu() const { return FBrowseHistory; }
   QMenu* OpenHistoryMenu() const { return FOpenHistory; }
+  // The list's pop-up menu, brought up to date the way a right click does.
+  QMenu* ListPopupMenu() {
+    UpdatePopupMenu();
+    return FPopup;
+  }
   IUserPrompt& Prompt();
 
   void BrowseToolButtonClick();
