@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -54,6 +55,17 @@ const TCommand kCommands[] = {
     {"Release Notes", "&Release Notes", QKeySequence(Qt::Key_F1), true},
     {"Check for Updates", "&Check for Updates...", QKeySequence(Qt::Key_F9), true},
     {"About", "&About...", {}, true},
+};
+
+// Tool bar pictures from the platform's style, so the bar matches the desktop's theme.
+const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
+    {"Browse", QStyle::SP_DirOpenIcon},          {"Open", QStyle::SP_FileIcon},
+    {"Export", QStyle::SP_DialogSaveButton},     {"Find", QStyle::SP_FileDialogContentsView},
+    {"Fix", QStyle::SP_DialogApplyButton},       {"Refresh", QStyle::SP_BrowserReload},
+    {"MP3val", QStyle::SP_DriveHDIcon},          {"MP3Gain", QStyle::SP_MediaVolume},
+    {"Mp3tag", QStyle::SP_FileDialogDetailedView}, {"Statistics", QStyle::SP_FileDialogInfoView},
+    {"Update Data Files", QStyle::SP_ArrowDown}, {"Options", QStyle::SP_ComputerIcon},
+    {"About", QStyle::SP_MessageBoxInformation}, {"Exit", QStyle::SP_DialogCloseButton},
 };
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -124,6 +136,7 @@ void TForm1::CreateActions() {
     action->setShortcut(command.Shortcut);
     action->setEnabled(command.Enabled);
   }
+  for (const auto& [name, icon] : kIcons) Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
   connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
   connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
