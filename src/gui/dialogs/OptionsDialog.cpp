@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -136,6 +135,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
   LoadOptionsFromRegistry();
   ActivateOptions();
 }
+
+TForm2::~TForm2() { FForm1.SetOptionsDialog(nullptr); }
 
 QWidget* TForm2::CreatePreferencesTab() {
   auto* content = new QVBoxLayout;
@@ -280,7 +281,6 @@ void TForm2::ConnectButtons() {
   auto on = [this](int tab, const char* caption, auto handler) {
     connect(Button(tab, QString::fromUtf8(caption)), &QPushButton::clicked, this, handler);
   };
-  const TOptionValues defaults;
   on(tabPreferences, "Default", [this] { RecentlyUsedFileListEdit->setValue(5); });
   on(tabAdvanced, "Default", [this] { MaxSearchDepthEdit->setValue(8); });
   on(tabMP3Name, "Default", [this] { MP3NameComputingRadioGroup->button(nmMixed)->setChecked(true); });

@@ -25,6 +25,7 @@ class TForm2 : public QDialog {
 
  public:
   explicit TForm2(TForm1& form1, QWidget* parent = nullptr);
+  ~TForm2() override;
 
   void LoadOptionsFromRegistry();
   void SaveOptionsToRegistry();
