@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,61 @@ TEST_F(MainWindowTest, AClickWhileProcessingOnlyAsksToStop) {
   EXPECT_EQ(yes.Texts, QStringList({"Do you want to stop processing?"}));
   EXPECT_TRUE(form.Core().State.Flags.StopRequested);
   form.Core().State.Flags.Processing = false;
+}
+
+TEST_F(MainWindowTest, TheStopQuestionMidBrowse) {
+  for (int i = 0; i < 6; ++i) Song(QStringLiteral("song%1.mp3").arg(i), "Band", "Tune");
+  for (const TPromptButton answer : {pbYes, pbNo}) {
+    TForm1 form(Setup());
+    TRecordingPrompt prompt(answer);
+    form.SetPrompt(&prompt);
+    // The click arrives while the browse lets the window handle its events.
+    QTimer::singleShot(0, &form, [&form] { form.KelListView1Click(); });
+    form.BrowseMP3Folder(FMusic.Path("."));
+    EXPECT_EQ(prompt.Texts, QStringList({"Do you want to stop processing?"}));
+    const qsizetype rows = form.Core().State.Rows.Count();
+    if (answer == pbYes)
+      EXPECT_LT(rows, 6);
+    else
+      EXPECT_EQ(rows, 6);
+    EXPECT_FALSE(form.Core().State.Flags.Processing);
+    EXPECT_FALSE(form.Core().State.Flags.StopRequested);
+  }
+}
+
+TEST_F(MainWindowTest, FixEnablingFollowsMismatchesAndTheForceOption) {
+  Song("Band - Tune.mp3", "Band", "Tune");
+  struct Case {
+    bool Force;
+    bool Enabled;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    TForm1 form(Setup());
+    form.Core().Options.ForceFixStateToEnabled = c.Force;
+    form.BrowseMP3Folder(FMusic.Path("."));
+    ASSERT_EQ(form.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+    EXPECT_EQ(form.Action("Fix")->isEnabled(), c.Enabled) << c.Force;
+    EXPECT_TRUE(form.Action("Refresh")->isEnabled());
+  }
+}
+
+TEST_F(MainWindowTest, ThePlacementComesBackAfterARestart) {
+  QPoint position;
+  for (int start = 0; start < 3; ++start) {
+    TForm1 form(Setup());
+    form.show();
+    QApplication::processEvents();
+    if (start == 0) {
+      form.setGeometry(40, 50, 700, 480);
+      QApplication::processEvents();
+      position = form.pos();
+    } else {
+      // The same place every time, not a frame's width further on each start.
+      EXPECT_EQ(form.pos(), position) << start;
+      EXPECT_EQ(form.size(), QSize(700, 480)) << start;
+    }
+    form.close();
+  }
 }
 
 }  // namespace

@@ -96,7 +96,10 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   RestoreHistory(FBrowseHistory, QStringLiteral("History Lists\\Browse"), true);
   RestoreHistory(FOpenHistory, QStringLiteral("History Lists\\Open"), false);
   if (const auto placement = FCore->Store.GetFormInfo(QStringLiteral("FormInfo\\Main Window"))) {
-    setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
+    // Stored as the frame's position and the inside size, so it goes back the same way;
+    // setGeometry would take the position as the inside's and move the window each start.
+    move(placement->Left, placement->Top);
+    resize(placement->Width, placement->Height);
     if (placement->State == TFormPlacement::wsMaximized) setWindowState(Qt::WindowMaximized);
   } else if (const QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
