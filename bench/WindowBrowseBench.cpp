@@ -1,0 +1,84 @@
+// Browses a folder of many MP3 files into the main window, then sorts the list by Year and by
+// Name; prints the times, the longest pause between two timer ticks during the browse (how
+// long the window went without handling its events) and the peak memory of the process.
+//   window-browse-bench DIR [RUNS]    (scan-bench's DIR argument leaves such a tree behind)
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS]\n");
+    return 2;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  std::vector<double> browse, sortYear, sortName, pause;
+  qsizetype rows = 0;
+  for (int run = 0; run < runs; ++run) {
+    TSonariumCore::TSetup setup;
+    setup.StoreFile = home.filePath(QStringLiteral("settings%1").arg(run));
+    setup.LogFile = home.filePath(QStringLiteral("log"));
+    TForm1 form(setup);
+    form.resize(1200, 800);
+    form.show();
+    app.processEvents();
+
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+      sinceTick.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    form.BrowseMP3Folder(folder);
+    ticker.stop();
+    browse.push_back(timer.nsecsElapsed() / 1e6);
+    pause.push_back(longest);
+    rows = form.Core().State.Rows.Count();
+
+    timer.restart();
+    form.KelListView1().Sort(siYear + 1, true);
+    sortYear.push_back(timer.nsecsElapsed() / 1e6);
+    timer.restart();
+    form.KelListView1().Sort(0, true);
+    sortName.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("rows: %lld, runs: %d (medians)\n", static_cast<long long>(rows), runs);
+  std::printf("browse into the window: %9.1f ms\n", Median(browse));
+  std::printf("longest event pause:    %9.1f ms\n", Median(pause));
+  std::printf("sort by Year:           %9.1f ms\n", Median(sortYear));
+  std::printf("sort by Name:           %9.1f ms\n", Median(sortName));
+  std::printf("peak memory:            %9.1f MB\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
