@@ -4,6 +4,7 @@
 #include "prompts/UserPrompt.h"
 
 #include "support/ID3Bytes.h"
+#include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
 #include <QAction>
@@ -26,16 +27,7 @@ class MainWindowTest : public testing::Test {
     return setup;
   }
   QString Song(const QString& relative, const QString& artist, const QString& title) {
-    const QString path = FMusic.Path(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    FMusic.Write(relative, MpegFrames(3));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
-    tag.Texts().SetLeadArtist({artist});
-    tag.Texts().SetTitle(title);
-    tag.Commit();
-    return path;
+    return WriteSong(FMusic, relative, artist, title);
   }
   QStringList Column(TForm1& form, int column) {
     QStringList texts;

@@ -8,6 +8,7 @@
 
 #include "support/ID3Bytes.h"
 #include "support/ShellLinkBytes.h"
+#include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
 #include <QAbstractButton>
@@ -43,16 +44,7 @@ class OptionsDialogTest : public testing::Test {
     return setup;
   }
   QString Song(const QString& relative, const QString& artist, const QString& title) {
-    const QString path = FMusic.Path(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::exists(path)) FMusic.Write(relative, MpegFrames(3));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
-    tag.Texts().SetLeadArtist({artist});
-    tag.Texts().SetTitle(title);
-    tag.Commit();
-    return path;
+    return WriteSong(FMusic, relative, artist, title);
   }
   // Runs the Options command; while the dialog is up, edit changes it and it closes with OK
   // or Cancel.

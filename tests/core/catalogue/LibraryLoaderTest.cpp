@@ -5,6 +5,7 @@
 
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
+#include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
@@ -24,17 +25,7 @@ class LoaderTest : public testing::Test {
   }
   QString Song(const QString& relative, const QString& artist, const QString& title,
                const QString& track = QString()) {
-    const QString path = FMusic.Path(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    FMusic.Write(relative, MpegFrames(3));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
-    tag.Texts().SetLeadArtist({artist});
-    tag.Texts().SetTitle(title);
-    if (!track.isEmpty()) tag.Texts().SetTrackNum(track);
-    tag.Commit();
-    return path;
+    return WriteSong(FMusic, relative, artist, title, track);
   }
   TSonariumCore::TSetup CoreSetup() {
     TSonariumCore::TSetup setup;
