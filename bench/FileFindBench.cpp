@@ -1,6 +1,8 @@
 // Walks a tree of 100,000 files in 10,000 folders with TKelFileFind and with find(1), several
 // times each, and prints the median times, the counts and their ratio.
 //   file-find-bench [DIR] [RUNS]   (the tree is made under DIR, default a temporary folder)
+#include "Median.h"
+
 #include "components/KelFileFind.h"
 
 #include <QCoreApplication>
@@ -29,11 +31,6 @@ void MakeTree(const QString& root) {
       }
     }
   }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

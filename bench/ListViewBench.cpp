@@ -1,6 +1,8 @@
 // Fills the main list with 100,000 rows, sorts it by a text, a number and a date column and
 // repaints it, printing how long each step takes (offscreen; medians of several runs).
 //   list-view-bench [ROWS] [RUNS]
+#include "Median.h"
+
 #include "catalogue/RowDisplay.h"
 #include "mainwindow/KelListView.h"
 #include "prompts/UserPrompt.h"
@@ -11,15 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

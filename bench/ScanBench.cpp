@@ -2,6 +2,8 @@
 // 2.3, 2.4 and ID3v1-only tags, some with covers) against a small TagLib reader that prints
 // the same eight values, side by side; prints files per second, the ratio and peak memory.
 //   scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR]   (DIR keeps the tree for reuse)
+#include "Median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,11 +94,6 @@ TRun RunTimed(const QString& program, const QStringList& arguments, const QProce
   getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
   return {seconds, CpuOfChildren() - cpuBefore, usage.ru_maxrss,
           process.readAllStandardOutput().count('\n')};
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

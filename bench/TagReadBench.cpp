@@ -1,6 +1,8 @@
 // Opens, reads the common frames of, and closes the same generated MP3 files with our tag
 // library and with TagLib; prints files per second for both and their ratio.
 //   tag-read-bench [FILES] [RUNS]        (defaults: 10000 files, 5 runs; medians are printed)
+#include "Median.h"
+
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
 
@@ -81,11 +83,6 @@ int ReadTagLib(const QStringList& files) {
     found += file.audioProperties() != nullptr;
   }
   return found;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

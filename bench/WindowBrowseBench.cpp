@@ -2,6 +2,8 @@
 // Name; prints the times, the longest pause between two timer ticks during the browse (how
 // long the window went without handling its events) and the peak memory of the process.
 //   window-browse-bench DIR [RUNS]    (scan-bench's DIR argument leaves such a tree behind)
+#include "Median.h"
+
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 
@@ -14,15 +16,6 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
-
-namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,8 +3,8 @@
 #include "mainwindow/MainWindow.h"
 #include "prompts/UserPrompt.h"
 
+#include "WindowTestBase.h"
 #include "support/ID3Bytes.h"
-#include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
 #include <QAction>
@@ -18,26 +18,14 @@
 
 namespace {
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public TWindowTestBase {
  protected:
-  TSonariumCore::TSetup Setup() const {
-    TSonariumCore::TSetup setup;
-    setup.StoreFile = FHome.Path("settings");
-    setup.LogFile = FHome.Path("sonarium.log");
-    return setup;
-  }
-  QString Song(const QString& relative, const QString& artist, const QString& title) {
-    return WriteSong(FMusic, relative, artist, title);
-  }
   QStringList Column(TForm1& form, int column) {
     QStringList texts;
     const TKelListModel& model = form.KelListView1().Model();
     for (int row = 0; row < model.rowCount(); ++row) texts << model.index(row, column).data().toString();
     return texts;
   }
-  TTestFolder FHome;
-  TTestFolder FMusic;
-  TRecordingPrompt FPrompt;
 };
 
 TEST_F(MainWindowTest, OpensTitledAndCloses) {
@@ -160,10 +148,11 @@ TEST_F(MainWindowTest, TheStopQuestionMidBrowse) {
     form.BrowseMP3Folder(FMusic.Path("."));
     EXPECT_EQ(prompt.Texts, QStringList({"Do you want to stop processing?"}));
     const qsizetype rows = form.Core().State.Rows.Count();
-    if (answer == pbYes)
+    if (answer == pbYes) {
       EXPECT_LT(rows, 6);
-    else
+    } else {
       EXPECT_EQ(rows, 6);
+    }
     EXPECT_FALSE(form.Core().State.Flags.Processing);
     EXPECT_FALSE(form.Core().State.Flags.StopRequested);
   }

@@ -6,9 +6,9 @@
 #include "options/CheckLists.h"
 #include "prompts/UserPrompt.h"
 
+#include "WindowTestBase.h"
 #include "support/ID3Bytes.h"
 #include "support/ShellLinkBytes.h"
-#include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
 #include <QAbstractButton>
@@ -31,20 +31,11 @@
 
 namespace {
 
-class OptionsDialogTest : public testing::Test {
+class OptionsDialogTest : public TWindowTestBase {
  protected:
   void SetUp() override {
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
-  }
-  TSonariumCore::TSetup Setup() const {
-    TSonariumCore::TSetup setup;
-    setup.StoreFile = FHome.Path("settings");
-    setup.LogFile = FHome.Path("sonarium.log");
-    return setup;
-  }
-  QString Song(const QString& relative, const QString& artist, const QString& title) {
-    return WriteSong(FMusic, relative, artist, title);
   }
   // Runs the Options command; while the dialog is up, edit changes it and it closes with OK
   // or Cancel.
@@ -73,9 +64,6 @@ class OptionsDialogTest : public testing::Test {
   QString RowLocation(TForm1& form, int row) {
     return form.Core().State.Rows.At(row)->SubItems[siLocation];
   }
-  TTestFolder FHome;
-  TTestFolder FMusic;
-  TRecordingPrompt FPrompt;
 };
 
 TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {

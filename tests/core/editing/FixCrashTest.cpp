@@ -51,45 +51,6 @@ void MakeLibrary(const QString& root, int count) {
   }
 }
 
-TEST(FixCrash, AKilledFixLosesNoFileAndNoAudio) {
-  constexpr int kFiles = 200;
-  // A whole run takes well under a tenth of a second here, so the kills spread over that.
-  for (int round = 0; round < 6; ++round) {
-    TTestFolder folder;
-    const QString root = folder.Path("music");
-    MakeLibrary(root, kFiles);
-    QProcess fix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", folder.Path("config"));
-    env.insert("XDG_DATA_HOME", folder.Path("data"));
-    env.insert("XDG_STATE_HOME", folder.Path("state"));
-    fix.setProcessEnvironment(env);
-    fix.start(SONARIUM_CLI, {"fix", "--mode", "expanded", "--format-title", root});
-    ASSERT_TRUE(fix.waitForStarted());
-    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
-    ::kill(static_cast<pid_t>(fix.processId()), SIGKILL);
-    fix.waitForFinished();
-
-    QSet<QByteArray> seen;
-    int mp3 = 0;
-    QDirIterator it(root, {"*.mp3"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      ++mp3;
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QByteArray audio = AudioOf(file.readAll());
-      EXPECT_FALSE(seen.contains(audio)) << path.toStdString();
-      seen.insert(audio);
-      TID3v2 tag;
-      tag.SetFileName(path);
-      EXPECT_NO_THROW(tag.Open()) << path.toStdString();
-    }
-    EXPECT_EQ(mp3, kFiles) << "round " << round;
-    for (int n = 0; n < kFiles; ++n) EXPECT_TRUE(seen.contains(NumberedAudio(n))) << n;
-  }
-}
-
 // Every numbered file is there exactly once with its audio, and its tag parses.
 void ExpectLibraryIntact(const QString& root, int count) {
   QSet<QByteArray> seen;
@@ -111,6 +72,35 @@ void ExpectLibraryIntact(const QString& root, int count) {
   for (int n = 0; n < count; ++n) EXPECT_TRUE(seen.contains(NumberedAudio(n))) << n;
 }
 
+// The command-line tool with a private home inside folder.
+QProcessEnvironment PrivateHome(const TTestFolder& folder) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", folder.Path("config"));
+  env.insert("XDG_DATA_HOME", folder.Path("data"));
+  env.insert("XDG_STATE_HOME", folder.Path("state"));
+  return env;
+}
+
+TEST(FixCrash, AKilledFixLosesNoFileAndNoAudio) {
+  constexpr int kFiles = 200;
+  // A whole run takes well under a tenth of a second here, so the kills spread over that.
+  for (int round = 0; round < 6; ++round) {
+    TTestFolder folder;
+    const QString root = folder.Path("music");
+    MakeLibrary(root, kFiles);
+    QProcess fix;
+    fix.setProcessEnvironment(PrivateHome(folder));
+    fix.start(SONARIUM_CLI, {"fix", "--mode", "expanded", "--format-title", root});
+    ASSERT_TRUE(fix.waitForStarted());
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    ::kill(static_cast<pid_t>(fix.processId()), SIGKILL);
+    fix.waitForFinished();
+
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ExpectLibraryIntact(root, kFiles);
+  }
+}
+
 TEST(FixCrash, AFullDiskAndAnUnwritableFileAreReportedAndLoseNothing) {
   TTestFolder folder;
   const QString root = folder.Path("music");
@@ -119,11 +109,7 @@ TEST(FixCrash, AFullDiskAndAnUnwritableFileAreReportedAndLoseNothing) {
   const QString locked = QStringLiteral("%1/Artist 0/Album/file 0.mp3").arg(root);
   const bool immutable = QProcess::execute("chattr", {"+i", locked}) == 0;
   QProcess fix;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", folder.Path("config"));
-  env.insert("XDG_DATA_HOME", folder.Path("data"));
-  env.insert("XDG_STATE_HOME", folder.Path("state"));
-  fix.setProcessEnvironment(env);
+  fix.setProcessEnvironment(PrivateHome(folder));
   // No file may grow beyond 6 KB: every rebuild fails as on a full disk.
   fix.start("prlimit", {"--fsize=6000", SONARIUM_CLI, "fix", "--mode", "expanded", root});
   ASSERT_TRUE(fix.waitForFinished(60000));
@@ -131,7 +117,9 @@ TEST(FixCrash, AFullDiskAndAnUnwritableFileAreReportedAndLoseNothing) {
   EXPECT_EQ(fix.exitCode(), 1);
   EXPECT_TRUE(fix.readAllStandardError().contains("sonarium-cli: "));
   ExpectLibraryIntact(root, 20);
-  if (immutable) EXPECT_TRUE(QFile::exists(locked)) << "the locked file keeps its name";
+  if (immutable) {
+    EXPECT_TRUE(QFile::exists(locked)) << "the locked file keeps its name";
+  }
 }
 
 }  // namespace
