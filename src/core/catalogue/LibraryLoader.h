@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
+#include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
 
 #include <QString>
@@ -27,10 +28,7 @@ class TLibraryLoader {
   TEventPump EventPump = ProcessPendingEvents;
 
   // Files whose tags could not be read, with the reason; the work went on without them.
-  struct TFailure {
-    QString FileName;
-    QString Message;
-  };
+  using TFailure = TFileFailure;
   const QList<TFailure>& Failures() const { return FFailures; }
   void ClearFailures() { FFailures.clear(); }
 

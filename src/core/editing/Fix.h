@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
+#include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
 #include "id3/ID3FrameIDs.h"
 
@@ -40,10 +41,7 @@ class TFixer {
   TEventPump EventPump = ProcessPendingEvents;
 
   // Why files could not be written or renamed during the last command.
-  struct TFailure {
-    QString FileName;
-    QString Message;
-  };
+  using TFailure = TFileFailure;
   const QList<TFailure>& Failures() const { return FFailures; }
 
   // Whether the fix would touch the row, and what it would write there (nothing is changed).
