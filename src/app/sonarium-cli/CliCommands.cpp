@@ -1,15 +1,15 @@
 #include "CliCommands.h"
 
 #include "application/SonariumCore.h"
-#include "export/CsvExport.h"
 #include "catalogue/RowDisplay.h"
+#include "export/CsvExport.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -24,14 +24,16 @@ int ParseMode(const QString& text) {
 }
 
 struct TScanOptions {
-  QCommandLineOption Mode{"mode", "Naming mode: compact, expanded, folded, mixed (or 0-3).", "mode"};
+  QCommandLineOption Mode{"mode", "Naming mode: compact, expanded, folded, mixed (or 0-3).",
+                          "mode"};
   QCommandLineOption Clean{"clean-attributes", "Clean attributes during reading."};
   QCommandLineOption Format{"format-title", "Format titles."};
   QCommandLineOption Featurings{"move-featurings", "Move featurings from title to comments."};
   QCommandLineOption Cover{"embed-cover-art", "Flag files whose folder picture could be embedded."};
   QCommandLineOption Recursive{"recursive", "Search subfolders."};
   QCommandLineOption NoRecursive{"no-recursive", "Do not search subfolders."};
-  QCommandLineOption MaxDepth{"max-depth", "Keep files at most N folders deep (0: the folder itself).", "N"};
+  QCommandLineOption MaxDepth{"max-depth",
+                              "Keep files at most N folders deep (0: the folder itself).", "N"};
 };
 
 int Usage(const QString& message) {
@@ -48,7 +50,8 @@ void PrintRows(const TSonariumCore& core) {
   QTextStream out(stdout);
   out.setEncoding(QStringConverter::Utf8);
   out << CsvHeaderLine() << '\n';
-  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i)
+    out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
 }
 
 // What a fix would do to each row it touches, in a stable plain form.
@@ -61,9 +64,12 @@ void PrintDryRun(TSonariumCore& core) {
     const TFixValues v = core.Fixer.Values(row);
     out << row.Data->FileName << '\n'
         << "  -> " << row.SubItems[siLocation] << '/' << row.SubItems[siComputedMP3Name] << '\n'
-        << "  Artist: " << v.Artist << '\n' << "  Title: " << v.Title << '\n'
-        << "  Track Number: " << v.TrackNumber << '\n' << "  Album Title: " << v.AlbumTitle << '\n'
-        << "  Year: " << v.Year << '\n' << "  Genre: " << v.Genre << '\n'
+        << "  Artist: " << v.Artist << '\n'
+        << "  Title: " << v.Title << '\n'
+        << "  Track Number: " << v.TrackNumber << '\n'
+        << "  Album Title: " << v.AlbumTitle << '\n'
+        << "  Year: " << v.Year << '\n'
+        << "  Genre: " << v.Genre << '\n'
         << "  Comments: " << v.Comment << '\n';
   }
 }
@@ -73,7 +79,8 @@ int RunCommand(const QStringList& arguments, bool fix) {
   TScanOptions o;
   const QCommandLineOption dryRun{"dry-run", "Write nothing; print what the fix would do."};
   const QCommandLineOption preserve{"preserve-times", "Keep the files' modification times."};
-  parser.addOptions({o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
+  parser.addOptions(
+      {o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
   if (fix) parser.addOptions({dryRun, preserve});
   if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
   const QStringList paths = parser.positionalArguments();
@@ -107,7 +114,8 @@ int RunCommand(const QStringList& arguments, bool fix) {
     QString status;
     core.Loader.OnStatus = [&status](const QString& text) { status = text; };
     core.Loader.OnProgress = [&](int step, int total) {
-      if (step % 64 == 0 || step == total) err << '\r' << status << ' ' << step << '/' << total << Qt::flush;
+      if (step % 64 == 0 || step == total)
+        err << '\r' << status << ' ' << step << '/' << total << Qt::flush;
     };
   }
   core.Loader.EventPump = nullptr;
@@ -125,6 +133,10 @@ int RunCommand(const QStringList& arguments, bool fix) {
     if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
     core.Fixer.EventPump = nullptr;
     core.Fixer.OnProgress = core.Loader.OnProgress;
+    core.Fixer.OnStatus = [&err](const QString& text) {
+      if (::isatty(STDERR_FILENO)) err << "\r\033[K";
+      err << "sonarium-cli: " << text << '\n' << Qt::flush;
+    };
     core.Fixer.FixAll();
     for (const TFixer::TFailure& failure : core.Fixer.Failures())
       err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';

@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QString>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 // A file opened for reading with plain system calls, closed with the object. Reading tags of
 // tens of thousands of files is dominated by system calls; this keeps them to open, read, close.
@@ -21,6 +22,12 @@ class TReadOnlyFile {
   TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
   bool IsOpen() const { return FFd >= 0; }
+  int Fd() const { return FFd; }
+  // -1 when it cannot be told.
+  qint64 Size() const {
+    struct stat st {};
+    return ::fstat(FFd, &st) == 0 ? qint64(st.st_size) : -1;
+  }
   // A read failed (a folder, an I/O error), as opposed to reaching the end.
   bool Failed() const { return FFailed; }
   // Up to count bytes from the current position; fewer at the end of the file.

@@ -5,4 +5,5 @@
 // Moves a file to a new name in the same folder without ever replacing another file: two files
 // whose computed names collide must both survive. A change of letter case alone works too.
 // Returns false, leaving the file where it was, when the target exists or the move fails.
-bool RenameWithoutReplacing(const QString& from, const QString& to);
+// error: the system's error number when it fails (EEXIST when the target exists).
+bool RenameWithoutReplacing(const QString& from, const QString& to, int* error = nullptr);

@@ -29,6 +29,12 @@ QString PathOf(const TListRow& row) {
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+// Lets the write lock go however a command ends.
+struct TEndWriting {
+  TWritePath& Path;
+  ~TEndWriting() { Path.End(); }
+};
+
 }  // namespace
 
 QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
@@ -39,7 +45,8 @@ QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
     return QDateTime(changed, QTime(0, 0));
   }
   // Outside the calendar the year is approximated on the day-number scale.
-  const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) + (date.month() - 1) * 30.436853783333333);
+  const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) +
+                              (date.month() - 1) * 30.436853783333333);
   return QDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)), QTime(0, 0));
 }
 
@@ -51,14 +58,21 @@ void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {
 }
 
 void SetFirstOfList(QStringList& Strings, const QString& S) {
-  if (Strings.isEmpty()) Strings << S;
-  else Strings[0] = S;
+  if (Strings.isEmpty())
+    Strings << S;
+  else
+    Strings[0] = S;
 }
 
 TFixer::TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
                TKelLogFile* log, const TOptionValues& options)
-    : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log), FOptions(options),
-      FRules(options) {}
+    : FState(state),
+      FTags(tags),
+      FArtistExceptions(artistExceptions),
+      FLog(log),
+      FOptions(options),
+      FRules(options),
+      FWrite(tags) {}
 
 bool TFixer::WouldFix(const TListRow& row) const {
   if (!row.Data) return false;
@@ -77,34 +91,25 @@ TFixValues TFixer::Values(const TListRow& row) const {
   v.AlbumTitle = FRules.CleanMP3Attribute(s[siAlbumTitle]);
   v.Year = FormatYear(s[siYear]);
   v.Genre = row.Data && !row.Data->MyMP3Genre.isEmpty() ? row.Data->MyMP3Genre
-                                                         : FRules.CleanMP3Attribute(s[siGenre]);
+                                                        : FRules.CleanMP3Attribute(s[siGenre]);
   v.Comment = FRules.CleanMP3Attribute(s[siComments]);
   v.CoverArt = s[siCoverArt];
   return v;
 }
 
 bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) {
-  bool result = true;
-  TID3v1& v1 = *FTags.ID3v11;
-  TID3v2& v2 = *FTags.ID3v21;
-  v1.SetFileName(path);
-  v1.Open();
-  v2.SetFileName(path);
-  try {
-    v2.Open();
-  } catch (const EGeneralError& error) {
-    v1.Close();
-    FFailures.append({path, error.Message()});
-    return false;
-  }
+  TID3v1& v1 = FWrite.ID3v1();
+  TID3v2& v2 = FWrite.ID3v2();
 
   v1.Artist = UnicodeToAnsi(v.Artist);
   QStringList lead = v2.Texts().LeadArtist();
   const QStringList pieces = TKelBreakApart::Split(v.Artist, QStringLiteral("/"));
   if (!pieces.isEmpty() && FArtistExceptions.IndexOfKey(v.Artist) >= 0) {
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-      if (i < lead.size()) lead[i] = pieces[i];
-      else lead << pieces[i];
+      if (i < lead.size())
+        lead[i] = pieces[i];
+      else
+        lead << pieces[i];
     }
   } else {
     SetFirstOfList(lead, v.Artist);
@@ -132,13 +137,15 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   v2.Texts().SetContentType(genres);
   v1.Comment = UnicodeToAnsi(v.Comment);
   RemoveAllFramesByID(v2, fiComment);
-  if (auto* comment = dynamic_cast<TID3ContentFrame*>(v2.AddFrame(fiComment))) comment->SetText(v.Comment);
+  if (auto* comment = dynamic_cast<TID3ContentFrame*>(v2.AddFrame(fiComment)))
+    comment->SetText(v.Comment);
 
   TID3PictureFrame* cover = FrontCover(v2);
   QString picture;
   if (FOptions.EmbedCoverArtDuringFixingProcess) {
     picture = GetPictureFileName(path, FLog);
-    if (!picture.isEmpty() && WithSlash(ExtractFileDir(picture)) != WithSlash(FOptions.MusicLibraryHomePath)) {
+    if (!picture.isEmpty() &&
+        WithSlash(ExtractFileDir(picture)) != WithSlash(FOptions.MusicLibraryHomePath)) {
       try {
         EmbedPictureFile(v2, cover, picture);
         cover = FrontCover(v2);
@@ -151,24 +158,28 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   // (it lies in the library's home folder) gives none.
   mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
 
-  try {
-    if (v1.HasTag() && !v1.Commit()) throw EGeneralError(QStringLiteral("The ID3v1 tag could not be written."));
-  } catch (const EGeneralError& error) {
-    result = false;
-    FFailures.append({path, error.Message()});
-  }
-  v1.Close();
-  try {
-    v2.Frames().RemoveEmptyFrames();
-    TID3Version version;
-    if (v2.FrameCount() > 0 || ProbeID3v2Tag(path, version)) v2.Commit();
-  } catch (const std::exception& error) {
-    result = false;
+  QString failure = FWrite.CommitID3v1();
+  if (!failure.isEmpty()) FFailures.append({path, failure});
+  const QString v2Failure = FWrite.CommitID3v2();
+  if (!v2Failure.isEmpty()) {
     mime.clear();
-    FFailures.append({path, QString::fromLocal8Bit(error.what())});
+    FFailures.append({path, v2Failure});
   }
-  v2.Close();
-  return result;
+  FWrite.Close();
+  return failure.isEmpty() && v2Failure.isEmpty();
+}
+
+bool TFixer::BeginWriting() {
+  bool told = false;
+  const auto waiting = [this, &told](const QString& text) {
+    if (!told && OnStatus) OnStatus(text);
+    told = true;
+    if (EventPump) EventPump();
+    return !FState.Flags.StopRequested;
+  };
+  if (FWrite.Begin(WriteLockFile, waiting)) return true;
+  if (!FWrite.LockError().isEmpty()) FFailures.append({WriteLockFile, FWrite.LockError()});
+  return false;
 }
 
 bool TFixer::FixMP3ListItem(TListRow* row) {
@@ -178,6 +189,12 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   const QString path = PathOf(*row);
   if (!QFileInfo(path).isFile()) return false;
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+  // Neither the file nor the row changes unless the file may be written.
+  const QString refusal = FWrite.Open(path);
+  if (!refusal.isEmpty()) {
+    FFailures.append({path, refusal});
+    return false;
+  }
 
   const TFixValues v = Values(*row);
   row->SubItems[siArtist] = v.ArtistColumn;
@@ -192,18 +209,23 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   entry.MP3TagData.Comment = v.Comment;
   entry.MP3TagData.CoverArt = v.CoverArt;
   if (FState.AdvancedLibraryEnabled)
-    FState.CurrentArtistsAlbumsGenresList.Add(ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
+    FState.CurrentArtistsAlbumsGenresList.Add(
+        ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
 
   QString mime;
-  const bool result = WriteTags(path, v, mime);
+  // A file whose tags could not be written keeps its name, so its row still says it needs a fix.
+  if (!WriteTags(path, v, mime)) return false;
 
   const QString computed = row->SubItems[siComputedMP3Name];
   const QString target = WithSlash(row->SubItems[siLocation]) + computed;
   bool moved = path == target;
   if (!moved) {
-    moved = RenameWithoutReplacing(path, target);
-    if (moved) entry.FileName = target;
-    else FFailures.append({path, QStringLiteral("Cannot rename to \"%1\".").arg(target)});
+    const QString failure = TWritePath::Rename(path, target);
+    moved = failure.isEmpty();
+    if (moved)
+      entry.FileName = target;
+    else
+      FFailures.append({path, failure});
   }
   entry.ComputedMP3Name = computed;
   if (moved) {
@@ -211,7 +233,8 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
     if (row->SubItems[siMismatch] == u"Yes") --FState.MismatchCount;
     row->SubItems[siMismatch] = QStringLiteral("No");
     entry.MP3Mismatch = false;
-    row->SubItems[siCoverArt] = mime.isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes (") + mime + u')';
+    row->SubItems[siCoverArt] =
+        mime.isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes (") + mime + u')';
     entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
     if (FOptions.PreserveFileDateTime) {
       QFile file(entry.FileName);
@@ -219,7 +242,7 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
         file.setFileTime(modified, QFileDevice::FileModificationTime);
     }
   }
-  return result;
+  return true;
 }
 
 bool TFixer::RefreshMP3ListItem(TListRow* row) {
@@ -238,6 +261,8 @@ bool TFixer::FixSelected(const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return false;
   FFailures.clear();
+  if (!BeginWriting()) return true;
+  const TEndWriting endWriting{FWrite};
   int step = 0;
   for (TListRow* row : rows) {
     if (!loop.NextPass()) break;
@@ -262,6 +287,8 @@ bool TFixer::FixAll() {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return false;
   FFailures.clear();
+  if (!BeginWriting()) return true;
+  const TEndWriting endWriting{FWrite};
   FState.CurrentArtistsAlbumsGenresList.Clear();
   const qsizetype count = FState.Rows.Count();
   for (qsizetype i = 0; i < count && i < FState.Rows.Count(); ++i) {

@@ -3,6 +3,8 @@
 #include "catalogue/ApplicationState.h"
 #include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
+#include "components/WriteLock.h"
+#include "editing/WritePath.h"
 #include "id3/ID3FrameIDs.h"
 
 #include <QDateTime>
@@ -39,6 +41,10 @@ class TFixer {
   // Progress (step, maximum) and the pump of the stop protocol.
   std::function<void(int, int)> OnProgress;
   TEventPump EventPump = ProcessPendingEvents;
+  // A text for the user while the command waits (for another run's write lock).
+  std::function<void(const QString&)> OnStatus;
+  // The lock the writing commands of one user share.
+  QString WriteLockFile = DefaultWriteLockFile();
 
   // Why files could not be written or renamed during the last command.
   using TFailure = TFileFailure;
@@ -59,9 +65,11 @@ class TFixer {
   bool RefreshAll();
 
  private:
-  // Both tags of the file; false when one of them could not be written. mime: the front
-  // cover's type afterwards (empty without one).
+  // Both tags of the file opened by the write path; false when one of them could not be
+  // written. mime: the front cover's type afterwards (empty without one).
   bool WriteTags(const QString& path, const TFixValues& v, QString& mime);
+  // Takes the write lock for a command; false when it must not write.
+  bool BeginWriting();
 
   TApplicationState& FState;
   TTagComponents& FTags;
@@ -69,5 +77,6 @@ class TFixer {
   TKelLogFile* FLog;
   const TOptionValues& FOptions;
   TNameRules FRules;
+  TWritePath FWrite;
   QList<TFailure> FFailures;
 };

@@ -9,17 +9,54 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kHeaderSize = 10;
-constexpr qint64 kCopyBlock = 1048576;
+// Most tags fit; a cover of a few hundred kilobytes takes a second read.
+constexpr qint64 kFirstTagRead = 262144;
+
+quint32 ClaimedTagSize(const QByteArray& header) {
+  quint32 size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(header[i]) & 0x7F);
+  return size;
+}
+
+// The stored position of a position in the resynchronised bytes of a tag.
+qint64 StoredOffset(const QByteArray& stored, qint64 resynchronised) {
+  qint64 kept = 0;
+  bool previousFF = false;
+  for (qsizetype i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (!(previousFF && c == '\0')) {
+      if (kept == resynchronised) return i;
+      ++kept;
+    }
+    previousFF = static_cast<uchar>(c) == 0xFF;
+  }
+  return stored.size();
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes, qint64 offset) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
 
 TID3Version ForcedVersion(TID3ForceVersion force) {
   switch (force) {
@@ -59,8 +96,10 @@ TID3Controller::~TID3Controller() {
 
 void TID3Controller::SetActive(bool value) {
   if (value == FActive) return;
-  if (value) DoOpen();
-  else DoClose();
+  if (value)
+    DoOpen();
+  else
+    DoClose();
   const auto clients = FClients;
   for (const auto& [client, handler] : clients) handler(*this, FActive);
 }
@@ -108,15 +147,22 @@ void TID3Controller::DoOpen() {
   if (!file.IsOpen() || file.Failed())
     throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
                             .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+  FIdentity = IdentityOf(file.Fd());
+  // What is read is bounded by what the file holds, not by what its header claims; a large
+  // claim is read in full only when the frames really run that far.
+  qint64 wanted = 0;
   if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
-    quint32 size = 0;
-    for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(bytes[i]) & 0x7F);
-    bytes += file.Read(size);
+    wanted =
+        std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(file.Size() - kHeaderSize, 0));
+    bytes += file.Read(std::min(wanted, kFirstTagRead));
   }
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
   try {
-    ReadTag(buffer);
+    ParseTagBytes(bytes);
+    const qint64 held = bytes.size() - kHeaderSize;
+    if (held < wanted && (FFrames.WalkCutShort() || FTagAreaEnd >= bytes.size())) {
+      bytes += file.Read(wanted - held);
+      ParseTagBytes(bytes);
+    }
   } catch (...) {
     DoClose();
     throw;
@@ -124,6 +170,12 @@ void TID3Controller::DoOpen() {
   FActive = true;
   FModified = false;
   if (FReadVersionAs != ifvDontCare) FFrames.ChangeToVersion(ForcedVersion(FReadVersionAs));
+}
+
+void TID3Controller::ParseTagBytes(QByteArray& bytes) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  ReadTag(buffer);
 }
 
 const TID3FileInfo& TID3Controller::FileInfo() const {
@@ -138,6 +190,9 @@ const TID3FileInfo& TID3Controller::FileInfo() const {
 
 void TID3Controller::DoClose() {
   FFrames.Clear();
+  FTagAreaEnd = 0;
+  FTagReadCompletely = true;
+  FIdentity = {};
   FFileInfo.Reset();
   FFileInfoRead = false;
   FActive = false;
@@ -156,6 +211,8 @@ void TID3Controller::ReadTag(QIODevice& file) {
   FHeader.Reset();
   FExtendedHeader.Reset();
   FFrames.Clear();
+  FTagAreaEnd = 0;
+  FTagReadCompletely = true;
   const qint64 fileSize = file.size();
   if (fileSize < kHeaderSize) return;
   file.seek(0);
@@ -166,15 +223,39 @@ void TID3Controller::ReadTag(QIODevice& file) {
     stream.InitAllowedEncodings(ReadVersion(), FReadEncodingAs);
     stream.SetVersion(version);
     // A tag that claims more than the file holds is read as far as it goes.
-    QByteArray bytes = file.read(std::min<qint64>(FHeader.Size(), fileSize - kHeaderSize));
+    const QByteArray stored = file.read(std::min<qint64>(FHeader.Size(), fileSize - kHeaderSize));
     // Version 2.4 unsynchronises frame by frame, and its frame sizes count the stored bytes.
     const bool unsynchronised = FHeader.Flags() & hfUnsynchronisation;
-    if (unsynchronised && version != ive2_4) bytes = Resynchronise(bytes);
-    stream.ReadFromStream(bytes);
+    const bool wholeTag = unsynchronised && version != ive2_4;
+    stream.ReadFromStream(wholeTag ? Resynchronise(stored) : stored);
     stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
     if (FHeader.Flags() & hfExtendedHeader) FExtendedHeader.Read(stream, version);
     FFrames.Read(stream, version);
+    FindTagAreaEnd(stored, version, wholeTag);
+  } else if (FHeader.HasTag()) {
+    // A version this library cannot parse: nothing of it was read.
+    FTagReadCompletely = false;
   }
+}
+
+void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version version,
+                                    bool resynchronised) {
+  const qint64 minimum = version == ive2_2 ? 6 : 10;
+  qint64 stop = FFrames.WalkEnd();
+  if (resynchronised) stop = StoredOffset(stored, stop);
+  qint64 end = stop;
+  while (end < stored.size() && stored[end] == '\0') ++end;
+  FTagReadCompletely = !FFrames.WalkCutShort();
+  if (end == stop && stored.size() - stop < minimum) {
+    // Too few bytes left for a frame: the tag is whole, whatever they hold.
+    end = stored.size();
+  } else if (end == stop && end < stored.size()) {
+    // Neither a frame nor padding. Where audio begins, the header claimed too much and the
+    // area ends here; anything else hides frames that were never read.
+    const auto* at = reinterpret_cast<const uchar*>(stored.constData()) + end;
+    FTagReadCompletely = FTagReadCompletely && end + 4 <= stored.size() && MPEGFrameLength(at) != 0;
+  }
+  FTagAreaEnd = kHeaderSize + end;
 }
 
 void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
@@ -215,13 +296,18 @@ void TID3Controller::WriteTag() {
   QByteArray tag = RenderTag();
   const TID3Version version = WriteVersion();
 
-  QFile file(FFileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+  const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) ThrowFileError(QStringLiteral("Cannot open file"), FFileName);
+  const TStateGuard closeFile([fd] { ::close(fd); });
+  if (IdentityOf(fd) != FIdentity)
     throw EGeneralError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(FFileName, file.errorString()));
-  const quint32 oldSize = ReadTagAreaSize(file);
+        QStringLiteral("The file \"%1\" was replaced by another program after it was read.")
+            .arg(FFileName));
+  // Only the area the old tag really used may be replaced, so a header that claims more
+  // than the tag holds never costs audio.
+  const auto oldSize = static_cast<quint32>(FTagAreaEnd);
   const quint32 newSize = static_cast<quint32>(tag.size());
-  const quint32 padding = oldSize > newSize ? oldSize - newSize : PaddingFor(oldSize, newSize);
+  const quint32 padding = oldSize >= newSize ? oldSize - newSize : PaddingFor(oldSize, newSize);
   const quint32 total = newSize + padding;
 
   tag.append(QByteArray(padding, '\0'));
@@ -233,13 +319,14 @@ void TID3Controller::WriteTag() {
   tag.replace(0, kHeaderSize, headerStream.Data());
 
   if (total > oldSize) {
-    file.close();
-    ResizeTagArea(FFileName, total, tag);
-  } else if (!file.seek(0) || file.write(tag) != tag.size() || !file.flush()) {
-    throw EGeneralError(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, file.errorString()));
+    ReplaceFileContent(FFileName, FIdentity, tag, oldSize);
+    FIdentity = IdentityOf(FFileName);
+  } else if (!WriteAllAt(fd, tag, 0)) {
+    ThrowFileError(QStringLiteral("Cannot write file"), FFileName);
   }
   FHeader.SetSize(total - kHeaderSize);
+  FTagAreaEnd = total;
+  FTagReadCompletely = true;
 }
 
 void TID3Controller::RequireActive(bool withName) const {
@@ -257,8 +344,17 @@ void TID3Controller::Commit() {
 
 void TID3Controller::Erase() {
   const bool wasActive = FActive;
+  // The area is measured on the file as it is now, not as it was when it was opened.
   Close();
-  ResizeTagArea(FFileName, 0);
+  Open();
+  const qint64 end = FHeader.HasTag() ? FTagAreaEnd : 0;
+  const TFileIdentity identity = FIdentity;
+  const bool complete = FTagReadCompletely;
+  Close();
+  if (!complete)
+    throw EGeneralError(
+        QStringLiteral("The tag of \"%1\" could not be read completely.").arg(FFileName));
+  if (end > 0) ReplaceFileContent(FFileName, identity, QByteArray(), end);
   if (wasActive) {
     Open();
     FModified = true;
@@ -346,8 +442,10 @@ void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
     }
   }
   auto* comment = FindFrameOf<TID3ContentFrame>(this, fiComment);
-  if (!comment) comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
-  else if (!doOverwrite) comment = nullptr;
+  if (!comment)
+    comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
+  else if (!doOverwrite)
+    comment = nullptr;
   if (comment) comment->SetText(AnsiToUnicode(id3v1->Comment));
   if (auto* f = target(fiContentType))
     f->SetText(id3v1->Genre == 255 ? QString() : QStringLiteral("(%1)").arg(id3v1->Genre));
@@ -426,52 +524,6 @@ quint32 PaddingFor(quint32 oldSize, quint32 newSize) {
     pad = std::max<quint32>(t - newSize, 2048);
   }
   return ((newSize + pad + 2047) / 2048) * 2048 - newSize;
-}
-
-quint32 ReadTagAreaSize(QIODevice& file) {
-  if (!file.seek(0)) return 0;
-  const QByteArray header = file.read(kHeaderSize);
-  if (header.size() < kHeaderSize || !header.startsWith("ID3")) return 0;
-  quint32 size = 0;
-  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(header[i]) & 0x7F);
-  return size + kHeaderSize;
-}
-
-void ResizeTagArea(const QString& fileName, quint32 newSize, const QByteArray& head) {
-  QFile source(fileName);
-  if (!source.open(QIODevice::ReadOnly))
-    throw EGeneralError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, source.errorString()));
-  const quint32 oldSize = std::min<qint64>(ReadTagAreaSize(source), source.size());
-  if (oldSize == newSize) return;
-
-  // The new file is built beside the old one under a hidden name a browse never lists, and
-  // replaces it in one rename: at no moment is the music missing.
-  const QFileInfo info(fileName);
-  QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.ChangeTagSizeXXXXXX"));
-  if (!temp.open())
-    throw EGeneralError(QStringLiteral("Cannot create a temporary file beside \"%1\". %2")
-                            .arg(fileName, temp.errorString()));
-  bool ok = temp.resize(newSize) && temp.seek(0) &&
-            temp.write(head.left(newSize)) == std::min<qint64>(head.size(), newSize) &&
-            temp.seek(newSize) && source.seek(oldSize);
-  while (ok) {
-    const QByteArray block = source.read(kCopyBlock);
-    if (block.isEmpty()) break;
-    ok = temp.write(block) == block.size();
-  }
-  // A buffered writer can lose the end of the data without saying so; the size tells.
-  const qint64 expected = qint64(newSize) + source.size() - oldSize;
-  ok = ok && source.atEnd() && temp.flush() && ::fsync(temp.handle()) == 0 && temp.size() == expected;
-  ok = ok && temp.setPermissions(source.permissions());
-  if (!ok)
-    throw EGeneralError(QStringLiteral("Cannot write the new file for \"%1\". %2")
-                            .arg(fileName, temp.errorString()));
-  source.close();
-  if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                  QFile::encodeName(fileName).constData()) != 0)
-    ThrowFileError(QStringLiteral("Cannot replace file"), fileName);
-  temp.setAutoRemove(false);
 }
 
 bool ProbeID3v2Tag(const QString& fileName, TID3Version& version) {

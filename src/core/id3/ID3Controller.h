@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/FileReplace.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
 #include "id3/ID3Header.h"
@@ -52,6 +53,15 @@ class TID3Controller {
   void SetWriteVersionAs(TID3ForceVersion value) { FWriteVersionAs = value; }
 
   quint32 TagSize() const { return FActive ? FHeader.Size() : 0; }
+  // Where the tag's frames and zero padding end in the file (0 without a tag). A write may
+  // replace the bytes before it and never those after, whatever the header claims.
+  qint64 TagAreaEnd() const { return FTagAreaEnd; }
+  // False when the walk through the frames stopped at bytes it could not take as a frame,
+  // padding or audio: frames after that point were never read, and writing the tag would
+  // lose them.
+  bool TagReadCompletely() const { return FTagReadCompletely; }
+  // The file the tag was read from, to tell whether the path still names it at write time.
+  const TFileIdentity& FileIdentity() const { return FIdentity; }
   bool Modified() const { return FModified; }
   int FrameCount() const { return FFrames.Count(); }
   TID3Frames& Frames() { return FFrames; }
@@ -95,7 +105,6 @@ class TID3Controller {
   // Renders the tag as it would be written, without padding.
   QByteArray RenderTag();
 
-
  protected:
   virtual void DoOpen();
   virtual void DoClose();
@@ -103,6 +112,8 @@ class TID3Controller {
 
  private:
   void ReadTag(QIODevice& file);
+  void ParseTagBytes(QByteArray& bytes);
+  void FindTagAreaEnd(const QByteArray& raw, TID3Version version, bool unsynchronised);
   void WriteTag();
 
   QString FName;
@@ -116,6 +127,9 @@ class TID3Controller {
   bool FActive = false;
   QString FFileName;
   bool FModified = false;
+  qint64 FTagAreaEnd = 0;
+  bool FTagReadCompletely = true;
+  TFileIdentity FIdentity;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
   TID3ForceEncoding FWriteEncodingAs = ifeAuto;
   TID3ForceEncoding FReadEncodingAs = ifeAuto;
@@ -126,11 +140,5 @@ class TID3Controller {
 
 // The padding that makes a grown tag end on a 2048-byte boundary with room to spare.
 quint32 PaddingFor(quint32 oldSize, quint32 newSize);
-// Size of the tag area at the start of a file (header included), 0 without a tag.
-quint32 ReadTagAreaSize(QIODevice& file);
-// Makes the tag area at the start of a file newSize bytes long, moving the audio behind it,
-// and puts head at the start of the new area (zeros where it ends early). The file is
-// rebuilt beside the old one and replaces it in one step; on failure the old one is left.
-void ResizeTagArea(const QString& fileName, quint32 newSize, const QByteArray& head = {});
 // Whether a file starts with an ID3v2 tag, and which version.
 bool ProbeID3v2Tag(const QString& fileName, TID3Version& version);

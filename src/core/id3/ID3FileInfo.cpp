@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <unistd.h>
+#include <cerrno>
+
 namespace {
 
 constexpr qint64 kSearchChunk = 3840;
@@ -34,7 +37,95 @@ qint64 FindFrameStart(QIODevice& file, qint64 offset) {
   }
 }
 
+constexpr qint64 kAudioSearchWindow = 32768;
+// The longest frame there is: layer II at 160 kbit/s and 8 kHz, padded.
+constexpr qint64 kLongestFrame = 2881;
+
+// The fields two frames of one stream share: version, layer and sampling rate.
+bool SameStream(const uchar* a, const uchar* b) {
+  return (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
+}
+
 }  // namespace
+
+int MPEGFrameLength(const uchar* h) {
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+  const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+  const int bitrateIndex = (h[2] >> 4) & 15, rateIndex = (h[2] >> 2) & 3;
+  if (version == mvReserved || layer == mlNotDefined || bitrateIndex == 0 || bitrateIndex == 15 ||
+      rateIndex == 3)
+    return 0;
+  const int layerRow = layer == mlLayerI ? 0 : (layer == mlLayerII ? 1 : 2);
+  const int row = version == mvVersion1 ? layerRow : (layer == mlLayerI ? 3 : 4);
+  const int bitrate = kBitrates[row][bitrateIndex] * 1000;
+  const int divisor = version == mvVersion1 ? 1 : (version == mvVersion2 ? 2 : 4);
+  const int rate = kSampleRates[rateIndex] / divisor;
+  const bool padded = (h[2] >> 1) & 1;
+  if (layer == mlLayerI) return (12 * bitrate / rate + (padded ? 1 : 0)) * 4;
+  // Layer III of versions 2 and 2.5 holds half the samples per frame.
+  const int coefficient = (layer == mlLayerIII && version != mvVersion1) ? 72 : 144;
+  return coefficient * bitrate / rate + (padded ? 1 : 0);
+}
+
+namespace {
+
+// audioEnd: where the audio ends when that lies within the bytes (the file's end, or an ID3v1
+// tag), else -1.
+bool FindMPEGAudio(const uchar* data, qint64 size, qint64 offset, qint64 audioEnd,
+                   qint64* foundAt) {
+  const qint64 last = std::min(offset + kAudioSearchWindow, size - 4);
+  for (qint64 p = offset; p <= last; ++p) {
+    const int length = MPEGFrameLength(data + p);
+    if (length == 0) continue;
+    const qint64 next = p + length;
+    const bool followed =
+        next + 4 <= size && MPEGFrameLength(data + next) && SameStream(data + p, data + next);
+    if (followed || next == audioEnd) {
+      if (foundAt) *foundAt = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+qint64 AudioEnd(const QByteArray& tail, qint64 tailStart) {
+  const qint64 size = tail.size();
+  const bool id3v1 = size >= 128 && tail.sliced(size - 128, 3) == "TAG";
+  return tailStart + size - (id3v1 ? 128 : 0);
+}
+
+}  // namespace
+
+bool HasMPEGAudio(const QByteArray& bytes, qint64 offset, qint64* foundAt) {
+  return FindMPEGAudio(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), offset,
+                       AudioEnd(bytes, 0), foundAt);
+}
+
+bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt) {
+  const auto readAt = [fd](qint64 position, qint64 count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+      const ssize_t n =
+          ::pread(fd, bytes.data() + done, size_t(count - done), off_t(position + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+  };
+  const qint64 fileSize = ::lseek(fd, 0, SEEK_END);
+  if (fileSize < 0 || offset >= fileSize) return false;
+  const QByteArray window = readAt(offset, kAudioSearchWindow + kLongestFrame + 4);
+  const qint64 tailStart = std::max<qint64>(fileSize - 128, 0);
+  const qint64 audioEnd = AudioEnd(readAt(tailStart, fileSize - tailStart), tailStart) - offset;
+  qint64 at = -1;
+  const bool found = FindMPEGAudio(reinterpret_cast<const uchar*>(window.constData()),
+                                   window.size(), 0, audioEnd, &at);
+  if (found && foundAt) *foundAt = offset + at;
+  return found;
+}
 
 int TID3FileInfo::SampleCoefficient() const {
   const int base = FLayer == mlLayerI ? 48000 : 144000;
@@ -93,8 +184,7 @@ void TID3FileInfo::Read(QIODevice& file, qint64 offset) {
 
   if (FXingAudioSize == 0 && FFileSize >= 128 && file.seek(FFileSize - 128))
     FHasID3v1Tag = file.read(3) == "TAG";
-  FAudioSize = FXingAudioSize > 0 ? FXingAudioSize
-                                  : FFileSize - start - (FHasID3v1Tag ? 128 : 0);
+  FAudioSize = FXingAudioSize > 0 ? FXingAudioSize : FFileSize - start - (FHasID3v1Tag ? 128 : 0);
   if (!IsValid() || FSamplingRateFrequency == 0) return;
 
   if (FFrameCount > 0) {

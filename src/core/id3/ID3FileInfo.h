@@ -10,6 +10,15 @@ enum TMPEGEmphasis : std::uint8_t { meNone, me5015, meReserved, meCCITJ17 };
 enum TMPEGLayer : std::uint8_t { mlNotDefined, mlLayerIII, mlLayerII, mlLayerI };
 enum TMPEGVersion : std::uint8_t { mvVersion25, mvReserved, mvVersion2, mvVersion1 };
 
+// Length in bytes of the MPEG audio frame whose header starts at header (4 bytes), or 0 when
+// the bytes are no valid frame header (free format counts as invalid: its length is unknown).
+int MPEGFrameLength(const uchar* header);
+// Whether MPEG audio begins at offset, or within a short window after it: a valid frame
+// header followed by a second one of the same stream (or by the end of the audio). Random
+// bytes pass the first test now and then; two frames in a row they practically never do.
+bool HasMPEGAudio(const QByteArray& bytes, qint64 offset, qint64* foundAt = nullptr);
+bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt = nullptr);
+
 // What the first MPEG audio frame behind the tag (and a Xing or Info header in it) tells about
 // the audio: format, bit rate, length.
 class TID3FileInfo {

@@ -37,7 +37,8 @@ QString IdentifierChars(const QString& text) {
 }
 
 QString ComponentBase(const TID3Frame& frame) {
-  QString base = ControllerName(frame.Controller()) + IdentifierChars(FrameIDText(frame.FrameID(), 4));
+  QString base =
+      ControllerName(frame.Controller()) + IdentifierChars(FrameIDText(frame.FrameID(), 4));
   if (base.isEmpty() || base[0].isDigit()) base = frame.ClassName().mid(1) + base;
   return base;
 }
@@ -54,9 +55,10 @@ QString TID3Frame::ComponentName() const {
 }
 
 void TID3Frame::CheckIDForClass(TID3FrameID frameID) const {
-  if (frameID == fiErrorFrame || frameID == fiPaddingFrame || RegistryClass(frameID) != FrameClass())
-    FrameError(QStringLiteral("Frame ID '%1' not supported by this frame")
-                   .arg(FrameIDText(frameID, 4)));
+  if (frameID == fiErrorFrame || frameID == fiPaddingFrame ||
+      RegistryClass(frameID) != FrameClass())
+    FrameError(
+        QStringLiteral("Frame ID '%1' not supported by this frame").arg(FrameIDText(frameID, 4)));
 }
 
 void TID3Frame::SetFrameID(TID3FrameID frameID) {
@@ -223,12 +225,12 @@ void TID3Frame::ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32
   size = size >= extra ? static_cast<quint32>(size - extra) : 0;
 }
 
-void TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
+bool TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
   quint32 size = 0;
   ReadFrameHeader(stream, version, size);
   if (stream.BytesTillEndOfTag() < qint64(size)) {
     stream.Seek(stream.Size());
-    return;
+    return false;
   }
   if (version == ive2_4 &&
       ((FFlags & fhfUnsynchronisationApplied) || stream.FramesUnsynchronised())) {
@@ -244,10 +246,10 @@ void TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
     stream.EndReadFrame();
   }
   FFrameSize = static_cast<quint32>(BodySize(FEncoding));
+  return true;
 }
 
-void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version,
-                                 quint32 bodySize) const {
+void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize) const {
   // Compression and encryption are never written, so only these extra bytes are counted.
   quint32 size = bodySize;
   if (FFlags & fhfContainsGroupInformation) size += 1;
@@ -298,8 +300,10 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
 
   const int idLength = FrameIDLength(version);
   const QString idText = FrameIDTextFor(version);
-  if (idText.size() == idLength) stream.Write(idText.toLatin1());
-  else stream.WritePadding(idLength);
+  if (idText.size() == idLength)
+    stream.Write(idText.toLatin1());
+  else
+    stream.WritePadding(idLength);
 
   const qint64 size = BodySizeFor(stream.DestEncoding(), version);
   if (version == ive2_4 && stream.FramesUnsynchronised()) FFlags |= fhfUnsynchronisationApplied;

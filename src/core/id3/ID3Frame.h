@@ -83,7 +83,9 @@ class TID3Frame {
   virtual bool NeedsUnicode() const { return false; }
   virtual qint64 BodySize(TID3Encoding encoding) const = 0;
   // The body size in a given tag version; only frames whose layout differs by version override.
-  virtual qint64 BodySizeFor(TID3Encoding encoding, TID3Version) const { return BodySize(encoding); }
+  virtual qint64 BodySizeFor(TID3Encoding encoding, TID3Version) const {
+    return BodySize(encoding);
+  }
   virtual void Changed();
   virtual bool CheckFrame(TID3HandleError) { return false; }
   virtual void Clear() { Changed(); }
@@ -93,7 +95,8 @@ class TID3Frame {
   // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
   [[noreturn]] void FrameError(const QString& message) const;
 
-  void ReadFromTag(TID3Stream& stream, TID3Version version);
+  // False when the frame's declared size runs past the end of the tag.
+  bool ReadFromTag(TID3Stream& stream, TID3Version version);
   void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
 
  protected:
@@ -167,8 +170,14 @@ class TID3Frames : public TID3Base {
   void Read(TID3Stream& stream, TID3Version version) override;
   void Write(TID3Stream& stream, TID3Version version) override;
   void Reset() override { Clear(); }
+  // Where the last Read stopped taking bytes as frames (a stream position), and whether a
+  // frame there claimed more bytes than the stream held.
+  qint64 WalkEnd() const { return FWalkEnd; }
+  bool WalkCutShort() const { return FWalkCutShort; }
   void ChangeToVersion(TID3Version newVersion) override;
 
  private:
   std::vector<std::unique_ptr<TID3Frame>> FList;
+  qint64 FWalkEnd = 0;
+  bool FWalkCutShort = false;
 };

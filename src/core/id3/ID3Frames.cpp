@@ -8,8 +8,8 @@ TID3Frames::~TID3Frames() { Clear(); }
 
 TID3Frame* TID3Frames::Add(std::unique_ptr<TID3Frame> frame) {
   if (FController && !FController->CanAddFrame(frame->FrameID()))
-    throw EID3Error(QStringLiteral("Tag already contains a '%1' frame")
-                        .arg(FrameIDText(frame->FrameID(), 4)));
+    throw EID3Error(
+        QStringLiteral("Tag already contains a '%1' frame").arg(FrameIDText(frame->FrameID(), 4)));
   frame->FFrames = this;
   frame->FController = FController;
   FList.push_back(std::move(frame));
@@ -134,17 +134,28 @@ void TID3Frames::RemoveEmptyFrames() {
 void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
   const int idLength = version == ive2_2 ? 3 : 4;
   const int minimum = version == ive2_2 ? 6 : 10;
+  FWalkCutShort = false;
+  FWalkEnd = stream.Position();
   while (stream.BytesTillEndOfTag() >= minimum) {
+    const qint64 start = stream.Position();
     const QByteArray idBytes = stream.ReadBytes(idLength);
     if (idBytes.size() < idLength) break;
     const QString idText = QString::fromLatin1(idBytes);
     const TID3FrameID id = TextToFrameID(idText);
-    if (id == fiErrorFrame || id == fiPaddingFrame) break;
+    if (id == fiErrorFrame || id == fiPaddingFrame) {
+      FWalkEnd = start;
+      return;
+    }
     TID3Frame* frame = FController ? FController->AddFrame(id) : nullptr;
     if (!frame) continue;
     frame->SetFrameName(idText);
-    frame->ReadFromTag(stream, version);
+    if (!frame->ReadFromTag(stream, version)) {
+      FWalkCutShort = true;
+      FWalkEnd = start;
+      return;
+    }
   }
+  FWalkEnd = stream.Position();
 }
 
 void TID3Frames::Write(TID3Stream& stream, TID3Version version) {

@@ -523,6 +523,7 @@ void TForm1::RunLongCommand(const QString& status, const std::function<void()>& 
     FProgress->setMaximum(std::max(total, 1));
     FProgress->setValue(step);
   };
+  FCore->Fixer.OnStatus = [this](const QString& text) { FStatus->setText(text); };
   work();
   FList->Model().Reload();
   for (QAction* action : disabled) action->setEnabled(true);

@@ -42,9 +42,10 @@ void MakeLibrary(const QString& root, int count) {
     const QString folder = QStringLiteral("%1/Artist %2/Album").arg(root).arg(n % 7);
     QDir().mkpath(folder);
     // Small tags with little padding, so that some fixes must rebuild the file.
-    const QByteArray frames = Frame(3, "TPE1", QByteArray(1, '\0') + "Artist " + QByteArray::number(n % 7)) +
-                              Frame(3, "TIT2", QByteArray(1, '\0') + "song number " + QByteArray::number(n)) +
-                              Frame(3, "TRCK", QByteArray(1, '\0') + QByteArray::number(n % 12 + 1) + "/12");
+    const QByteArray frames =
+        Frame(3, "TPE1", QByteArray(1, '\0') + "Artist " + QByteArray::number(n % 7)) +
+        Frame(3, "TIT2", QByteArray(1, '\0') + "song number " + QByteArray::number(n)) +
+        Frame(3, "TRCK", QByteArray(1, '\0') + QByteArray::number(n % 12 + 1) + "/12");
     QFile out(QStringLiteral("%1/file %2.mp3").arg(folder).arg(n));
     out.open(QIODevice::WriteOnly);
     out.write(Tag(3, frames, n % 2 ? 4 : 2000) + NumberedAudio(n));
@@ -70,6 +71,23 @@ void ExpectLibraryIntact(const QString& root, int count) {
   }
   EXPECT_EQ(mp3, count);
   for (int n = 0; n < count; ++n) EXPECT_TRUE(seen.contains(NumberedAudio(n))) << n;
+}
+
+// No rebuild file outlives its run.
+void ExpectNoRebuildFiles(const QString& root) {
+  QDirIterator it(root, {".ChangeTagSize*"}, QDir::Files | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ADD_FAILURE() << "left behind: " << it.next().toStdString();
+}
+
+// A run may find a file gone that the other run renamed while this one was reading the tree;
+// nothing else may fail.
+void ExpectOnlyVanishedFiles(QProcess& run) {
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  for (const QByteArray& line : run.readAllStandardError().split('\n')) {
+    if (line.startsWith("sonarium-cli: /"))
+      EXPECT_TRUE(line.contains("No such file or directory")) << line.toStdString();
+  }
 }
 
 // The command-line tool with a private home inside folder.
@@ -98,6 +116,36 @@ TEST(FixCrash, AKilledFixLosesNoFileAndNoAudio) {
 
     SCOPED_TRACE(testing::Message() << "round " << round);
     ExpectLibraryIntact(root, kFiles);
+    // A rebuild file a kill left behind goes with the next write in its folder.
+    QProcess again;
+    again.setProcessEnvironment(PrivateHome(folder));
+    again.start(SONARIUM_CLI, {"fix", "--mode", "expanded", "--format-title", root});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    ExpectLibraryIntact(root, kFiles);
+    ExpectNoRebuildFiles(root);
+  }
+}
+
+TEST(FixCrash, TwoFixesAtOnceNeitherDuplicateNorLoseAFile) {
+  constexpr int kFiles = 200;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    TTestFolder folder;
+    const QString root = folder.Path("music");
+    MakeLibrary(root, kFiles);
+    // The second run works on the whole tree or on a part of what the first one works on.
+    const QString second = round % 2 ? root : root + QStringLiteral("/Artist 3");
+    QProcess first, other;
+    first.setProcessEnvironment(PrivateHome(folder));
+    other.setProcessEnvironment(PrivateHome(folder));
+    first.start(SONARIUM_CLI, {"fix", "--mode", "expanded", "--format-title", root});
+    other.start(SONARIUM_CLI, {"fix", "--mode", "folded", second});
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ExpectOnlyVanishedFiles(first);
+    ExpectOnlyVanishedFiles(other);
+    ExpectLibraryIntact(root, kFiles);
+    ExpectNoRebuildFiles(root);
   }
 }
 

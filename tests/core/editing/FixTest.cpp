@@ -4,8 +4,7 @@
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
-#include "support/ID3Bytes.h"
-#include "support/TempFiles.h"
+#include "support/FixFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,43 +13,7 @@
 
 namespace {
 
-class FixTest : public testing::Test {
- protected:
-  FixTest() {
-    qputenv("XDG_DATA_HOME", FHome.Path("data").toUtf8());
-    FSetup.StoreFile = FHome.Path("settings");
-    FSetup.LogFile = FHome.Path("fix.log");
-    FCore = std::make_unique<TSonariumCore>(FSetup);
-    FCore->Options.MP3NameComputing = nmExpanded;
-    FCore->Loader.EventPump = nullptr;
-    FCore->Fixer.EventPump = nullptr;
-  }
-  // A file with the given tag frames (2.3 unless v24) and audio.
-  QString File(const QString& relative, const QByteArray& frames, bool v24 = false, bool v1 = false) {
-    QDir().mkpath(QFileInfo(FMusic.Path(relative)).absolutePath());
-    QByteArray bytes = frames.isEmpty() ? QByteArray() : Tag(v24 ? 4 : 3, frames, 256);
-    bytes += FAudio;
-    if (v1) bytes += QByteArray("TAG", 3) + QByteArray(125, '\0');
-    return FMusic.Write(relative, bytes);
-  }
-  static QByteArray Text(int major, const char* id, const QByteArray& text) {
-    return Frame(major, id, QByteArray(1, '\0') + text);
-  }
-  TListRow* Browse() {
-    FCore->Loader.BrowseMP3Folder(QDir::cleanPath(FMusic.Path(".")));
-    return FCore->State.Rows.Count() ? FCore->State.Rows.At(0) : nullptr;
-  }
-  TID3v2& Reopen(const QString& path) {
-    FReader.SetFileName(path);
-    FReader.Open();
-    return FReader;
-  }
-  TTestFolder FHome, FMusic;
-  TSonariumCore::TSetup FSetup;
-  std::unique_ptr<TSonariumCore> FCore;
-  TID3v2 FReader;
-  const QByteArray FAudio = MpegFrames(6);
-};
+using FixTest = TFixFixture;
 
 TEST_F(FixTest, RowsWithoutMismatchAreLeftAlone) {
   const QString path = File("A - T.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "T"));

@@ -1,0 +1,128 @@
+#include "editing/WritePath.h"
+
+#include "catalogue/TagIntake.h"
+#include "components/FileReplace.h"
+#include "components/GeneralError.h"
+#include "components/PosixFile.h"
+#include "components/SafeRename.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The folder of the file itself, past any symbolic link; empty when it cannot be told.
+QString RealFolder(const QString& path) {
+  char resolved[PATH_MAX];
+  if (!::realpath(QFile::encodeName(path).constData(), resolved)) return QString();
+  const QString real = QFile::decodeName(resolved);
+  return real.left(std::max<qsizetype>(real.lastIndexOf(u'/'), 1));
+}
+
+}  // namespace
+
+TWritePath::TWritePath(TTagComponents& tags) : FTags(tags) {}
+
+TWritePath::~TWritePath() { Close(); }
+
+bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& waiting) {
+  FCleanedFolders.clear();
+  FLock = std::make_unique<TUserWriteLock>(lockFile, waiting);
+  return FLock->Held();
+}
+
+void TWritePath::End() {
+  Close();
+  FLock.reset();
+}
+
+QString TWritePath::LockError() const { return FLock ? FLock->Error() : QString(); }
+
+QString TWritePath::Open(const QString& path) {
+  Close();
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemError(errno);
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+
+  // A killed run may have left a rebuild file in the folder; the first write there clears it.
+  const QString folder = RealFolder(path);
+  if (!folder.isEmpty() && !FCleanedFolders.contains(folder)) {
+    FCleanedFolders.insert(folder);
+    RemoveStaleRebuildFiles(folder);
+  }
+
+  TID3v2& v2 = ID3v2();
+  v2.SetFileName(path);
+  try {
+    v2.Open();
+  } catch (const EGeneralError& error) {
+    return error.Message();
+  }
+  QString refusal;
+  if (!v2.TagReadCompletely()) refusal = QString::fromLatin1(kTagNotReadCompletely);
+  if (refusal.isEmpty()) {
+    // Decided only now, right before a write, so that reading a library stays fast.
+    TReadOnlyFile file(path);
+    if (!file.IsOpen())
+      refusal = SystemError(errno);
+    else if (!HasMPEGAudio(file.Fd(), v2.TagAreaEnd()))
+      refusal = QString::fromLatin1(kNoMPEGAudio);
+  }
+  if (!refusal.isEmpty()) {
+    v2.Close();
+    return refusal;
+  }
+  ID3v1().SetFileName(path);
+  ID3v1().Open();
+  return QString();
+}
+
+TID3v1& TWritePath::ID3v1() { return *FTags.ID3v11; }
+
+TID3v2& TWritePath::ID3v2() { return *FTags.ID3v21; }
+
+QString TWritePath::CommitID3v1() {
+  TID3v1& v1 = ID3v1();
+  if (!v1.HasTag()) return QString();
+  errno = 0;
+  try {
+    if (v1.Commit()) return QString();
+  } catch (const EGeneralError& error) {
+    return error.Message();
+  }
+  return QStringLiteral("The ID3v1 tag could not be written. %1")
+      .arg(SystemError(errno ? errno : EIO));
+}
+
+QString TWritePath::CommitID3v2() {
+  TID3v2& v2 = ID3v2();
+  try {
+    v2.Frames().RemoveEmptyFrames();
+    if (v2.FrameCount() > 0 || v2.Header().HasTag()) v2.Commit();
+  } catch (const std::exception& error) {
+    return QString::fromLocal8Bit(error.what());
+  }
+  return QString();
+}
+
+void TWritePath::Close() {
+  if (FTags.ID3v11) ID3v1().Close();
+  if (FTags.ID3v21) ID3v2().Close();
+}
+
+QString TWritePath::Rename(const QString& from, const QString& to) {
+  int error = 0;
+  if (RenameWithoutReplacing(from, to, &error)) return QString();
+  if (error == EEXIST)
+    return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
+  return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemError(error));
+}

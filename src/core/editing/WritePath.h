@@ -1,0 +1,56 @@
+#pragma once
+
+#include "components/WriteLock.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class TID3v1;
+class TID3v2;
+struct TTagComponents;
+
+// The one way a command writes tags into files and renames them. It holds the user's write
+// lock for the command's length, looks at each file before anything is written to it (a
+// regular file, a tag read to its end, MPEG audio behind it), and gives every failure a
+// reason the command reports instead of going on in silence.
+class TWritePath {
+ public:
+  explicit TWritePath(TTagComponents& tags);
+  ~TWritePath();
+  TWritePath(const TWritePath&) = delete;
+  TWritePath& operator=(const TWritePath&) = delete;
+
+  // Takes the lock; false when waiting for it was given up, or when it cannot be had
+  // (LockError() says why).
+  bool Begin(const QString& lockFile, const TUserWriteLock::TWaiting& waiting);
+  QString LockError() const;
+  // Closes the tags and lets the lock go.
+  void End();
+
+  // Opens both tags of the file for a change: empty when they may be written, else why the
+  // file must be left as it is (both tags are closed then).
+  QString Open(const QString& path);
+  TID3v1& ID3v1();
+  TID3v2& ID3v2();
+  // The ID3v1 tag is written only where the file has one; none is ever created. Empty on
+  // success, else the reason.
+  QString CommitID3v1();
+  // The ID3v2 tag is written when it has frames or the file had a tag; no empty tag is
+  // created.
+  QString CommitID3v2();
+  void Close();
+
+  // Moves the file to a new name without replacing anything; empty on success, else why.
+  static QString Rename(const QString& from, const QString& to);
+
+ private:
+  TTagComponents& FTags;
+  std::unique_ptr<TUserWriteLock> FLock;
+  QSet<QString> FCleanedFolders;
+};
+
+// The reasons a file is left as it is, as the failure report shows them.
+inline constexpr char kNoMPEGAudio[] = "no MPEG audio found";
+inline constexpr char kTagNotReadCompletely[] = "the tag could not be read completely";
