@@ -119,7 +119,7 @@ int RunCommand(const QStringList& arguments, bool fix) {
     };
   }
   core.Loader.EventPump = nullptr;
-  core.Loader.Drop(paths);
+  core.Loader.Add(paths);
   bool failed = !core.Loader.Failures().isEmpty();
   for (const TLibraryLoader::TFailure& failure : core.Loader.Failures())
     err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';

@@ -9,8 +9,12 @@
 #include "components/ShellLink.h"
 #include "options/OptionValues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <climits>
 
 TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
                                const TOptionValues& options)
@@ -28,7 +32,27 @@ TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind) {
   return nullptr;
 }
 
+namespace {
+
+QString UnreachableMessage(TUnreachableReason reason) {
+  switch (reason) {
+    case TUnreachableReason::InvalidFileName:
+      return QStringLiteral("the file name is not valid UTF-8");
+    case TUnreachableReason::InvalidFolderName:
+      return QStringLiteral("a folder name in the path is not valid UTF-8");
+    case TUnreachableReason::PathTooLong:
+      break;
+  }
+  return QStringLiteral("the path is too long");
+}
+
+}  // namespace
+
 bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
+  return Browse(FolderName, false);
+}
+
+bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   if (OnStatus) OnStatus(QStringLiteral("Searching files"));
   FFileFind.SetStartDir(FolderName);
   FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
@@ -40,7 +64,16 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
     // Whatever was found counts.
   }
   if (FOptions.LimitSearchDepth) FFileFind.FilterFilesFoundDepth(0, FOptions.MaxSearchDepth);
-  const QStringList files = FFileFind.FilesFound();
+  // No row is made for them, so no command can write them by a wrong name.
+  for (const TUnreachableFile& file : FFileFind.UnreachableFound())
+    FFailures.append({file.Path, UnreachableMessage(file.Reason)});
+  QStringList files = FFileFind.FilesFound();
+  if (keep) {
+    // A folder inside one already listed must not give its files a second row.
+    QSet<QString> known;
+    for (const auto& entry : FState.MP3FileDataList) known.insert(entry->FileName);
+    files.removeIf([&known](const QString& file) { return known.contains(file); });
+  }
   const int total = static_cast<int>(files.size()) * 2;
   int step = 0;
   if (OnProgress) OnProgress(0, total);
@@ -48,7 +81,8 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
 
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return false;
-  FState.ClearCatalogue();
+  if (!keep) FState.ClearCatalogue();
+  const qsizetype first = FState.MP3FileDataList.Count();
   bool stopped = false;
   for (const QString& file : files) {
     if (!loop.NextPass()) {
@@ -60,13 +94,13 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
   }
   // A stop in the first pass still shows what was read.
   FState.Flags.Processing = true;
-  for (const auto& entry : FState.MP3FileDataList) {
+  for (qsizetype i = first; i < FState.MP3FileDataList.Count(); ++i) {
     if (!loop.NextPass()) {
       stopped = true;
       break;
     }
     if (OnProgress) OnProgress(++step, total);
-    DisplayMP3FileData(FState, FRules, entry.get(), false, nullptr);
+    DisplayMP3FileData(FState, FRules, FState.MP3FileDataList.At(i), false, nullptr);
   }
   return !stopped;
 }
@@ -102,11 +136,25 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
 void TLibraryLoader::Drop(const QStringList& paths) {
   FState.Rows.Clear();
   FState.MismatchCount = 0;
+  Load(paths, false);
+}
+
+void TLibraryLoader::Add(const QStringList& paths) { Load(paths, true); }
+
+void TLibraryLoader::Load(const QStringList& paths, bool keep) {
   for (QString path : paths) {
+    // A relative name ("-rf.mp3") would leave the row without a folder, and a fix with nothing
+    // to write to.
+    if (QDir::isRelativePath(path)) path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (QFile::encodeName(path).size() >= PATH_MAX) {
+      FFailures.append({path, UnreachableMessage(TUnreachableReason::PathTooLong)});
+      continue;
+    }
     if (LowerCaseAZ(ExtractFileExt(path)) == u".lnk") path = ReadShellLinkTarget(path);
     const QString ext = LowerCaseAZ(ExtractFileExt(path));
     if (ext == u".mp3") OpenMP3File(path);
     else if (ext == u".m3u") OpenM3UFile(path);
-    else if (QFileInfo(path).isDir()) BrowseMP3Folder(path);
+    else if (QFileInfo(path).isDir())
+      Browse(path, keep);
   }
 }

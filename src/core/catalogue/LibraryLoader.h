@@ -38,10 +38,17 @@ class TLibraryLoader {
   TListRow* OpenMP3File(const QString& FileName);
   // Adds the files of a playlist as new entries and rows.
   void OpenM3UFile(const QString& FileName);
-  // What a drop of these paths does: the rows are emptied, then each path is opened or browsed.
+  // What a drop of these paths does: the rows are emptied, then each path is opened or browsed;
+  // each folder browsed replaces what came before it. A relative path counts from the current
+  // folder.
   void Drop(const QStringList& paths);
+  // Opens or browses each path as a drop does, but every path adds to the rows: what a command
+  // line naming several folders asks for. A file already listed gets no second row.
+  void Add(const QStringList& paths);
 
  private:
+  bool Browse(const QString& FolderName, bool keep);
+  void Load(const QStringList& paths, bool keep);
   TMP3FileData* Intake(const QString& fileName, bool enableFind);
 
   TApplicationState& FState;

@@ -34,6 +34,21 @@ QString CharsToSpaces(const QString& text, const QString& set) {
 
 QString R(const QString& text) { return CharsToSpaces(text, kReplacementSet); }
 
+bool IsControl(QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7F; }
+
+// A control character in a tag (a stray terminator, a line break) has no business in a file
+// name: shells, file managers and other systems show it badly or not at all.
+QString DropControls(const QString& text) {
+  qsizetype first = 0;
+  while (first < text.size() && !IsControl(text[first])) ++first;
+  if (first == text.size()) return text;
+  QString result = text.left(first);
+  for (qsizetype i = first + 1; i < text.size(); ++i) {
+    if (!IsControl(text[i])) result.append(text[i]);
+  }
+  return result;
+}
+
 QString PadTrack(const QString& track) {
   return track.size() >= 2 ? track : QString(2 - track.size(), u'0') + track;
 }
@@ -233,10 +248,10 @@ QString TNameRules::FormatTitle(const QString& AString) const {
 }
 
 QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode) const {
-  const QString title = FormatTitle(CleanMP3Attribute(MP3TagData.Title));
-  const QString& artist = MP3TagData.Artist;
-  const QString& album = MP3TagData.AlbumTitle;
-  const QString& track = MP3TagData.TrackNumber;
+  const QString title = FormatTitle(DropControls(CleanMP3Attribute(MP3TagData.Title)));
+  const QString artist = DropControls(MP3TagData.Artist);
+  const QString album = DropControls(MP3TagData.AlbumTitle);
+  const QString track = DropControls(MP3TagData.TrackNumber);
   const QString sep = QStringLiteral(" - ");
   const QString ext = QStringLiteral(".mp3");
 
@@ -266,9 +281,10 @@ int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,
   while (folder.endsWith(u'/')) folder.chop(1);
   const QString folderName = folder.mid(folder.lastIndexOf(u'/') + 1).toString();
 
-  QString expected = CleanMP3Name(CharsToSpaces(MP3TagData.Artist, kMixedModeSet) +
-                                  QStringLiteral(" - ") +
-                                  CharsToSpaces(MP3TagData.AlbumTitle, kMixedModeSet));
+  // Compared as names are built, so a control character in a tag does not stop the match.
+  QString expected = CleanMP3Name(
+      CharsToSpaces(DropControls(MP3TagData.Artist), kMixedModeSet) + QStringLiteral(" - ") +
+      CharsToSpaces(DropControls(MP3TagData.AlbumTitle), kMixedModeSet));
   expected = StripTrailing(expected, u'.');
   expected = StripTrailing(expected, u' ');
   expected = StripTrailing(expected, u'.');

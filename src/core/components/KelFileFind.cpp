@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <dirent.h>
-#include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -18,35 +22,69 @@ namespace {
 struct TEntry {
   QString Name;
   QString SortKey;  // upper-case form, compared unit by unit
+  QByteArray Raw;   // the name's bytes, kept only when they are not valid UTF-8
+  qsizetype RawSize = 0;
   bool IsDirectory = false;
+  bool ValidName = true;
 };
 
-// The entries of a folder in listing order, without "." and "..". Empty when it cannot be read.
-std::vector<TEntry> ListFolder(const QString& folder) {
+// The entries of the open folder in listing order, without "." and "..". Empty when it cannot
+// be read.
+std::vector<TEntry> ListFolder(int folderFd) {
   std::vector<TEntry> entries;
-  const QByteArray encoded = QFile::encodeName(folder);
-  DIR* dir = opendir(encoded.constData());
-  if (!dir) return entries;
+  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return entries;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return entries;
+  }
   while (const dirent* item = readdir(dir)) {
     const char* name = item->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     TEntry entry;
     entry.Name = QFile::decodeName(name);
+    entry.RawSize = static_cast<qsizetype>(std::strlen(name));
+    // Bytes that are not UTF-8 decode to U+FFFD, and that name would open nothing. Only a name
+    // holding U+FFFD needs the slower check.
+    if (entry.Name.contains(QChar::ReplacementCharacter) &&
+        QFile::encodeName(entry.Name) != QByteArrayView(name, entry.RawSize)) {
+      entry.ValidName = false;
+      entry.Raw = QByteArray(name, entry.RawSize);
+    }
     bool directory = item->d_type == DT_DIR;
     if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
       struct stat info {};
-      const QByteArray full = encoded + '/' + name;
-      directory = ::stat(full.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+      directory = ::fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
     entry.IsDirectory = directory;
     entry.SortKey = UpperCasePerChar(entry.Name);
     entries.push_back(std::move(entry));
   }
   closedir(dir);
+  // Names that differ only in letter case come in the order of their own code units, so the
+  // listing does not depend on the order the file system returns them in.
   std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-    return QStringView(a.SortKey).compare(QStringView(b.SortKey), Qt::CaseSensitive) < 0;
+    const int byKey = QStringView(a.SortKey).compare(QStringView(b.SortKey), Qt::CaseSensitive);
+    return byKey != 0 ? byKey < 0
+                      : QStringView(a.Name).compare(QStringView(b.Name), Qt::CaseSensitive) < 0;
   });
   return entries;
+}
+
+// Closes the folder however the walk below it ends.
+struct TFolderFd {
+  explicit TFolderFd(int fd) : Fd(fd) {}
+  TFolderFd(const TFolderFd&) = delete;
+  TFolderFd& operator=(const TFolderFd&) = delete;
+  ~TFolderFd() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  const int Fd;
+};
+
+int OpenFolder(const QString& folder) {
+  return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The attributes an entry has, as the mask bits of TFileAttr.
@@ -95,15 +133,26 @@ void TKelFileFind::AddFound(const QString& path) {
   }
 }
 
-void TKelFileFind::Walk(const QString& folder, const QString& pattern,
+void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pattern,
                         std::vector<std::pair<quint64, quint64>>& ancestors) {
-  if (OnChangeDirectory) OnChangeDirectory(folder);
-  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-  const std::vector<TEntry> entries = ListFolder(folder);
+  if (OnChangeDirectory) OnChangeDirectory(folder.Path);
+  const bool slash = folder.Path.endsWith(u'/');
+  const QString prefix = slash ? folder.Path : folder.Path + u'/';
+  const qsizetype prefixBytes = folder.Bytes + (slash ? 0 : 1);
+  const std::vector<TEntry> entries = ListFolder(folderFd);
   for (const TEntry& entry : entries) {
     if (!Listed(Attributes(entry), FileType) || !NameMatches(FMatcher, pattern, entry.Name)) continue;
     try {
-      AddFound(prefix + entry.Name);
+      const QString path = prefix + entry.Name;
+      // Such a file is left out of the files found, but said, so nothing skips it in silence.
+      if (!folder.Valid)
+        FUnreachableFound.append({path, TUnreachableReason::InvalidFolderName});
+      else if (!entry.ValidName)
+        FUnreachableFound.append({path, TUnreachableReason::InvalidFileName});
+      else if (prefixBytes + entry.RawSize >= PATH_MAX)
+        FUnreachableFound.append({path, TUnreachableReason::PathTooLong});
+      else
+        AddFound(path);
     } catch (const std::bad_alloc&) {
       throw EKelFileFindOutOfResources(LangType);
     }
@@ -111,14 +160,20 @@ void TKelFileFind::Walk(const QString& folder, const QString& pattern,
   if (!Recursive) return;
   for (const TEntry& entry : entries) {
     if (!entry.IsDirectory || !Listed(Attributes(entry), DirType | ftDirectory)) continue;
-    const QString sub = prefix + entry.Name;
+    // Opened from the folder's own descriptor, a subfolder is reached whatever its path holds,
+    // so the files below a name no path can reach are still found and reported.
+    const QByteArray raw = entry.ValidName ? QFile::encodeName(entry.Name) : entry.Raw;
+    const TFolderFd sub(::openat(folderFd, raw.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sub.Fd < 0) continue;
     // A link back to a folder already on the way down would never end.
     struct stat info {};
-    if (::stat(QFile::encodeName(sub).constData(), &info) != 0) continue;
+    if (::fstat(sub.Fd, &info) != 0) continue;
     const std::pair<quint64, quint64> id{info.st_dev, info.st_ino};
     if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) continue;
     ancestors.push_back(id);
-    Walk(sub, pattern, ancestors);
+    Walk(sub.Fd,
+         {prefix + entry.Name, prefixBytes + entry.RawSize, folder.Valid && entry.ValidName},
+         pattern, ancestors);
     ancestors.pop_back();
   }
 }
@@ -128,6 +183,7 @@ void TKelFileFind::Execute() {
   timer.start();
   FFilesFound.clear();
   FMatchHitsCountList.clear();
+  FUnreachableFound.clear();
   FMatchHitsCount = 0;
   FMatcher.SourceIsFile = true;
   FMatcher.CaseSensitive = MatchCaseSensitive;
@@ -135,12 +191,13 @@ void TKelFileFind::Execute() {
   FMatcher.SetPattern(MatchString);
   try {
     for (const QString& start : FStartDirs) {
+      const TFolderFd folder(OpenFolder(start));
       struct stat info {};
-      if (::stat(QFile::encodeName(start).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        continue;
+      if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0) continue;
+      const TWalkPath path{start, QFile::encodeName(start).size(), true};
       for (const QString& pattern : FPatterns) {
         std::vector<std::pair<quint64, quint64>> ancestors{{info.st_dev, info.st_ino}};
-        Walk(start, pattern, ancestors);
+        Walk(folder.Fd, path, pattern, ancestors);
       }
     }
   } catch (...) {
@@ -148,6 +205,14 @@ void TKelFileFind::Execute() {
     throw;
   }
   FExecutionTime = timer.elapsed();
+}
+
+QStringList ListFolderNames(const QString& folder) {
+  QStringList names;
+  const TFolderFd open(OpenFolder(folder));
+  if (open.Fd < 0) return names;
+  for (const TEntry& entry : ListFolder(open.Fd)) names << entry.Name;
+  return names;
 }
 
 int TKelFileFind::PathDepth(const QString& path) {
@@ -167,6 +232,7 @@ int TKelFileFind::RemoveWhere(const std::function<bool(const QString&)>& drop) {
     if (i < FMatchHitsCountList.size()) FMatchHitsCountList.removeAt(i);
     ++removed;
   }
+  FUnreachableFound.removeIf([&](const TUnreachableFile& file) { return drop(file.Path); });
   return removed;
 }
 

@@ -34,6 +34,22 @@ class EKelFileFindOutOfResources : public EKelFileFind {
                                       : QStringLiteral("Too many files")) {}
 };
 
+// Why a file the search came upon cannot be opened by its path.
+enum class TUnreachableReason : std::uint8_t {
+  InvalidFileName,    // its name is not valid UTF-8
+  InvalidFolderName,  // the name of a folder above it is not valid UTF-8
+  PathTooLong,        // the path is longer than the system allows
+};
+
+struct TUnreachableFile {
+  QString Path;  // as shown: bytes that are not UTF-8 show as U+FFFD
+  TUnreachableReason Reason;
+};
+
+// The names of a folder's entries, files and subfolders alike, in the order the search lists
+// them; empty when the folder cannot be read.
+QStringList ListFolderNames(const QString& folder);
+
 // Collects the files below start folders whose names match patterns: depth first, a folder's
 // own files before its subfolders, each folder's entries in the order Windows lists them
 // (names compared by their upper-case forms). Hidden means a name starting with ".".
@@ -58,12 +74,15 @@ class TKelFileFind {
   TChangeDirectoryEvent OnChangeDirectory;
 
   const QStringList& FilesFound() const { return FFilesFound; }
+  // Files that match but that no path reaches; they are not in FilesFound.
+  const QList<TUnreachableFile>& UnreachableFound() const { return FUnreachableFound; }
   const QStringList& MatchHitsCountList() const { return FMatchHitsCountList; }
   int MatchHitsCount() const { return FMatchHitsCount; }
   qint64 ExecutionTime() const { return FExecutionTime; }
 
   // The files found so far stay in FilesFound when this throws.
   void Execute();
+  // The filters drop unreachable files by the same rules.
   // Drops the files lying fewer than minDepth or more than maxDepth folders below the start
   // folder (0: in it); returns how many went.
   int FilterFilesFoundDepth(int MinDepth, int MaxDepth);
@@ -74,7 +93,13 @@ class TKelFileFind {
   static int PathDepth(const QString& path);
 
  private:
-  void Walk(const QString& folder, const QString& pattern, std::vector<std::pair<quint64, quint64>>& ancestors);
+  struct TWalkPath {
+    QString Path;
+    qsizetype Bytes;  // of the path as the system sees it
+    bool Valid;       // every name on it is valid UTF-8
+  };
+  void Walk(int folderFd, const TWalkPath& folder, const QString& pattern,
+            std::vector<std::pair<quint64, quint64>>& ancestors);
   void AddFound(const QString& path);
   int RemoveWhere(const std::function<bool(const QString&)>& drop);
 
@@ -82,6 +107,7 @@ class TKelFileFind {
   QStringList FPatterns;
   QStringList FFilesFound;
   QStringList FMatchHitsCountList;
+  QList<TUnreachableFile> FUnreachableFound;
   int FMatchHitsCount = 0;
   qint64 FExecutionTime = 0;
   TKelMatch FMatcher;

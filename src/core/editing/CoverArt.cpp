@@ -1,6 +1,7 @@
 #include "editing/CoverArt.h"
 
 #include "components/KelCommonUnit.h"
+#include "components/KelFileFind.h"
 #include "components/KelLogFile.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
@@ -9,17 +10,40 @@
 
 #include <unistd.h>
 
-QString GetPictureFileName(const QString& MP3FileName, TKelLogFile* log) {
-  const QString folder = ExtractFileDir(MP3FileName);
-  for (const char* name : {"Cover.jpg", "Front.jpg", "Folder.jpg"}) {
-    const QString path = (folder.endsWith(u'/') ? folder : folder + u'/') + QLatin1String(name);
-    const QFileInfo info(path);
-    if (!info.isFile()) continue;
-    if (log && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-      log->SetLogText(QStringLiteral("Covert art file is read-only // File=") + path);
-    return path;
+namespace {
+
+const QLatin1String kPictureNames[] = {QLatin1String("Cover.jpg"), QLatin1String("Front.jpg"),
+                                       QLatin1String("Folder.jpg")};
+
+// The picture file for the first name that has one, whatever its letter case (rippers on
+// Linux write "cover.jpg"): the exact spelling, else the first case variant in listing order.
+// Empty when there is none.
+QString FindPicture(const QString& prefix) {
+  // The spelling the program has always looked for costs no folder listing.
+  const QString first = prefix + kPictureNames[0];
+  if (QFileInfo(first).isFile()) return first;
+
+  const QStringList listed = ListFolderNames(prefix);
+  for (const QLatin1String name : kPictureNames) {
+    if (listed.contains(name) && QFileInfo(prefix + name).isFile()) return prefix + name;
+    const QString lowered = LowerCaseAZ(name);
+    for (const QString& entry : listed) {
+      if (entry.size() == name.size() && LowerCaseAZ(entry) == lowered &&
+          QFileInfo(prefix + entry).isFile())
+        return prefix + entry;
+    }
   }
   return QString();
+}
+
+}  // namespace
+
+QString GetPictureFileName(const QString& MP3FileName, TKelLogFile* log) {
+  const QString folder = ExtractFileDir(MP3FileName);
+  const QString path = FindPicture(folder.endsWith(u'/') ? folder : folder + u'/');
+  if (!path.isEmpty() && log && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+    log->SetLogText(QStringLiteral("Covert art file is read-only // File=") + path);
+  return path;
 }
 
 TID3PictureFrame* FrontCover(const TID3v2& tag) {

@@ -9,7 +9,13 @@ QString QuoteAll(const QStringList& fields) {
   line.reserve(size);
   for (const QString& field : fields) {
     if (!line.isEmpty()) line += u',';
-    line += u'"' + field + u'"';
+    line += u'"';
+    // A quote inside a value is written twice, or every reader would end the field there.
+    if (field.contains(u'"'))
+      line += QString(field).replace(u'"', QStringLiteral("\"\""));
+    else
+      line += field;
+    line += u'"';
   }
   return line;
 }

@@ -7,7 +7,7 @@
 
 // The column captions of the main list, in column order.
 const QStringList& ListColumnCaptions();
-// The header line and the line of a row: every field in double quotes, joined by commas,
-// written as it is (no doubling of quotes inside).
+// The header line and the line of a row: every field in double quotes, a quote inside doubled,
+// joined by commas. Line breaks inside a value stay inside its quotes.
 QString CsvHeaderLine();
 QString CsvRowLine(const TListRow& row);

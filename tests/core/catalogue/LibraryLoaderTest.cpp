@@ -5,6 +5,7 @@
 
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
+#include "support/RawPaths.h"
 #include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
@@ -12,6 +13,8 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -38,8 +41,30 @@ class LoaderTest : public testing::Test {
     for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) captions << core.State.Rows.At(i)->Caption;
     return captions;
   }
+  // Runs sonarium-cli in folder; its exit status, standard output and standard error.
+  struct TRun {
+    int Status;
+    QString Out;
+    QString Err;
+  };
+  static TRun Cli(const QStringList& arguments, const QString& folder = QString()) {
+    QProcess run;
+    if (!folder.isEmpty()) run.setWorkingDirectory(folder);
+    run.start(SONARIUM_CLI, arguments);
+    EXPECT_TRUE(run.waitForFinished(60000));
+    return {run.exitCode(), QString::fromUtf8(run.readAllStandardOutput()),
+            QString::fromUtf8(run.readAllStandardError())};
+  }
+  // The file names of the rows sonarium-cli printed; none of them holds a quote.
+  static QStringList PrintedNames(const QString& out) {
+    QStringList names;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts).mid(1))
+      names << line.section(u'"', 1, 1);
+    return names;
+  }
   TTestFolder FHome;
   TTestFolder FMusic;
+  const QString FRoot = QDir::cleanPath(FMusic.Path("."));
 };
 
 TEST_F(LoaderTest, BrowseListsTheFolderInSearchOrder) {
@@ -189,6 +214,88 @@ TEST_F(LoaderTest, ScanReportsBadUsageAndUnreadableFiles) {
     EXPECT_EQ(run.exitCode(), c.status) << c.arguments.join(' ').toStdString();
     EXPECT_FALSE(run.readAllStandardError().isEmpty());
   }
+}
+
+TEST_F(LoaderTest, TheCommandLineListsTheFilesOfEveryPathGiven) {
+  Song("one/a.mp3", "A", "a");
+  Song("two/b.mp3", "B", "b");
+  Song("two/sub/c.mp3", "C", "c");
+  const QString loose = Song("d.mp3", "D", "d");
+  const struct {
+    QStringList paths;
+    QStringList names;
+  } cases[] = {
+      {{"one", "two"}, {"a.mp3", "b.mp3", "c.mp3"}},
+      {{"two", "one"}, {"b.mp3", "c.mp3", "a.mp3"}},
+      {{"d.mp3", "one"}, {"d.mp3", "a.mp3"}},
+      // A folder inside another, or named twice, adds no second row.
+      {{"two/sub", "two", "two"}, {"c.mp3", "b.mp3"}},
+  };
+  for (const auto& c : cases) {
+    QStringList arguments{"scan"};
+    for (const QString& path : c.paths) arguments << FRoot + u'/' + path;
+    const TRun run = Cli(arguments);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(PrintedNames(run.Out), c.names) << c.paths.join(u' ').toStdString();
+    EXPECT_EQ(run.Err, QStringLiteral("%1 file(s) - %1 mismatch(es)\n").arg(c.names.size()));
+  }
+  // A drop keeps its way: each folder replaces what came before it.
+  TSonariumCore core(CoreSetup());
+  core.Loader.Drop({loose, FRoot + "/one", FRoot + "/two"});
+  EXPECT_EQ(Captions(core), QStringList({"b.mp3", "c.mp3"}));
+  core.Loader.Add({FRoot + "/one"});
+  EXPECT_EQ(Captions(core), QStringList({"b.mp3", "c.mp3", "a.mp3"}));
+}
+
+TEST_F(LoaderTest, ARelativePathCountsFromTheCurrentFolder) {
+  Song("Band/-rf.mp3", "Band", "Tune");
+  const TRun scan = Cli({"scan", "--mode", "expanded", "--", "-rf.mp3"}, FRoot + "/Band");
+  EXPECT_EQ(scan.Status, 0) << scan.Err.toStdString();
+  EXPECT_TRUE(
+      scan.Out.contains(QStringLiteral("\"-rf.mp3\",\"%1/Band\",\"Band - Tune.mp3\"").arg(FRoot)))
+      << scan.Out.toStdString();
+  const TRun fix =
+      Cli({"fix", "--mode", "expanded", "--", "./-rf.mp3", "../Band/"}, FRoot + "/Band");
+  EXPECT_EQ(fix.Status, 0) << fix.Err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(FRoot + "/Band/-rf.mp3"));
+  EXPECT_TRUE(QFileInfo::exists(FRoot + "/Band/Band - Tune.mp3"));
+  EXPECT_EQ(PrintedNames(fix.Out), QStringList({"Band - Tune.mp3"}));
+}
+
+TEST_F(LoaderTest, FilesNoPathReachesAreReportedAndLeftAlone) {
+  Song("ok.mp3", "Band", "Tune");
+  TRawFiles raw(FRoot);
+  const QByteArray audio = MpegFrames(3);
+  const QList<QByteArray> badName{"caf\xe9.mp3"};
+  const QList<QByteArray> badFolder{"d\xff", "x.mp3"};
+  const QList<QByteArray> deep = LongFolders(FRoot, PATH_MAX) + QList<QByteArray>{"deep.mp3"};
+  const QString badNamePath = raw.Write(badName, audio);
+  const QString badFolderPath = raw.Write(badFolder, audio);
+  const QString deepPath = raw.Write(deep, audio);
+  const QList<TFileFailure> expected{
+      {badNamePath, "the file name is not valid UTF-8"},
+      {deepPath, "the path is too long"},
+      {badFolderPath, "a folder name in the path is not valid UTF-8"}};
+
+  TSonariumCore core(CoreSetup());
+  core.Loader.BrowseMP3Folder(FRoot);
+  EXPECT_EQ(Captions(core), QStringList({"ok.mp3"}));
+  ASSERT_EQ(core.Loader.Failures().size(), expected.size());
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(core.Loader.Failures()[i].FileName, expected[i].FileName);
+    EXPECT_EQ(core.Loader.Failures()[i].Message, expected[i].Message);
+  }
+
+  const TRun fix = Cli({"fix", "--mode", "expanded", FRoot});
+  EXPECT_EQ(fix.Status, 1);
+  EXPECT_EQ(PrintedNames(fix.Out), QStringList({"Band - Tune.mp3"}));
+  for (const TFileFailure& failure : expected) {
+    EXPECT_TRUE(
+        fix.Err.contains("sonarium-cli: " + failure.FileName + ": " + failure.Message + "\n"))
+        << fix.Err.toStdString();
+  }
+  for (const auto& pieces : {badName, badFolder, deep}) EXPECT_EQ(raw.Read(pieces), audio);
+  EXPECT_TRUE(QFileInfo::exists(FRoot + "/Band - Tune.mp3"));
 }
 
 }  // namespace

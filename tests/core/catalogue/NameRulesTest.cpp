@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Typographic quotes become plain ones, which a name then drops; a quote opening the
         // title does not capitalise the word after it.
         TNameCase{"Band", "\u201Cquoted\u201D\u2026", "", "", 1, "Band - quoted ....mp3"},
-        TNameCase{"  Spaced   Out ", "a\u00A0\u00A0b", "", "", 1, "Spaced Out - A B.mp3"}));
+        TNameCase{"  Spaced   Out ", "a\u00A0\u00A0b", "", "", 1, "Spaced Out - A B.mp3"},
+        // Control characters are dropped from every value in every mode; a tab in the title is
+        // cleaned into a space first.
+        TNameCase{"A\u0001B\u007F", "so\u001Fng", "", "", 0, "AB-Song.mp3"},
+        TNameCase{"\u001BBand", "x\ty\r\n", "1\u0002", "Al\u007Fbum", 1,
+                  "Band - Album - 01 - X Y.mp3"},
+        TNameCase{"Band", " \u0003 song \u0004", "\u0005", "", 2, "Song.mp3"},
+        TNameCase{"Band", "one \u0006 two", "\u007F3", "", 2, "03 - One Two.mp3"}));
 
 TEST(BuildMP3Name, TitleFormattingOffKeepsTheTitleAsItIs) {
   const TNamingOptionValues options = Options(true, false);
@@ -94,13 +101,28 @@ TEST(BuildMP3Name, TitleFormattingOffKeepsTheTitleAsItIs) {
             QStringLiteral("AC DC - Highway to Hell - 02 - highway to hell.mp3"));
 }
 
-TEST(BuildMP3Name, CleaningOffKeepsTabsInTheTitle) {
-  const TNamingOptionValues options = Options(false, false);
-  const TNameRules rules(options);
-  EXPECT_EQ(rules.BuildMP3Name(Tags("A", "x\ty", "", ""), 0), QStringLiteral("A-x\ty.mp3"));
-  const TNamingOptionValues cleaning = Options(true, false);
-  EXPECT_EQ(TNameRules(cleaning).BuildMP3Name(Tags("A", "x\ty", "", ""), 0),
-            QStringLiteral("A-xy.mp3"));
+TEST(BuildMP3Name, NoControlCharacterReachesTheName) {
+  for (const bool clean : {false, true}) {
+    const TNamingOptionValues options = Options(clean, false);
+    const TNameRules rules(options);
+    for (char16_t code = 0; code <= 0x7F; code = code == 0x1F ? 0x7F : code + 1) {
+      const QChar ch(code);
+      const TMP3TagData tags =
+          Tags(QStringLiteral("A") + ch + u'B', QStringLiteral("x") + ch + u'y',
+               QStringLiteral("1") + ch, QStringLiteral("Al") + ch + "bum");
+      for (const int mode : {nmCompact, nmExpanded, nmFolded}) {
+        const QString name = rules.BuildMP3Name(tags, mode);
+        for (const QChar c : name) {
+          EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7F)
+              << "clean " << clean << " mode " << mode << " code " << int(code);
+        }
+      }
+      if (code == u'\t' && clean) continue;  // cleaning turns a tab into a space first
+      EXPECT_EQ(rules.BuildMP3Name(tags, nmCompact), QStringLiteral("AB-xy.mp3")) << int(code);
+      EXPECT_EQ(rules.BuildMP3Name(tags, nmExpanded), QStringLiteral("AB - Album - 01 - xy.mp3"))
+          << int(code);
+    }
+  }
 }
 
 struct TMixedCase {
@@ -133,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         // "~" stays in the folder test although names replace it.
         TMixedCase{"A~B", "Live", "/music/A~B - Live/x.mp3", nmFolded},
         TMixedCase{"A~B", "Live", "/music/A B - Live/x.mp3", nmExpanded},
+        TMixedCase{"Queen\u001F", "Greatest\u0001 Hits", "/music/Queen - Greatest Hits/x.mp3",
+                   nmFolded},
         // Letter case counts.
         TMixedCase{"Queen", "Greatest Hits", "/music/queen - greatest hits/x.mp3", nmExpanded},
         TMixedCase{"Queen", "Greatest Hits", "/music//Queen - Greatest Hits//x.mp3", nmFolded},

@@ -1,9 +1,12 @@
 #include "components/KelFileFind.h"
 
+#include "support/RawPaths.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +40,17 @@ class FileFindTest : public testing::Test {
     return Relative(FFind.FilesFound());
   }
 
+  QStringList Unreachable(TUnreachableReason reason) const {
+    QStringList paths;
+    for (const TUnreachableFile& file : FFind.UnreachableFound())
+      if (file.Reason == reason) paths << file.Path.mid(FRoot.size() + 1);
+    return paths;
+  }
+
   TTestFolder FFolder;
   const QString FRoot = FFolder.Path("music");
   TKelFileFind FFind;
+  TRawFiles FRaw{FRoot};
 };
 
 TEST_F(FileFindTest, FilesComeBeforeSubfoldersInListingOrder) {
@@ -126,6 +137,50 @@ TEST_F(FileFindTest, ReportsEachFolderItEnters) {
   FFind.OnChangeDirectory = [&](const QString& folder) { entered << folder; };
   Run();
   EXPECT_EQ(entered, QStringList({FRoot, FRoot + "/s"}));
+}
+
+TEST_F(FileFindTest, NamesThatAreNotUtf8AreReportedNotFound) {
+  Make({"ok.mp3"});
+  FRaw.Write({"caf\xe9.mp3"}, "x");
+  FRaw.Write({"d\xff", "inside.mp3"}, "x");
+  FRaw.Write({"d\xff", "sub", "deeper.mp3"}, "x");
+  FRaw.Write({"caf\xe9.txt"}, "x");
+  // A name that holds U+FFFD itself is valid and found.
+  FRaw.Write({"\xef\xbf\xbd.mp3"}, "x");
+  const QString bad = QString(QChar::ReplacementCharacter);
+  EXPECT_EQ(Run(), QStringList({"ok.mp3", bad + ".mp3"}));
+  EXPECT_EQ(Unreachable(TUnreachableReason::InvalidFileName), QStringList({"caf" + bad + ".mp3"}));
+  EXPECT_EQ(Unreachable(TUnreachableReason::InvalidFolderName),
+            QStringList({"d" + bad + "/inside.mp3", "d" + bad + "/sub/deeper.mp3"}));
+  EXPECT_EQ(FFind.FilterFilesFoundDepth(0, 0), 0);
+  EXPECT_EQ(Unreachable(TUnreachableReason::InvalidFolderName), QStringList());
+  EXPECT_EQ(FFind.UnreachableFound().size(), 1);
+  Run();
+  EXPECT_EQ(FFind.UnreachableFound().size(), 3) << "a new search starts a new list";
+}
+
+TEST_F(FileFindTest, PathsPastTheSystemLimitAreReportedNotFound) {
+  // Folders that bring the path near the limit, then names that end it exactly at the longest
+  // path the system takes and one byte past it.
+  Make({"near.mp3"});
+  const QList<QByteArray> folders = LongFolders(FRoot, PATH_MAX - 250);
+  QString folder = FRoot;
+  for (const QByteArray& piece : folders) folder += u'/' + QString::fromLatin1(piece);
+  const qsizetype room = PATH_MAX - 1 - (QFile::encodeName(folder).size() + 1);
+  ASSERT_GT(room, 8);
+  ASSERT_LT(room, 255);
+  const QByteArray longest = QByteArray(room - 4, 'a') + ".mp3";
+  const QByteArray tooLong = QByteArray(room - 3, 'b') + ".mp3";
+  FRaw.Write(folders + QList<QByteArray>{longest}, "x");
+  FRaw.Write(folders + QList<QByteArray>{tooLong}, "x");
+  FRaw.Write(folders + QList<QByteArray>{QByteArray(200, 'e'), "deep.mp3"}, "x");
+  const QString base = folder.mid(FRoot.size() + 1) + u'/';
+  EXPECT_EQ(Run(), QStringList({"near.mp3", base + QString::fromLatin1(longest)}));
+  EXPECT_EQ(QFile::encodeName(FFind.FilesFound().last()).size(), PATH_MAX - 1);
+  EXPECT_TRUE(QFile::exists(FFind.FilesFound().last())) << "the longest path still opens";
+  EXPECT_EQ(Unreachable(TUnreachableReason::PathTooLong),
+            QStringList({base + QString::fromLatin1(tooLong),
+                         base + QString(200, u'e') + QStringLiteral("/deep.mp3")}));
 }
 
 }  // namespace

@@ -23,6 +23,42 @@ TEST(CoverArt, PictureFileLookUpOrder) {
   EXPECT_EQ(GetPictureFileName(mp3, nullptr), folder.Path("Front.jpg"));
 }
 
+struct TPictureCase {
+  QStringList entries;  // a trailing "/" makes a folder
+  QString expected;
+};
+
+TEST(CoverArt, PictureNamesMatchInAnyLetterCase) {
+  const TPictureCase cases[] = {
+      {{"cover.jpg"}, "cover.jpg"},
+      // The order of the names holds whatever the case.
+      {{"Front.jpg", "cover.jpg"}, "cover.jpg"},
+      {{"Folder.jpg", "FRONT.jpg"}, "FRONT.jpg"},
+      {{"folder.JPG"}, "folder.JPG"},
+      // The exact spelling beats a variant listed before it.
+      {{"FRONT.JPG", "Front.jpg", "front.jpg"}, "Front.jpg"},
+      // Else the first variant in listing order.
+      {{"cover.jpg", "Cover.JPG", "COVER.jpg"}, "COVER.jpg"},
+      {{"fOLDER.jpg", "Folder.JPG"}, "Folder.JPG"},
+      // A folder is no picture, in any case.
+      {{"cover.jpg/", "COVER.JPG/", "front.jpg"}, "front.jpg"},
+      // Near names do not count.
+      {{"cover.jpeg", "covers.jpg", "my cover.jpg", "Cover.jpg.txt"}, ""},
+  };
+  for (const TPictureCase& c : cases) {
+    TTestFolder folder;
+    const QString mp3 = folder.Write("song.mp3", MpegFrames(2));
+    for (const QString& entry : c.entries) {
+      if (entry.endsWith(u'/'))
+        QDir().mkpath(folder.Path(entry));
+      else
+        folder.Write(entry, "picture");
+    }
+    const QString expected = c.expected.isEmpty() ? QString() : folder.Path(c.expected);
+    EXPECT_EQ(GetPictureFileName(mp3, nullptr), expected) << c.entries.join(u' ').toStdString();
+  }
+}
+
 TEST(CoverArt, EmbeddingReplacesTheLastFrontCoverOnly) {
   TTestFolder folder;
   const QString mp3 = folder.Write("song.mp3", MpegFrames(2));
