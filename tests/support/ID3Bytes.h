@@ -48,3 +48,14 @@ inline QByteArray MpegFrames(int count) {
   for (int i = 0; i < count; ++i) audio += frame;
   return audio;
 }
+
+// An ID3v1.1 block: the fields padded with zeros, then the track and the genre.
+inline QByteArray V1Block(const QByteArray& title, const QByteArray& artist,
+                          const QByteArray& album, const QByteArray& year,
+                          const QByteArray& comment = {}, int track = 0, int genre = 255) {
+  auto field = [](const QByteArray& text, int width) {
+    return (text + QByteArray(width, '\0')).left(width);
+  };
+  return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) +
+         field(comment, 28) + '\0' + char(track) + char(genre);
+}

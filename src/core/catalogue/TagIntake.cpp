@@ -42,7 +42,7 @@ constexpr TFeaturingMarker kFeaturingMarkers[] = {
 
 QString FirstOf(const QStringList& values) { return values.isEmpty() ? QString() : values.first(); }
 
-QString V1Text(const QByteArray& bytes) { return AnsiToUnicode(bytes); }
+QString V1Text(const QByteArray& bytes) { return ID3v1Text(bytes); }
 
 // The text before the first of several separators that occurs, checked in order.
 QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separators) {
@@ -51,6 +51,12 @@ QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separator
     if (at >= 0) return text.left(at);
   }
   return text;
+}
+
+// Players keep their own data in described comments (loudness, gapless playback, CD lookup);
+// those are no comment of the song's.
+bool IsPlayerComment(const TID3ContentFrame& frame) {
+  return frame.Description().startsWith(QStringLiteral("iTun"));
 }
 
 }  // namespace
@@ -148,16 +154,14 @@ void TTagIntake::ReadTrackNumber(TReading& r) {
 }
 
 void TTagIntake::ReadYear(TReading& r) {
-  QString year;
-  if (r.V2.Version() == ive2_4) {
-    const QDateTime time = r.V2.Texts().RecordingTime();
-    const int y = time.isValid() ? time.date().year() : 1899;
-    if (y >= 1900) year = QString::number(y);
-  } else {
-    year = QString::number(r.V2.Texts().Year());
-  }
+  // Taggers put the year frame of the other version into a tag too; the tag's own comes first.
+  const QDateTime time = r.V2.Texts().RecordingTime();
+  const int recorded = time.isValid() ? time.date().year() : 0;
+  const int tyer = int(r.V2.Texts().Year());
+  const int y = r.V2.Version() == ive2_4 ? (recorded ? recorded : tyer) : (tyer ? tyer : recorded);
+  QString year = y > 0 ? QString::number(y) : QString();
   const QString v1 = V1Text(r.V1.Year);
-  if ((year.isEmpty() || year == u"0" || year == u"1899") && !v1.isEmpty() && v1 != u"0") {
+  if (year.isEmpty() && !v1.isEmpty() && v1 != u"0") {
     year = v1;
     r.Flag = true;
   }
@@ -186,17 +190,20 @@ void TTagIntake::ReadGenre(TReading& r) {
 void TTagIntake::ReadComment(TReading& r) {
   QString& comment = r.Tags.Comment;
   if (comment.isEmpty()) {
-    const int count = r.V2.GetFrameCountFor(fiComment);
-    const auto* first = dynamic_cast<const TID3ContentFrame*>(r.V2.FindFirstFrame(fiComment));
-    if (count <= 1) {
+    QList<const TID3ContentFrame*> comments;
+    for (const TID3Frame* f = r.V2.FindFirstFrame(fiComment); f;
+         f = r.V2.FindNextFrame(fiComment, f)) {
+      const auto* frame = static_cast<const TID3ContentFrame*>(f);
+      if (!IsPlayerComment(*frame)) comments << frame;
+    }
+    const TID3ContentFrame* first = comments.value(0);
+    if (comments.size() <= 1) {
       comment = first ? first->Text() : QString();
-    } else if (first && !first->Text().isEmpty()) {
+    } else if (!first->Text().isEmpty()) {
       comment = first->Text();
     } else {
-      for (const TID3Frame* f = r.V2.FindNextFrame(fiComment, first); f;
-           f = r.V2.FindNextFrame(fiComment, f)) {
-        const QString& text = static_cast<const TID3ContentFrame*>(f)->Text();
-        if (!text.isEmpty()) comment = text;
+      for (const TID3ContentFrame* f : comments) {
+        if (!f->Text().isEmpty()) comment = f->Text();
       }
     }
     const QString v1 = V1Text(r.V1.Comment);

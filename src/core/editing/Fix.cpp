@@ -8,6 +8,7 @@
 #include "components/KelFlatFile.h"
 #include "components/SafeRename.h"
 #include "editing/CoverArt.h"
+#include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -58,10 +59,12 @@ void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {
 }
 
 void SetFirstOfList(QStringList& Strings, const QString& S) {
-  if (Strings.isEmpty())
-    Strings << S;
-  else
+  // An empty value starts no list: a frame holding only an empty value is no frame.
+  if (Strings.isEmpty()) {
+    if (!S.isEmpty()) Strings << S;
+  } else {
     Strings[0] = S;
+  }
 }
 
 TFixer::TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
@@ -100,6 +103,7 @@ TFixValues TFixer::Values(const TListRow& row) const {
 bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) {
   TID3v1& v1 = FWrite.ID3v1();
   TID3v2& v2 = FWrite.ID3v2();
+  ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
   QStringList lead = v2.Texts().LeadArtist();
@@ -120,25 +124,17 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   bool trackOk = false;
   const int track = QString(v.TrackNumber).remove(u' ').toInt(&trackOk);
   v1.AlbumTrack = static_cast<quint8>(trackOk ? track & 0xFF : 0);
-  v2.Texts().SetTrackNum(v.TrackNumber);
+  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), v.TrackNumber));
   v1.Album = UnicodeToAnsi(v.AlbumTitle);
   v2.Texts().SetAlbum(v.AlbumTitle);
   v1.Year = UnicodeToAnsi(v.Year);
-  if (v.Year.isEmpty()) {
-    RemoveAllFramesByID(v2, fiRecordingTime);
-  } else if (v2.WriteVersion() == ive2_4) {
-    v2.Texts().SetRecordingTime(ChangeYear(v2.Texts().RecordingTime(), v.Year.toInt()));
-  } else {
-    v2.Texts().SetYear(quint32(v.Year.toInt()));
-  }
+  SetRecordingYear(v2, v.Year);
   v1.SetGenreAsString(v.Genre);
   QStringList genres = v2.Texts().ContentType();
   SetFirstOfList(genres, v.Genre);
   v2.Texts().SetContentType(genres);
   v1.Comment = UnicodeToAnsi(v.Comment);
-  RemoveAllFramesByID(v2, fiComment);
-  if (auto* comment = dynamic_cast<TID3ContentFrame*>(v2.AddFrame(fiComment)))
-    comment->SetText(v.Comment);
+  SetPlainComment(v2, v.Comment);
 
   TID3PictureFrame* cover = FrontCover(v2);
   QString picture;

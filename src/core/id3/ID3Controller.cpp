@@ -429,24 +429,22 @@ void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
     if (existing) return doOverwrite ? existing : nullptr;
     return dynamic_cast<TID3CustomTextFrame*>(AddFrame(id));
   };
-  if (auto* f = target(fiTitle)) f->SetText(AnsiToUnicode(id3v1->SongName));
-  if (auto* f = target(fiLeadArtist)) f->SetText(AnsiToUnicode(id3v1->Artist));
-  if (auto* f = target(fiAlbum)) f->SetText(AnsiToUnicode(id3v1->Album));
-  const int year = AnsiToUnicode(id3v1->Year).trimmed().toInt();
+  if (auto* f = target(fiTitle)) f->SetText(ID3v1Text(id3v1->SongName));
+  if (auto* f = target(fiLeadArtist)) f->SetText(ID3v1Text(id3v1->Artist));
+  if (auto* f = target(fiAlbum)) f->SetText(ID3v1Text(id3v1->Album));
+  const int year = ID3v1Text(id3v1->Year).trimmed().toInt();
   if (year & 0xFFFF) {
     if (WriteVersion() == ive2_4) {
       if (auto* f = dynamic_cast<TID3TimestampFrame*>(target(fiRecordingTime)))
-        f->SetValue(QDateTime(QDate(year, 1, 1), QTime(0, 0)));
+        f->SetValue(QDateTime(QDate(year, 1, 1), QTime(0, 0)), TID3TimestampFrame::tpYear);
     } else if (auto* f = dynamic_cast<TID3NumberFrame*>(target(fiYear))) {
       f->SetValue(quint32(year));
     }
   }
   auto* comment = FindFrameOf<TID3ContentFrame>(this, fiComment);
-  if (!comment)
-    comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
-  else if (!doOverwrite)
-    comment = nullptr;
-  if (comment) comment->SetText(AnsiToUnicode(id3v1->Comment));
+  if (!comment) comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
+  else if (!doOverwrite) comment = nullptr;
+  if (comment) comment->SetText(ID3v1Text(id3v1->Comment));
   if (auto* f = target(fiContentType))
     f->SetText(id3v1->Genre == 255 ? QString() : QStringLiteral("(%1)").arg(id3v1->Genre));
   if (id3v1->AlbumTrack != 0) {

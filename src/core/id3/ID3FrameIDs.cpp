@@ -80,11 +80,11 @@ const TID3FrameIDInfo kID3FrameIDTable[kID3FrameIDCount] = {
     {"TRO", "TRSO", vbAll, fcText},  // fiNetRadioOwner
     {"TSI", "TSIZ", vb22 | vb23, fcNumber},  // fiSize
     {NONE3, "TSOA", vb24, fcText},  // fiAlbumSortOrder
-    {NONE3, "TSOP", vb24, fcText},  // fiPerformerSortOrder
+    {NONE3, "TSOP", vb23 | vb24, fcText},  // fiPerformerSortOrder
     {NONE3, "TSOT", vb24, fcText},  // fiTitleSortOrder
     {"TRC", "TSRC", vbAll, fcText},  // fiISRC
-    {NONE3, "TSSE", vb23 | vb24, fcText},  // fiEncoderSettings
-    {"TSS", "TSST", vb24, fcText},  // fiSetSubTitle
+    {"TSS", "TSSE", vbAll, fcText},  // fiEncoderSettings
+    {NONE3, "TSST", vb24, fcText},  // fiSetSubTitle
     {"TXX", "TXXX", vbAll, fcUser},  // fiUserText
     {"TYE", "TYER", vb22 | vb23, fcNumber},  // fiYear
     {"UFI", "UFID", vbAll, fcSkip},  // fiUniqueFileID

@@ -33,31 +33,42 @@ const T* SameClass(const TID3Frame& frame) {
   return dynamic_cast<const T*>(&frame);
 }
 
-// The recording time that TYER, TDAT and TIME stand for together.
-QDateTime RecordingTimeFrom(const TID3Controller* controller, int year) {
+// The recording time that TYER, TDAT and TIME stand for together, as precise as they are.
+QDateTime RecordingTimeFrom(const TID3Controller* controller, int year,
+                            TID3TimestampFrame::TPrecision& precision) {
+  precision = TID3TimestampFrame::tpYear;
   int day = 1, month = 1;
   if (auto* date = FindFrameOf<TID3TextFrame>(controller, fiDate)) {
     const QString ddmm = date->Text();
-    if (ddmm.size() == 4 && AllDigits(ddmm)) {
+    if (ddmm.size() == 4 && AllDigits(ddmm) &&
+        QDate(year, ddmm.mid(2).toInt(), ddmm.left(2).toInt()).isValid()) {
       day = ddmm.left(2).toInt();
       month = ddmm.mid(2).toInt();
+      precision = TID3TimestampFrame::tpDay;
     }
   }
   const QDate d(year, month, day);
   if (!d.isValid()) return QDateTime();
   QTime t(0, 0);
-  if (auto* time = FindFrameOf<TID3TextFrame>(controller, fiTime)) {
+  if (auto* time = FindFrameOf<TID3TextFrame>(controller, fiTime);
+      time && precision == TID3TimestampFrame::tpDay) {
     const QString hhmm = time->Text();
     const QTime parsed(hhmm.left(2).toInt(), hhmm.mid(2).toInt());
-    if (hhmm.size() == 4 && AllDigits(hhmm) && parsed.isValid()) t = parsed;
+    if (hhmm.size() == 4 && AllDigits(hhmm) && parsed.isValid()) {
+      t = parsed;
+      precision = TID3TimestampFrame::tpMinute;
+    }
   }
   return QDateTime(d, t);
 }
 
 void SetRecordingTime(TID3Controller* controller, int year) {
-  if (!controller || controller->HasFrame(fiRecordingTime)) return;
+  if (!controller || year <= 0 || controller->HasFrame(fiRecordingTime)) return;
+  TID3TimestampFrame::TPrecision precision;
+  const QDateTime value = RecordingTimeFrom(controller, year, precision);
+  if (!value.isValid()) return;
   if (auto* tdrc = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiRecordingTime)))
-    tdrc->SetValue(RecordingTimeFrom(controller, year));
+    tdrc->SetValue(value, precision);
 }
 
 }  // namespace
@@ -396,12 +407,48 @@ void TID3CustomTextFrame::WriteBody(TID3Stream& stream) const {
   stream.WriteStringEnc(Text());
 }
 
+void TID3TextFrame::ReadBody(TID3Stream& stream) {
+  TID3CustomTextFrame::ReadBody(stream);
+  FMoreValues.clear();
+  QString value;
+  while (stream.BytesTillEndOfFrame() > 0) {
+    if (stream.ReadStringEnc(value) == 0) break;
+    if (!value.isEmpty()) FMoreValues << value;
+  }
+}
+
+void TID3TextFrame::WriteBody(TID3Stream& stream) const {
+  stream.WriteEnc();
+  if (stream.Version() != ive2_4) {
+    stream.WriteStringEnc(Joined());
+    return;
+  }
+  stream.WriteStringEnc(FText);
+  for (const QString& value : FMoreValues) {
+    stream.WriteTerminatorEnc();
+    stream.WriteStringEnc(value);
+  }
+}
+
+qint64 TID3TextFrame::BodySizeFor(TID3Encoding e, TID3Version version) const {
+  if (version != ive2_4) return 1 + StringSize(Joined(), e);
+  qint64 size = 1 + StringSize(FText, e);
+  for (const QString& value : FMoreValues) size += TerminatorSize(e) + StringSize(value, e);
+  return size;
+}
+
+bool TID3TextFrame::NeedsUnicode() const {
+  return ::NeedsUnicode(FText) || std::any_of(FMoreValues.cbegin(), FMoreValues.cend(),
+                                              [](const QString& s) { return ::NeedsUnicode(s); });
+}
+
 void TID3TextFrame::PrepareForVersion(TID3Version newVersion) {
   if (newVersion != ive2_4 || (FrameID() != fiDate && FrameID() != fiTime)) return;
   TID3Controller* controller = Controller();
   if (!controller || controller->HasFrame(fiRecordingTime)) return;
-  auto* year = FindFrameOf<TID3NumberFrame>(controller, fiYear);
-  SetRecordingTime(controller, year ? int(year->Value()) : QDate::currentDate().year());
+  // A day without a year is no date: no year is made up for it.
+  if (auto* year = FindFrameOf<TID3NumberFrame>(controller, fiYear))
+    SetRecordingTime(controller, int(year->Value()));
 }
 
 bool TID3TextFrame::CheckFrame(TID3HandleError handleError) {
@@ -441,11 +488,15 @@ bool TID3TextFrame::CheckFrame(TID3HandleError handleError) {
 
 void TID3TextFrame::Clear() {
   FText.clear();
+  FMoreValues.clear();
   TID3Frame::Clear();
 }
 
 void TID3TextFrame::Assign(const TID3Frame& source) {
-  if (auto* o = SameClass<TID3TextFrame>(source)) FText = o->FText;
+  if (auto* o = SameClass<TID3TextFrame>(source)) {
+    FText = o->FText;
+    FMoreValues = o->FMoreValues;
+  }
   TID3Frame::Assign(source);
 }
 
@@ -490,8 +541,19 @@ void TID3SimpleListFrame::ReadBody(TID3Stream& stream) {
   }
 }
 
+bool TID3SimpleListFrame::ZeroSeparatedIn(TID3Version version) const {
+  return version == ive2_4 && FixedStringLength() == 0 && FList.size() > 1;
+}
+
 void TID3SimpleListFrame::WriteBody(TID3Stream& stream) const {
   stream.WriteEnc();
+  if (ZeroSeparatedIn(stream.Version()) && !IsNullSeparator()) {
+    for (qsizetype i = 0; i < FList.size(); ++i) {
+      if (i > 0) stream.WriteTerminatorEnc();
+      stream.WriteStringEnc(FList[i]);
+    }
+    return;
+  }
   if (!IsNullSeparator()) {
     stream.WriteStringEnc(Text());
     return;
@@ -507,6 +569,17 @@ qint64 TID3SimpleListFrame::BodySize(TID3Encoding e) const {
   qint64 size = 1;
   for (const QString& item : FList) size += StringSize(item, e) + TerminatorSize(e);
   return size;
+}
+
+qint64 TID3SimpleListFrame::BodySizeFor(TID3Encoding e, TID3Version version) const {
+  if (!ZeroSeparatedIn(version) || IsNullSeparator()) return BodySize(e);
+  qint64 size = 1 + (FList.size() - 1) * TerminatorSize(e);
+  for (const QString& item : FList) size += StringSize(item, e);
+  return size;
+}
+
+bool TID3SimpleListFrame::IsEmpty() const {
+  return std::all_of(FList.cbegin(), FList.cend(), [](const QString& s) { return s.isEmpty(); });
 }
 
 bool TID3SimpleListFrame::NeedsUnicode() const {
@@ -531,6 +604,8 @@ bool TID3SimpleListFrame::CheckFrame(TID3HandleError handleError) {
     return true;
   }
   if (IsNullSeparator()) return true;
+  // Version 2.4 keeps values apart with zeros, so a slash is part of a name there.
+  if (Controller() && Controller()->WriteVersion() == ive2_4) return true;
   for (const QString& item : FList) {
     if (!item.contains(u'/')) continue;
     return Invalid(handleError,
@@ -572,10 +647,10 @@ void TID3NumberFrame::PrepareForVersion(TID3Version newVersion) {
   if (FrameID() == fiYear) {
     SetRecordingTime(controller, int(FValue));
   } else if (FrameID() == fiOrigYear && !controller->HasFrame(fiOrigReleaseTime)) {
-    if (auto* tdor = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiOrigReleaseTime))) {
-      const QDate date(int(FValue), 1, 1);
-      tdor->SetValue(date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime());
-    }
+    const QDate date(int(FValue), 1, 1);
+    if (!date.isValid() || FValue == 0) return;
+    if (auto* tdor = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiOrigReleaseTime)))
+      tdor->SetValue(QDateTime(date, QTime(0, 0)), TID3TimestampFrame::tpYear);
   }
 }
 
@@ -595,17 +670,31 @@ void TID3NumberFrame::Assign(const TID3Frame& source) {
   TID3Frame::Assign(source);
 }
 
+void TID3TimestampFrame::SetValue(const QDateTime& value, TPrecision precision) {
+  if (FValue == value && FPrecision == precision) return;
+  FValue = value;
+  FPrecision = precision;
+  Changed();
+}
+
+TID3TimestampFrame::TPrecision TID3TimestampFrame::Precision() const {
+  if (FPrecision != tpAuto && FValue.isValid()) return FPrecision;
+  return Effective(FValue).time() == QTime(0, 0) ? tpDay : tpSecond;
+}
+
 QString TID3TimestampFrame::Text() const {
   const QDateTime v = Effective(FValue);
   const QDate d = v.date();
   const QTime t = v.time();
-  const QString date = QStringLiteral("%1-%2-%3")
-                           .arg(Pad(std::min(d.year(), 9999), 4), Pad(d.month(), 2), Pad(d.day(), 2));
-  if (t == QTime(0, 0)) return date;
-  return date + QStringLiteral("T%1:%2:%3").arg(Pad(t.hour(), 2), Pad(t.minute(), 2), Pad(t.second(), 2));
+  const int fields[] = {
+      std::min(d.year(), 9999), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+  const char separators[] = {'-', '-', 'T', ':', ':'};
+  QString text = Pad(fields[0], 4);
+  for (int i = 1; i < Precision(); ++i) text += QChar(separators[i - 1]) + Pad(fields[i], 2);
+  return text;
 }
 
-QDateTime TID3TimestampFrame::ParseTimestamp(const QString& text) {
+QDateTime TID3TimestampFrame::ParseTimestamp(const QString& text, TPrecision* precision) {
   const QString s = text.left(19);
   int fields[6] = {0, 1, 1, 0, 0, 0};
   bool started[6] = {};
@@ -624,6 +713,11 @@ QDateTime TID3TimestampFrame::ParseTimestamp(const QString& text) {
     }
     fields[field] = fields[field] * 10 + (c.unicode() - u'0');
   }
+  if (precision) {
+    int count = 0;
+    while (count < 6 && started[count]) ++count;
+    *precision = static_cast<TPrecision>(std::max(count, int(tpYear)));
+  }
   const QDate date(fields[0], fields[1], fields[2]);
   if (!date.isValid() || fields[0] == 0) return QDateTime();
   if (i <= 10) return QDateTime(date, QTime(0, 0));
@@ -631,7 +725,11 @@ QDateTime TID3TimestampFrame::ParseTimestamp(const QString& text) {
   return time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
-void TID3TimestampFrame::SetText(const QString& text) { SetValue(ParseTimestamp(text)); }
+void TID3TimestampFrame::SetText(const QString& text) {
+  TPrecision precision = tpAuto;
+  const QDateTime value = ParseTimestamp(text, &precision);
+  SetValue(value, value.isValid() ? precision : tpAuto);
+}
 
 void TID3TimestampFrame::PrepareForVersion(TID3Version newVersion) {
   TID3Controller* controller = Controller();
@@ -640,13 +738,18 @@ void TID3TimestampFrame::PrepareForVersion(TID3Version newVersion) {
   if (FrameID() == fiRecordingTime) {
     if (controller->HasFrame(fiDate) || controller->HasFrame(fiTime) || controller->HasFrame(fiYear))
       return;
+    if (!FValue.isValid()) return;
+    // Version 2.3 has no frame for a month alone, and no day or time is made up.
     if (auto* year = dynamic_cast<TID3NumberFrame*>(controller->AddFrame(fiYear)))
       year->SetValue(quint32(v.date().year()));
+    if (Precision() < tpDay) return;
     if (auto* date = dynamic_cast<TID3TextFrame*>(controller->AddFrame(fiDate)))
       date->SetText(Pad(v.date().day(), 2) + Pad(v.date().month(), 2));
+    if (Precision() < tpMinute) return;
     if (auto* time = dynamic_cast<TID3TextFrame*>(controller->AddFrame(fiTime)))
       time->SetText(Pad(v.time().hour(), 2) + Pad(v.time().minute(), 2));
-  } else if (FrameID() == fiOrigReleaseTime && !controller->HasFrame(fiOrigYear)) {
+  } else if (FrameID() == fiOrigReleaseTime && FValue.isValid() &&
+             !controller->HasFrame(fiOrigYear)) {
     if (auto* year = dynamic_cast<TID3NumberFrame*>(controller->AddFrame(fiOrigYear)))
       year->SetValue(quint32(v.date().year()));
   }
@@ -654,11 +757,15 @@ void TID3TimestampFrame::PrepareForVersion(TID3Version newVersion) {
 
 void TID3TimestampFrame::Clear() {
   FValue = QDateTime();
+  FPrecision = tpAuto;
   TID3Frame::Clear();
 }
 
 void TID3TimestampFrame::Assign(const TID3Frame& source) {
-  if (auto* o = SameClass<TID3TimestampFrame>(source)) FValue = o->FValue;
+  if (auto* o = SameClass<TID3TimestampFrame>(source)) {
+    FValue = o->FValue;
+    FPrecision = o->FPrecision;
+  }
   TID3Frame::Assign(source);
 }
 
@@ -714,8 +821,20 @@ void TID3DoubleListFrame::PrepareForVersion(TID3Version newVersion) {
   const bool toNew = newVersion == ive2_4 && FrameID() == fiInvolvedPeople;
   if (!toOld && !toNew) return;
   const TID3FrameID target = toOld ? fiInvolvedPeople : fiInvolvedPeople2;
-  if (auto* frame = FindOrCreateFrameOf<TID3DoubleListFrame>(controller, target))
-    frame->SetList(FList);
+  // A frame the tag already holds in the new version wins; the credits and the musicians of
+  // version 2.4 both go into the one people list of 2.3.
+  auto* frame = FindFrameOf<TID3DoubleListFrame>(controller, target);
+  if (frame && !frame->FMadeByConversion) return;
+  if (!frame) {
+    frame = dynamic_cast<TID3DoubleListFrame*>(controller->AddFrame(target));
+    if (!frame) return;
+    frame->FMadeByConversion = true;
+  }
+  QStringList merged = frame->List();
+  for (const QString& line : FList) {
+    if (!merged.contains(line)) merged << line;
+  }
+  frame->SetList(merged);
 }
 
 void TID3DoubleListFrame::Clear() {
@@ -922,26 +1041,57 @@ void TID3URLFrame::Assign(const TID3Frame& source) {
   TID3Frame::Assign(source);
 }
 
+void TID3UserFrame::SetValues(const QStringList& values) {
+  const QString first = values.value(0);
+  const QStringList more = values.mid(1);
+  if (first == FValue && more == FMoreValues) return;
+  FValue = first;
+  FMoreValues = more;
+  Changed();
+}
+
 void TID3UserFrame::ReadBody(TID3Stream& stream) {
   SetEncoding(stream.ReadEnc());
   stream.ReadUserString(FDescription, FValue);
+  FMoreValues.clear();
+  QString value;
+  while (stream.BytesTillEndOfFrame() > 0) {
+    if (stream.ReadStringEnc(value) == 0) break;
+    if (!value.isEmpty()) FMoreValues << value;
+  }
 }
 
 void TID3UserFrame::WriteBody(TID3Stream& stream) const {
   stream.WriteEnc();
+  if (stream.Version() != ive2_4) {
+    stream.WriteUserString(FDescription, Values().join(u'/'));
+    return;
+  }
   stream.WriteUserString(FDescription, FValue);
+  for (const QString& value : FMoreValues) {
+    stream.WriteTerminatorEnc();
+    stream.WriteStringEnc(value);
+  }
 }
 
 bool TID3UserFrame::NeedsUnicode() const {
-  return ::NeedsUnicode(FDescription) || ::NeedsUnicode(FValue);
+  const QStringList values = Values();
+  return ::NeedsUnicode(FDescription) ||
+         std::any_of(values.cbegin(), values.cend(),
+                     [](const QString& s) { return ::NeedsUnicode(s); });
 }
 
-qint64 TID3UserFrame::BodySize(TID3Encoding e) const {
-  return StringSize(FDescription, e) + TerminatorSize(e) + StringSize(FValue, e) + 1;
+qint64 TID3UserFrame::BodySizeFor(TID3Encoding e, TID3Version version) const {
+  if (version != ive2_4)
+    return StringSize(FDescription, e) + TerminatorSize(e) + StringSize(Values().join(u'/'), e) + 1;
+  qint64 size = StringSize(FDescription, e) + TerminatorSize(e) + StringSize(FValue, e) + 1;
+  for (const QString& value : FMoreValues) size += TerminatorSize(e) + StringSize(value, e);
+  return size;
 }
 
 void TID3UserFrame::Clear() {
   FValue.clear();
+  FMoreValues.clear();
   FDescription.clear();
   TID3Frame::Clear();
 }
@@ -949,6 +1099,7 @@ void TID3UserFrame::Clear() {
 void TID3UserFrame::Assign(const TID3Frame& source) {
   if (auto* o = SameClass<TID3UserFrame>(source)) {
     FValue = o->FValue;
+    FMoreValues = o->FMoreValues;
     FDescription = o->FDescription;
     TID3Frame::Assign(source);
   }

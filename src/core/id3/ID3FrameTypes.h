@@ -173,15 +173,25 @@ class TID3TextFrame : public TID3CustomTextFrame {
   TID3TextFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcText;
   TID3FrameClass FrameClass() const override { return fcText; }
+  // The first value; the further values a 2.4 tag may hold stay as they are.
   QString Text() const override { return FText; }
   void SetText(const QString& text) override { SetField(FText, text); }
+  const QStringList& MoreValues() const { return FMoreValues; }
+  void ReadBody(TID3Stream& stream) override;
+  // Version 2.4 writes several values apart with zeros, the older versions with "/".
+  void WriteBody(TID3Stream& stream) const override;
+  qint64 BodySizeFor(TID3Encoding e, TID3Version version) const override;
+  bool IsEmpty() const override { return TID3CustomTextFrame::IsEmpty() && FMoreValues.isEmpty(); }
+  bool NeedsUnicode() const override;
   void PrepareForVersion(TID3Version newVersion) override;
   bool CheckFrame(TID3HandleError handleError) override;
   void Clear() override;
   void Assign(const TID3Frame& source) override;
 
  private:
+  QString Joined() const { return (QStringList(FText) + FMoreValues).join(u'/'); }
   QString FText;
+  QStringList FMoreValues;
 };
 
 class TID3SimpleListFrame : public TID3CustomTextFrame {
@@ -197,14 +207,18 @@ class TID3SimpleListFrame : public TID3CustomTextFrame {
   QString Text() const override;
   void SetText(const QString& text) override;
   void ReadBody(TID3Stream& stream) override;
+  // Version 2.4 writes several values apart with zeros, the older versions with "/".
   void WriteBody(TID3Stream& stream) const override;
   qint64 BodySize(TID3Encoding e) const override;
+  qint64 BodySizeFor(TID3Encoding e, TID3Version version) const override;
+  bool IsEmpty() const override;
   bool NeedsUnicode() const override;
   bool CheckFrame(TID3HandleError handleError) override;
   void Clear() override;
   void Assign(const TID3Frame& source) override;
 
  private:
+  bool ZeroSeparatedIn(TID3Version version) const;
   QStringList Split(const QString& text) const;
   QStringList FList;
 };
@@ -234,9 +248,24 @@ class TID3TimestampFrame : public TID3CustomTextFrame {
   TID3TimestampFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcTimestamp;
   TID3FrameClass FrameClass() const override { return fcTimestamp; }
+  // How much of a timestamp a text holds: a year alone up to the seconds. A tag that says
+  // "1997" means the year only, and writing it back must not turn it into a day.
+  enum TPrecision : std::uint8_t {
+    tpAuto,  // the day, or the second when the time of day is not midnight
+    tpYear,
+    tpMonth,
+    tpDay,
+    tpHour,
+    tpMinute,
+    tpSecond,
+  };
+
   // An invalid value stands for "no date" (shown as the zero date, 1899-12-30).
   const QDateTime& Value() const { return FValue; }
-  void SetValue(const QDateTime& value) { SetField(FValue, value); }
+  void SetValue(const QDateTime& value) { SetValue(value, tpAuto); }
+  void SetValue(const QDateTime& value, TPrecision precision);
+  // Never tpAuto: what the text written now holds.
+  TPrecision Precision() const;
   QString Text() const override;
   void SetText(const QString& text) override;
   bool IsEmpty() const override { return false; }
@@ -244,10 +273,11 @@ class TID3TimestampFrame : public TID3CustomTextFrame {
   bool CheckFrame(TID3HandleError) override { return true; }
   void Clear() override;
   void Assign(const TID3Frame& source) override;
-  static QDateTime ParseTimestamp(const QString& text);
+  static QDateTime ParseTimestamp(const QString& text, TPrecision* precision = nullptr);
 
  private:
   QDateTime FValue;
+  TPrecision FPrecision = tpAuto;
 };
 
 class TID3DoubleListFrame : public TID3Frame {
@@ -274,6 +304,7 @@ class TID3DoubleListFrame : public TID3Frame {
 
  private:
   QStringList FList;
+  bool FMadeByConversion = false;
 };
 
 class TID3ContentFrame : public TID3Frame {
@@ -434,20 +465,28 @@ class TID3UserFrame : public TID3Frame {
   TID3FrameClass FrameClass() const override { return fcUser; }
   const QString& Description() const { return FDescription; }
   void SetDescription(const QString& v) { SetField(FDescription, v); }
+  // The first value; setting it replaces every value.
   const QString& Value() const { return FValue; }
-  void SetValue(const QString& v) { SetField(FValue, v); }
+  void SetValue(const QString& v) { SetValues({v}); }
+  QStringList Values() const { return QStringList(FValue) + FMoreValues; }
+  void SetValues(const QStringList& values);
 
   void ReadBody(TID3Stream& stream) override;
+  // Version 2.4 writes several values apart with zeros, the older versions with "/".
   void WriteBody(TID3Stream& stream) const override;
-  bool IsEmpty() const override { return FDescription.isEmpty() && FValue.isEmpty(); }
+  bool IsEmpty() const override {
+    return FDescription.isEmpty() && Values().join(QString()).isEmpty();
+  }
   bool NeedsUnicode() const override;
-  qint64 BodySize(TID3Encoding e) const override;
+  qint64 BodySize(TID3Encoding e) const override { return BodySizeFor(e, ive2_4); }
+  qint64 BodySizeFor(TID3Encoding e, TID3Version version) const override;
   bool CheckFrame(TID3HandleError) override { return true; }
   void Clear() override;
   void Assign(const TID3Frame& source) override;
 
  private:
   QString FValue;
+  QStringList FMoreValues;
   QString FDescription;
 };
 

@@ -1,10 +1,12 @@
 #include "id3/ID3v1.h"
 
+#include "components/AnsiCodePage.h"
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"
 #include "id3/ID3Tables.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +52,16 @@ qint64 TagPosition(QFile& file) {
 }
 
 }  // namespace
+
+QString ID3v1Text(const QByteArray& bytes) {
+  const bool multiByte = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; });
+  if (multiByte) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (!decoder.hasError()) return text;
+  }
+  return AnsiToUnicode(bytes);
+}
 
 bool HasID3v1Block(const QString& FileName) {
   TID3v1Block block;

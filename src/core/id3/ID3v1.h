@@ -18,6 +18,10 @@ bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block);
 // Cuts the tag off the file, when it has one. Throws EGeneralError when that fails.
 void RemoveID3v1Block(const QString& FileName);
 
+// The text of an ID3v1 field. Some taggers store UTF-8 there: bytes that decode as UTF-8 and
+// hold at least one multi-byte character are taken as such, all others as the ANSI code page.
+QString ID3v1Text(const QByteArray& bytes);
+
 // The ID3v1 tag of one file, held in memory as plain fields until Commit. The text fields are
 // the tag's own bytes (ANSI code page); callers convert them with the AnsiCodePage module.
 class TID3v1 {

@@ -29,6 +29,7 @@ struct TFixture {
   QList<QByteArray> covers;    // MIME types of front covers in order
   bool v24 = false;
   bool noV2 = false;
+  QByteArray raw;  // frames of a 2.3 tag (2.4 with v24) written as they are
   // ID3v1
   QByteArray v1Artist, v1Title, v1Album, v1Year, v1Comment;
   int v1Track = 0;
@@ -49,9 +50,10 @@ void WriteFixture(const QString& path, const TFixture& f) {
   QFile(path).remove();
   QFile out(path);
   out.open(QIODevice::WriteOnly);
+  if (!f.raw.isEmpty()) out.write(Tag(f.v24 ? 4 : 3, f.raw, 32));
   out.write(MpegFrames(4));
   out.close();
-  if (!f.noV2) {
+  if (!f.noV2 && f.raw.isEmpty()) {
     TID3v2 tag;
     tag.SetWriteVersionAs(f.v24 ? ifv2_4 : ifv2_3);
     tag.SetFileName(path);
@@ -150,6 +152,18 @@ TMP3TagData Values(const char* artist, const char* title, const char* track = ""
 
 void MoveFeaturings(TOptionValues& o) { o.MoveFeaturingsFromTitleToComments = true; }
 
+// Lead artist "A" and title "T" with further frames.
+QByteArray AT(int major, const QByteArray& frames) {
+  return Frame(major, "TPE1", QByteArray("\0A", 2)) + Frame(major, "TIT2", QByteArray("\0T", 2)) +
+         frames;
+}
+QByteArray Latin1(int major, const char* id, const QByteArray& text) {
+  return Frame(major, id, QByteArray(1, '\0') + text);
+}
+QByteArray Comment(const QByteArray& description, const QByteArray& text) {
+  return Frame(3, "COMM", QByteArray("\0eng", 4) + description + '\0' + text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TagIntakeTest,
     testing::Values(
@@ -181,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, Values("A", "T"), false},
         TIntakeCase{"Year24", "x.mp3", {.lead = {"A"}, .title = "T", .recording = "2004-05-06", .v24 = true},
                     nullptr, Values("A", "T", "", "", "2004"), false},
-        TIntakeCase{"Year1899FromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .year23 = 1899, .v1Year = "1998"},
-                    nullptr, Values("A", "T", "", "", "1998"), true},
+        TIntakeCase{"Year1899BeforeVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .year23 = 1899, .v1Year = "1998"},
+                    nullptr, Values("A", "T", "", "", "1899"), false},
         TIntakeCase{"Year1899Stays", "x.mp3", {.lead = {"A"}, .title = "T", .year23 = 1899}, nullptr,
                     Values("A", "T", "", "", "1899"), false},
         TIntakeCase{"PaddedVersion1Comment", "x.mp3", {.lead = {"A"}, .title = "T", .v1Comment = QByteArray(28, ' ')},
@@ -201,6 +215,28 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, Values("Suggested", "T", "", "", "", "rock"), true},
         TIntakeCase{"SuggestedGenreAgrees", "x.mp3", {.lead = {"Suggested"}, .title = "T", .genre = "Rock"},
                     nullptr, Values("Suggested", "T", "", "", "", "Rock"), false},
+        TIntakeCase{"RecordingTimeInVersion23", "x.mp3", {.raw = AT(3, Latin1(3, "TDRC", "1997"))}, nullptr,
+                    Values("A", "T", "", "", "1997"), false},
+        TIntakeCase{"YearInVersion24", "x.mp3", {.v24 = true, .raw = AT(4, Latin1(4, "TYER", "1997"))}, nullptr,
+                    Values("A", "T", "", "", "1997"), false},
+        TIntakeCase{"RecordingYear1582", "x.mp3", {.v24 = true, .raw = AT(4, Latin1(4, "TDRC", "1582"))}, nullptr,
+                    Values("A", "T", "", "", "1582"), false},
+        TIntakeCase{"RecordingYear1899", "x.mp3",
+                    {.v24 = true, .raw = AT(4, Latin1(4, "TDRC", "1899-12-30")), .v1Year = "1998"}, nullptr,
+                    Values("A", "T", "", "", "1899"), false},
+        TIntakeCase{"RecordingYearZeroIsNoYear", "x.mp3",
+                    {.v24 = true, .raw = AT(4, Latin1(4, "TDRC", "0000")), .v1Year = "1998"}, nullptr,
+                    Values("A", "T", "", "", "1998"), true},
+        TIntakeCase{"PlayerCommentsAreNoComment", "x.mp3",
+                    {.raw = AT(3, Comment("iTunNORM", " 0000044E") + Comment("iTunes_CDDB_1", "ABC"))}, nullptr,
+                    Values("A", "T"), false},
+        TIntakeCase{"PlainCommentAfterPlayerComment", "x.mp3",
+                    {.raw = AT(3, Comment("iTunSMPB", " 00000000") + Comment("", "Nice") + Comment("iTunPGAP", "0"))},
+                    nullptr, Values("A", "T", "", "", "", "", "Nice"), false},
+        TIntakeCase{"Version1Utf8", "x.mp3", {.noV2 = true, .v1Artist = "Bj\xC3\xB6rk", .v1Title = "T"}, nullptr,
+                    Values("Björk", "T"), true},
+        TIntakeCase{"Version1Windows1252", "x.mp3", {.noV2 = true, .v1Artist = "Bj\xF6rk", .v1Title = "T"}, nullptr,
+                    Values("Björk", "T"), true},
         TIntakeCase{"AlbumFromVersion1", "x.mp3", {.lead = {"A"}, .title = "T", .v1Album = "Alb"}, nullptr,
                     Values("A", "T", "", "Alb"), true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -41,7 +41,7 @@ TEST_F(FixTest, WritesNormalValuesAndRenames) {
   TID3v2& tag = Reopen(target);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Bohemian Rhapsody"));
   EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"Queen"}));
-  EXPECT_EQ(tag.Texts().TrackNum(), QStringLiteral("1"));
+  EXPECT_EQ(tag.Texts().TrackNum(), QStringLiteral("1/12")) << "the total stays";
   EXPECT_EQ(tag.Texts().Year(), 1975u);
   EXPECT_TRUE(TTestFolder::Read(target).endsWith(FAudio));
   EXPECT_FALSE(HasID3v1Block(target)) << "an ID3v1 tag is never created";
@@ -71,7 +71,9 @@ TEST_F(FixTest, Version24YearWithoutRecordingTime) {
   TListRow* row = Browse();
   row->SubItems[siYear] = "2001";
   FCore->Fixer.FixMP3ListItem(row);
-  EXPECT_EQ(Reopen(row->Data->FileName).Texts().RecordingTime(), QDateTime(QDate(2001, 12, 30), QTime(0, 0)));
+  auto* recorded = FindFrameOf<TID3TimestampFrame>(&Reopen(row->Data->FileName), fiRecordingTime);
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->Text(), QStringLiteral("2001")) << "a year alone, no day made up";
 }
 
 TEST_F(FixTest, ArtistExceptionsReplaceValuesOthersOnlyTheFirst) {

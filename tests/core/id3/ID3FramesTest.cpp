@@ -69,12 +69,13 @@ TEST_F(TagTest, VersionChangeDropsKindsTheTargetLacks) {
   EXPECT_EQ(tag.mid(priv, 3), QByteArray(3, '\0'));
 }
 
-TEST_F(TagTest, Version22SetSubtitleIsDroppedWhenWrittenBack) {
-  Load(Tag(2, Frame(2, "TT2", Latin1Body("Song")) + Frame(2, "TSS", Latin1Body("Sub"))));
-  ASSERT_NE(Get<TID3TextFrame>(fiSetSubTitle), nullptr);
-  const QByteArray tag = FTag.RenderTag();
-  EXPECT_FALSE(tag.contains("TSS"));
-  EXPECT_TRUE(tag.contains("TT2"));
+TEST_F(TagTest, Version22EncoderSettingsAreKept) {
+  Load(Tag(2, Frame(2, "TT2", Latin1Body("Song")) + Frame(2, "TSS", Latin1Body("LAME 3.100"))));
+  EXPECT_EQ(Get<TID3TextFrame>(fiSetSubTitle), nullptr);
+  EXPECT_EQ(FTag.Texts().EncoderSettings(), QStringLiteral("LAME 3.100"));
+  EXPECT_TRUE(FTag.RenderTag().contains(Frame(2, "TSS", Latin1Body("LAME 3.100"))));
+  FTag.SetVersion(ive2_3);
+  EXPECT_TRUE(FTag.RenderTag().contains(Frame(3, "TSSE", Latin1Body("LAME 3.100"))));
 }
 
 TEST_F(TagTest, FrameNameSetter) {
@@ -128,9 +129,10 @@ TEST_F(TagTest, SimpleListsSplitAndJoin) {
   EXPECT_EQ(artists->List(), QStringList({"A", ""}));
   artists->SetText(QString::fromUtf8("Ä/Б/C"));
   const QByteArray tag = FTag.RenderTag();
-  // UTF-16 with one byte order mark for the whole text, and a size that matches.
-  const QByteArray body = QByteArray("\x01\xFF\xFE", 3) +
-                          QByteArray::fromHex("c4002f0011042f004300");
+  // Version 2.4: UTF-16 values apart with zeros, each with its byte order mark, and a size
+  // that matches.
+  const QByteArray body = QByteArray("\x01", 1) +
+                          QByteArray::fromHex("fffec4000000fffe11040000fffe4300");
   EXPECT_TRUE(tag.contains(QByteArray("TPE1") + SyncSafe(body.size()) + QByteArray(2, '\0') + body));
 }
 
@@ -244,6 +246,98 @@ TEST_F(TagTest, FrameLevelUnsynchronisationInVersion24) {
   EXPECT_EQ(title->Text(), QString::fromLatin1("\xFF\xE0"));
   const QByteArray tag = FTag.RenderTag();
   EXPECT_TRUE(tag.contains(QByteArray("TIT2") + SyncSafe(stored.size()) + QByteArray("\0\x02", 2) + stored));
+}
+
+// A version change makes the frames of the new version from the old ones, as precise as the
+// old ones were, and leaves a frame the tag already holds in the new version alone.
+struct TConversionCase {
+  const char* name;
+  int major;
+  QByteArray frames;
+  TID3Version target;
+  QByteArray expected;  // the frames of the rendered tag, in the new version
+  friend void PrintTo(const TConversionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class VersionConversion : public testing::TestWithParam<TConversionCase> {};
+
+TEST_P(VersionConversion, KeepsWhatTheFramesSaid) {
+  const TConversionCase& c = GetParam();
+  TID3v2 tag;
+  tag.ReadTagFromBytes(Tag(c.major, c.frames) + MpegFrames(2));
+  tag.SetVersion(c.target);
+  EXPECT_EQ(tag.RenderTag().mid(10).toHex(' '), c.expected.toHex(' '));
+}
+
+QByteArray T3(const char* id, const QByteArray& text) { return Frame(3, id, Latin1Body(text)); }
+QByteArray T4(const char* id, const QByteArray& text) { return Frame(4, id, Latin1Body(text)); }
+QByteArray People(int major, const char* id, const QByteArray& name, const QByteArray& job) {
+  return Frame(major, id, Latin1Body(job + '\0' + name + '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionConversion,
+    testing::Values(
+        TConversionCase{"YearAloneTo23", 4, T4("TDRC", "1997"), ive2_3, T3("TYER", "1997")},
+        TConversionCase{"DayTo23", 4, T4("TDRC", "1997-05-07"), ive2_3,
+                        T3("TYER", "1997") + T3("TDAT", "0705")},
+        TConversionCase{"MinuteTo23", 4, T4("TDRC", "1997-05-07T13:45"), ive2_3,
+                        T3("TYER", "1997") + T3("TDAT", "0705") + T3("TIME", "1345")},
+        TConversionCase{"ExistingYearWins", 4, T4("TYER", "1996") + T4("TDRC", "1997-05-07"),
+                        ive2_3, T3("TYER", "1996")},
+        TConversionCase{"YearAloneTo24", 3, T3("TYER", "1997"), ive2_4, T4("TDRC", "1997")},
+        TConversionCase{"YearAndDayTo24", 3, T3("TYER", "1997") + T3("TDAT", "0705"), ive2_4,
+                        T4("TDRC", "1997-05-07")},
+        TConversionCase{"DayWithoutYearMakesNoDate", 3, T3("TDAT", "0705"), ive2_4, QByteArray()},
+        TConversionCase{"ExistingRecordingTimeWins", 3, T3("TDRC", "2001") + T3("TYER", "1997"),
+                        ive2_4, T4("TDRC", "2001")},
+        TConversionCase{"YearBefore1900", 4, T4("TDRC", "1582"), ive2_3, T3("TYER", "1582")},
+        TConversionCase{"OriginalYearTo24", 3, T3("TORY", "1980"), ive2_4, T4("TDOR", "1980")},
+        TConversionCase{"OriginalReleaseTo23", 4, T4("TDOR", "1980-02-03"), ive2_3,
+                        T3("TORY", "1980")},
+        TConversionCase{"CreditsAndMusiciansJoinThePeopleList", 4,
+                        People(4, "TIPL", "Ann", "producer") + People(4, "TMCL", "Bob", "bass"),
+                        ive2_3,
+                        Frame(3, "IPLS", Latin1Body(QByteArray("bass\0Bob\0producer\0Ann\0", 22)))},
+        TConversionCase{"ExistingPeopleListWins", 4,
+                        People(4, "IPLS", "Ann", "producer") + People(4, "TIPL", "Bob", "bass"),
+                        ive2_3, People(3, "IPLS", "Ann", "producer")},
+        TConversionCase{"PerformerSortOrderStaysIn23", 4, T4("TSOP", "Beatles, The"), ive2_3,
+                        T3("TSOP", "Beatles, The")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimestampFrame, TextKeepsThePrecisionItWasReadWith) {
+  for (const char* text : {"1997", "1997-05", "1997-05-07", "1997-05-07T13", "1997-05-07T13:45",
+                           "1997-05-07T13:45:30", "1582"}) {
+    TID3TimestampFrame frame(nullptr, fiRecordingTime);
+    frame.SetText(text);
+    EXPECT_EQ(frame.Text(), QString::fromLatin1(text));
+  }
+  TID3TimestampFrame none(nullptr, fiRecordingTime);
+  none.SetText("0000");
+  EXPECT_FALSE(none.Value().isValid()) << "year zero is no year";
+}
+
+// Several values of a 2.4 text frame stay apart with zeros; older versions join them with "/".
+TEST_F(TagTest, SeveralValuesSurviveReadingAndWriting) {
+  const QByteArray frames = Frame(4, "TPE1", Latin1Body(QByteArray("piman\0jzig", 10))) +
+                            Frame(4, "TPE2", Latin1Body(QByteArray("One\0Two", 7))) +
+                            Frame(4, "TXXX", Latin1Body(QByteArray("key\0one\0two", 11)));
+  Load(Tag(4, frames));
+  EXPECT_EQ(FTag.Texts().LeadArtist(), QStringList({"piman", "jzig"}));
+  EXPECT_EQ(Get<TID3UserFrame>(fiUserText)->Values(), QStringList({"one", "two"}));
+  EXPECT_EQ(FTag.RenderTag().mid(10), frames);
+  FTag.SetVersion(ive2_3);
+  EXPECT_EQ(FTag.RenderTag().mid(10),
+            T3("TPE1", "piman/jzig") + T3("TPE2", "One/Two") +
+                Frame(3, "TXXX", Latin1Body(QByteArray("key\0one/two", 11))));
+}
+
+TEST_F(TagTest, AGenreListOfEmptyValuesIsEmpty) {
+  Load(Tag(3, T3("TIT2", "T")));
+  FTag.Texts().SetContentType({""});
+  FTag.Frames().RemoveEmptyFrames();
+  EXPECT_FALSE(FTag.HasFrame(fiContentType));
 }
 
 }  // namespace

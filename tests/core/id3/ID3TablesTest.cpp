@@ -79,7 +79,7 @@ TEST(FrameIDs, TextToFrameID) {
       {"ZZZZ", fiUnknownFrame},  {"XYZ", fiUnknownFrame},    {"TI", fiErrorFrame},
       {"TIT2X", fiErrorFrame},   {"", fiPaddingFrame},       {QString(3, QChar(0)), fiPaddingFrame},
       {QString(4, QChar(0)), fiPaddingFrame},                {"TI\0\0", fiErrorFrame},
-      {"TSS", fiSetSubTitle},    {"CDM", fiMetaCompression}, {"APIC", fiPicture},
+      {"TSS", fiEncoderSettings},    {"CDM", fiMetaCompression}, {"APIC", fiPicture},
       {"T-T2", fiErrorFrame},    {"WXXX", fiWWWUser}};
   for (const auto& [text, id] : cases)
     EXPECT_EQ(TextToFrameID(text), id) << text.toStdString();

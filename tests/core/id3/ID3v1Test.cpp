@@ -204,4 +204,17 @@ TEST(ID3v1, EraseOfAFileWithoutATagLeavesItAlone) {
   EXPECT_FALSE(tag.Active());
 }
 
+TEST(ID3v1Text, Utf8OnlyWhenItHoldsAMultiByteCharacterAndDecodes) {
+  const std::pair<QByteArray, QString> cases[] = {
+      {"Bj\xC3\xB6rk", QString::fromUtf8("Björk")},  // UTF-8
+      {"Bj\xF6rk", QString::fromUtf8("Björk")},      // Windows-1252
+      {"\xE2\x80\x9CQuoted\xE2\x80\x9D", QString::fromUtf8("“Quoted”")},
+      {"Caf\xE9 \xC3", QString::fromUtf8("Café Ã")},      // not UTF-8 as a whole
+      {"\x93Quoted\x94", QString::fromUtf8("“Quoted”")},  // Windows-1252 quotes
+      {"Plain", QStringLiteral("Plain")},
+  };
+  for (const auto& [bytes, text] : cases)
+    EXPECT_EQ(ID3v1Text(bytes), text) << bytes.toHex().constData();
+}
+
 }  // namespace

@@ -86,8 +86,9 @@ TEST_P(ID3v2Peers, MutagenReadsWhatWeWrite) {
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(read["version"].toInt(), GetParam() == ifv2_4 ? 4 : 3);
   EXPECT_EQ(Strings(read["title"]), QStringList({QString::fromUtf8("Grüße ☃")}));
-  // The list is written with "/" between the names in every version.
-  EXPECT_EQ(Strings(read["artist"]), QStringList({"Alpha/Beta"}));
+  // Version 2.4 keeps the names apart with a zero, the older versions with "/".
+  EXPECT_EQ(Strings(read["artist"]),
+            GetParam() == ifv2_4 ? QStringList({"Alpha", "Beta"}) : QStringList({"Alpha/Beta"}));
   EXPECT_EQ(Strings(read["album"]), QStringList({"Album"}));
   EXPECT_EQ(Strings(read["track"]), QStringList({"3/12"}));
   EXPECT_EQ(Strings(read["genre"]), QStringList({"Rock"}));

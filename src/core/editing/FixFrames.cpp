@@ -1,0 +1,61 @@
+#include "editing/FixFrames.h"
+
+#include "editing/Fix.h"
+#include "id3/ID3FrameFind.h"
+#include "id3/ID3v2.h"
+
+void ConvertFramesToWriteVersion(TID3v2& tag) { tag.Frames().ChangeToVersion(tag.WriteVersion()); }
+
+void SetRecordingYear(TID3v2& tag, const QString& year) {
+  const int number = year.toInt();
+  if (number <= 0) {
+    RemoveAllFramesByID(tag, fiRecordingTime);
+    return;
+  }
+  if (tag.WriteVersion() != ive2_4) {
+    tag.Texts().SetYear(quint32(number));
+    return;
+  }
+  auto* frame = FindFrameOf<TID3TimestampFrame>(&tag, fiRecordingTime);
+  if (!frame) frame = dynamic_cast<TID3TimestampFrame*>(tag.AddFrame(fiRecordingTime));
+  if (!frame) return;
+  const QDateTime old = frame->Value();
+  if (!old.isValid()) {
+    frame->SetValue(QDateTime(QDate(number, 1, 1), QTime(0, 0)), TID3TimestampFrame::tpYear);
+  } else if (old.date().year() != number) {
+    frame->SetValue(QDateTime(ChangeYear(old, number).date(), old.time()), frame->Precision());
+  }
+}
+
+QString TrackWithTotal(const QString& oldTrack, const QString& number) {
+  const qsizetype slash = oldTrack.indexOf(u'/');
+  if (number.isEmpty() || number == u"0" || slash < 0) return number;
+  const QString total = oldTrack.mid(slash + 1).trimmed();
+  return total.isEmpty() ? number : number + u'/' + total;
+}
+
+void SetPlainComment(TID3v2& tag, const QString& text) {
+  TID3Frame* firstComment = tag.FindFirstFrame(fiComment);
+  const int position = firstComment ? firstComment->Index() : -1;
+  TID3ContentFrame* plain = nullptr;
+  for (TID3Frame* f = firstComment; f;) {
+    TID3Frame* next = tag.FindNextFrame(fiComment, f);
+    auto* comment = dynamic_cast<TID3ContentFrame*>(f);
+    if (comment && comment->Description().isEmpty()) {
+      if (plain)
+        tag.Frames().Delete(comment);
+      else
+        plain = comment;
+    }
+    f = next;
+  }
+  // No comment is written empty; the described ones stay.
+  if (text.isEmpty()) {
+    if (plain) tag.Frames().Delete(plain);
+    return;
+  }
+  if (!plain) plain = dynamic_cast<TID3ContentFrame*>(tag.AddFrame(fiComment));
+  if (!plain) return;
+  plain->SetText(text);
+  if (position >= 0) plain->SetIndex(position);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class TID3v2;
+
+// The parts of a fix that change single frames of the ID3v2 tag while keeping what the tag
+// already says beyond the values of the row.
+
+// Frames of another tag version than the one written become their counterparts in the written
+// version; a counterpart the tag already holds wins.
+void ConvertFramesToWriteVersion(TID3v2& tag);
+
+// The year in the year frame of the written version. A recording time keeps its precision
+// (and its month and day); a new one holds the year alone. An empty year removes the
+// recording time.
+void SetRecordingYear(TID3v2& tag, const QString& year);
+
+// The track number with the total of the old text ("3/10"); without a number, "0" alone.
+QString TrackWithTotal(const QString& oldTrack, const QString& number);
+
+// The comment without a description gets the text and goes before the other comments, which
+// are kept.
+void SetPlainComment(TID3v2& tag, const QString& text);
