@@ -49,8 +49,7 @@ TEST_F(MainWindowTest, BrowseFillsTheListAndEnablesCommands) {
   EXPECT_EQ(Column(form, 0), QStringList({"A - One.mp3", "b.mp3"}));
   EXPECT_EQ(Column(form, 3), QStringList({"No", "Yes"}));
   EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
-  for (const char* name : {"Export", "Find", "Fix", "Refresh", "Statistics"})
-    EXPECT_TRUE(form.Action(name)->isEnabled()) << name;
+  for (const char* name : {"Find", "Fix", "Refresh"}) EXPECT_TRUE(form.Action(name)->isEnabled()) << name;
   EXPECT_EQ(form.BrowseHistoryMenu()->actions().size(), 1);
 }
 

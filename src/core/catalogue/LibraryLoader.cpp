@@ -54,7 +54,8 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
 
 bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   if (OnStatus) OnStatus(QStringLiteral("Searching files"));
-  FFileFind.SetStartDir(FolderName);
+  // Locations are clean absolute paths: naming in Mixed mode decides by the folder's name.
+  FFileFind.SetStartDir(FolderName.contains(u';') ? FolderName : QDir::cleanPath(QDir(FolderName).absolutePath()));
   FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
   FFileFind.FileType = ftReadOnly | ftHidden | ftSystem | ftArchive | ftNormal;
   FFileFind.Recursive = FOptions.Recursive;
@@ -124,7 +125,11 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
       continue;
     }
     if (line.contains(QStringLiteral("#EXTM3U")) || line.contains(QStringLiteral("http://"))) continue;
-    const QString path = QFileInfo(line).isFile() ? line : folder + u'/' + line;
+    // A relative line names a file beside the playlist; the Location shows it without "..".
+    QString path = QDir::isAbsolutePath(line) ? line : folder + u'/' + line;
+    if (QDir::isRelativePath(line) && !QFileInfo(path).isFile() && QFileInfo(line).isFile())
+      path = QFileInfo(line).absoluteFilePath();
+    path = QDir::cleanPath(path);
     TMP3FileData* entry = Intake(path, false);
     TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr) : nullptr;
     if (!row) continue;

@@ -22,6 +22,11 @@ class IUserPrompt {
   // A folder or an existing file the user picks, starting at start; empty when cancelled.
   virtual QString AskFolder(const QString& start) = 0;
   virtual QString AskOpenFile(const QString& start, const QString& filter) = 0;
+  // The files a command could not handle, one line each with the reason, in a form the user
+  // can scroll, select and copy.
+  virtual void ShowFailures(const QString& caption, const QStringList& lines) {
+    MessageBox(pkError, caption, lines.join(u'\n'), pbOK);
+  }
 };
 
 // Answers every question with a fixed button and keeps the texts, for tests and batch runs.
@@ -32,10 +37,24 @@ class TRecordingPrompt : public IUserPrompt {
     Texts << text;
     return (buttons & FAnswer) ? FAnswer : static_cast<TPromptButton>(buttons & -buttons);
   }
-  QString AskFolder(const QString&) override { return Take(Folders); }
-  QString AskOpenFile(const QString&, const QString&) override { return Take(Files); }
+  QString AskFolder(const QString& start) override {
+    Starts << start;
+    return Take(Folders);
+  }
+  QString AskOpenFile(const QString& start, const QString&) override {
+    Starts << start;
+    return Take(Files);
+  }
+  void ShowFailures(const QString& caption, const QStringList& lines) override {
+    FailureCaptions << caption;
+    FailureLines << lines;
+  }
 
   QStringList Texts;
+  // Where the file and folder questions started.
+  QStringList Starts;
+  QStringList FailureCaptions;
+  QStringList FailureLines;
   // Answers to the folder and file questions, taken in order; empty when they run out.
   QStringList Folders;
   QStringList Files;

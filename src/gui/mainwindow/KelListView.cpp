@@ -5,11 +5,16 @@
 
 #include <QBrush>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace {
 
@@ -32,10 +37,31 @@ QVariant TKelListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows.Count()) return {};
   const TListRow& row = *FRows.At(index.row());
   if (role == Qt::DisplayRole) return ColumnText(row, index.column());
-  // Rows that need a fix are drawn in the grey-text colour.
   if (role == Qt::ForegroundRole && row.SubItems[siMismatch] == u"Yes")
-    return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+    return QBrush(MismatchTextColor(QGuiApplication::palette()));
   return {};
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor MismatchTextColor(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
+  // Half way from the text to the background, then closer to the text until it reads well.
+  for (double share = 0.5; share > 0; share -= 0.05) {
+    const QColor mixed = QColor::fromRgbF(float(text.redF() + (base.redF() - text.redF()) * share),
+                                          float(text.greenF() + (base.greenF() - text.greenF()) * share),
+                                          float(text.blueF() + (base.blueF() - text.blueF()) * share));
+    if (ContrastRatio(mixed, base) >= 4.6) return mixed;
+  }
+  return text;
 }
 
 QVariant TKelListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -83,6 +109,29 @@ void TKelListView::Sort(int ColumnIndex, bool SortAscending) {
 
 void TKelListView::SortAsIs() {
   if (FSortColumn >= 0) Sort(FSortColumn, FSortAscending);
+}
+
+void TKelListView::MarkUnsorted() {
+  FSortColumn = -1;
+  header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void TKelListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  // Find Next goes on from where the user is now, whether a click, a key or a search put it there.
+  if (current.isValid()) FFindStart = current.row();
+}
+
+bool TKelListView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.data().toString();
+  // Only a cut text needs its whole self in a tip.
+  if (!index.isValid() || fontMetrics().horizontalAdvance(text) + 8 <= visualRect(index).width())
+    return QTreeView::viewportEvent(event);
+  QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+  return true;
 }
 
 void TKelListView::HeaderClicked(int column) {

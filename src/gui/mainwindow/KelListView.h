@@ -8,6 +8,13 @@
 #include <QTreeView>
 
 class IUserPrompt;
+class QPalette;
+
+// The grey of rows that need a fix: between the text and the background, but never below a
+// contrast of 4.5:1 against the background, so the rows stay readable and do not look disabled.
+QColor MismatchTextColor(const QPalette& palette);
+// The contrast ratio of two colours (1 to 21).
+double ContrastRatio(const QColor& a, const QColor& b);
 class QDialog;
 class QLineEdit;
 
@@ -44,6 +51,8 @@ class TKelListView : public QTreeView {
 
   void Sort(int ColumnIndex, bool SortAscending);
   void SortAsIs();
+  // The rows are in no column's order (as a browse leaves them): no arrow in the header.
+  void MarkUnsorted();
   int SortColumn() const { return FSortColumn; }
   bool SortAscending() const { return FSortAscending; }
 
@@ -63,6 +72,8 @@ class TKelListView : public QTreeView {
 
  private:
   void HeaderClicked(int column);
+  bool viewportEvent(QEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   TKelListModel FModel;
   IUserPrompt* FPrompt;

@@ -21,6 +21,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QSet>
+#include <QDir>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -70,6 +73,31 @@ const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+// Commands whose work is not there yet: shown, but never enabled.
+const QSet<QString> kNotYetBuilt = {"Export",          "MP3val",        "MP3Gain",
+                                    "Mp3tag",          "Statistics",    "Update Data Files",
+                                    "Check for Updates", "Properties",  "Clear",
+                                    "Add Suffix To Title", "Lowercase Title", "Replace [] By () In Title",
+                                    "Set Genre To",    "Embed Cover Art"};
+
+// A caption that shows the value as it is: "&" would otherwise mark an accelerator.
+QString PlainCaption(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+// Long submenus (two hundred genres) scroll in one column instead of covering the screen.
+class TScrollingMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_Menu_Scrollable) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// A folder the file dialogs can start in: the candidate when it exists, else the home folder.
+QString StartFolder(const QString& candidate) {
+  return !candidate.isEmpty() && QFileInfo(candidate).isDir() ? candidate : QDir::homePath();
+}
+
 }  // namespace
 
 TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
@@ -100,6 +128,7 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     // setGeometry would take the position as the inside's and move the window each start.
     move(placement->Left, placement->Top);
     resize(placement->Width, placement->Height);
+    RememberNormalPlacement();
     if (placement->State == TFormPlacement::wsMaximized) setWindowState(Qt::WindowMaximized);
   } else if (const QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -115,7 +144,29 @@ TForm1::~TForm1() {
   TFormPlacement placement{height(), x(), y(), width(), TFormPlacement::wsNormal};
   if (isMaximized()) placement.State = TFormPlacement::wsMaximized;
   if (isMinimized()) placement.State = TFormPlacement::wsMinimized;
+  if (placement.State != TFormPlacement::wsNormal && FNormalPlacement.Width > 0) {
+    // The size and place the window goes back to when it is no longer maximized.
+    placement.Left = FNormalPlacement.Left;
+    placement.Top = FNormalPlacement.Top;
+    placement.Width = FNormalPlacement.Width;
+    placement.Height = FNormalPlacement.Height;
+  }
   FCore->Store.SetFormInfo(QStringLiteral("FormInfo\\Main Window"), placement);
+}
+
+void TForm1::RememberNormalPlacement() {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  FNormalPlacement = {height(), x(), y(), width(), TFormPlacement::wsNormal};
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  RememberNormalPlacement();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  RememberNormalPlacement();
 }
 
 IUserPrompt& TForm1::Prompt() { return FPromptOverride ? *FPromptOverride : *FPrompt; }
@@ -137,7 +188,7 @@ void TForm1::CreateActions() {
     action->setObjectName(QString::fromUtf8(command.Name));
     action->setToolTip(QString::fromUtf8(command.Name));
     action->setShortcut(command.Shortcut);
-    action->setEnabled(command.Enabled);
+    action->setEnabled(command.Enabled && !kNotYetBuilt.contains(QString::fromUtf8(command.Name)));
   }
   for (const auto& [name, icon] : kIcons) Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
   connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
@@ -149,7 +200,9 @@ void TForm1::CreateActions() {
   connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
-                        QStringLiteral("Sonarium %1").arg(QString::fromLatin1(kSonariumVersion)), pbOK);
+                        QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
+                            .arg(QString::fromLatin1(kSonariumVersion)),
+                        pbOK);
   });
   connect(Action("Release Notes"), &QAction::triggered, this, [] {
     const QString program = QCoreApplication::applicationFilePath();
@@ -225,21 +278,28 @@ void TForm1::CreatePopupMenu() {
     if (item == u"Clear" || item == u"Add Suffix To Title" || item == u"Set Genre To") {
       QMenu* sub = FPopup->addMenu(item);
       sub->menuAction()->setObjectName(item);
+      FPopupActions.insert(item, sub->menuAction());
+      auto* style = new TScrollingMenuStyle;
+      style->setParent(sub);
+      sub->setStyle(style);
       if (item == u"Clear") sub->addActions({sub->addAction("Comments"), sub->addAction("Cover Art"),
                                              sub->addAction("Genre"), sub->addAction("Title Suffix"),
                                              sub->addAction("Track Number")});
       continue;
     }
-    FPopup->addAction(item)->setObjectName(item);
+    QAction* action = FPopup->addAction(item);
+    action->setObjectName(item);
+    FPopupActions.insert(item, action);
   }
   FPopup->actions().first()->setFont([] {
     QFont bold;
     bold.setBold(true);
     return bold;
   }());
-  connect(findChild<QAction*>("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
-  connect(findChild<QAction*>("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
-  connect(findChild<QAction*>("Explore"), &QAction::triggered, this, [this] {
+  // The popup's own actions: the tool bar's of the same names work on every row.
+  connect(FPopupActions.value("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
+  connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
+  connect(FPopupActions.value("Explore"), &QAction::triggered, this, [this] {
     const QList<TListRow*> rows = FList->SelectedRows();
     if (!rows.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
   });
@@ -253,9 +313,8 @@ void TForm1::CreatePopupMenu() {
 void TForm1::UpdatePopupMenu() {
   const int selected = static_cast<int>(FList->SelectedRows().size());
   auto enable = [this](const char* name, bool on) {
-    for (QAction* action : FPopup->actions()) {
-      if (action->objectName() == QLatin1String(name)) action->setEnabled(on);
-    }
+    if (QAction* action = FPopupActions.value(QLatin1String(name)))
+      action->setEnabled(on && !kNotYetBuilt.contains(QLatin1String(name)));
   };
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
@@ -266,13 +325,12 @@ void TForm1::UpdatePopupMenu() {
     enable(name, selected > 0);
   // The choices follow the checked entries of the option lists, shown as the lists show them.
   auto fill = [this](const char* name, QList<TCheckItem> items) {
-    for (QAction* action : FPopup->actions()) {
-      if (action->objectName() != QLatin1String(name) || !action->menu()) continue;
-      action->menu()->clear();
-      SortCheckItems(items);
-      for (const TCheckItem& item : items)
-        if (item.Checked) action->menu()->addAction(item.Text);
-    }
+    QAction* action = FPopupActions.value(QLatin1String(name));
+    if (!action || !action->menu()) return;
+    action->menu()->clear();
+    SortCheckItems(items);
+    for (const TCheckItem& item : items)
+      if (item.Checked) action->menu()->addAction(PlainCaption(item.Text))->setData(item.Text);
   };
   fill("Add Suffix To Title", FCore->Options.Suffixes);
   fill("Set Genre To", FCore->Options.Genres);
@@ -350,7 +408,7 @@ void TForm1::ShowRows() { FList->Model().Reload(); }
 
 void TForm1::BrowseToolButtonClick() {
   const QString start = FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;
-  const QString folder = Prompt().AskFolder(start);
+  const QString folder = Prompt().AskFolder(StartFolder(start));
   if (folder.isEmpty()) return;
   FLastBrowseFolder = folder;
   BrowseMP3Folder(folder);
@@ -374,19 +432,18 @@ void TForm1::BrowseMP3Folder(const QString& FolderName) {
     FList->setFocus();
     FList->SelectRow(0);
   }
+  FList->MarkUnsorted();
   UpdateStatusBar();
+  if (!completed) FStatus->setText(FStatus->text() + QStringLiteral(" - stopped, the list is partial"));
+  FProgress->reset();
   SetBusy(false);
-  if (!loader.Failures().isEmpty()) {
-    QStringList lines;
-    for (const auto& failure : loader.Failures()) lines << failure.FileName + QStringLiteral(": ") + failure.Message;
-    Prompt().MessageBox(pkError, QStringLiteral("These files could not be read:\n") + lines.join(u'\n'), pbOK);
-  }
+  ReportFailures(QStringLiteral("These files could not be read:"), loader.Failures());
 }
 
 void TForm1::OpenToolButtonClick() {
   const QString start = FLastOpenFile.isEmpty() ? FCore->Options.MusicLibraryHomePath : ExtractFileDir(FLastOpenFile);
   const QString file = Prompt().AskOpenFile(
-      start, QStringLiteral("MP3 files (*.mp3);;M3U files (*.m3u);;All files (*)"));
+      StartFolder(start), QStringLiteral("MP3 files (*.mp3);;M3U files (*.m3u);;All files (*)"));
   if (file.isEmpty()) return;
   FLastOpenFile = file;
   FCore->State.Rows.Clear();
@@ -450,6 +507,9 @@ void TForm1::UpdateStatusBar() {
   Action("MP3Gain")->setEnabled(
       rows && toolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
   Action("Mp3tag")->setEnabled(rows && toolExists(o.MP3tagPath, "Mp3tag"));
+  for (const QString& name : kNotYetBuilt) {
+    if (QAction* action = Action(name)) action->setEnabled(false);
+  }
 }
 
 void TForm1::KelListView1Click() {
@@ -528,7 +588,19 @@ void TForm1::RunLongCommand(const QString& status, const std::function<void()>& 
   FList->Model().Reload();
   for (QAction* action : disabled) action->setEnabled(true);
   UpdateStatusBar();
+  FProgress->reset();
   QApplication::restoreOverrideCursor();
+  ReportFailures(QStringLiteral("These files could not be written:"), FCore->Fixer.Failures());
+}
+
+void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {
+  if (failures.isEmpty()) return;
+  QStringList lines;
+  for (const TFileFailure& failure : failures) {
+    lines << failure.FileName + QStringLiteral(": ") + failure.Message;
+    FCore->Log.SetLogText(caption + u' ' + lines.last());
+  }
+  Prompt().ShowFailures(caption, lines);
 }
 
 void TForm1::Fix1Click() {

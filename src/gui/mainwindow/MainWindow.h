@@ -2,6 +2,7 @@
 
 #include "application/SonariumCore.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -62,6 +63,8 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CreateActions();
@@ -75,6 +78,9 @@ class TForm1 : public QMainWindow {
   void UpdatePopupMenu();
   // The frame of the fix and refresh commands: cursor, tool bar, status text, progress.
   void RunLongCommand(const QString& status, const std::function<void()>& work);
+  // One dialog with every file a command could not handle, and the same lines in the log.
+  void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
+  void RememberNormalPlacement();
 
   std::unique_ptr<TSonariumCore> FCore;
   std::unique_ptr<TQtUserPrompt> FPrompt;
@@ -88,4 +94,6 @@ class TForm1 : public QMainWindow {
   QString FLastBrowseFolder;
   QString FLastOpenFile;
   TForm2* FOptionsDialog = nullptr;
+  QHash<QString, QAction*> FPopupActions;
+  TFormPlacement FNormalPlacement{};
 };

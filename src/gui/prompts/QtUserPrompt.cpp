@@ -1,8 +1,13 @@
 #include "prompts/QtUserPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& text, int buttons) {
   return MessageBox(kind, QApplication::applicationName(), text, buttons);
@@ -36,4 +41,24 @@ QString TQtUserPrompt::AskFolder(const QString& start) {
 
 QString TQtUserPrompt::AskOpenFile(const QString& start, const QString& filter) {
   return QFileDialog::getOpenFileName(FParent, QString(), start, filter);
+}
+
+void TQtUserPrompt::ShowFailures(const QString& caption, const QStringList& lines) {
+  QDialog dialog(FParent);
+  dialog.setWindowTitle(QApplication::applicationName());
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(caption, &dialog);
+  label->setTextFormat(Qt::PlainText);
+  layout->addWidget(label);
+  auto* text = new QPlainTextEdit(&dialog);
+  text->setObjectName(QStringLiteral("FailureList"));
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text->setPlainText(lines.join(u'\n'));
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  dialog.resize(720, 360);
+  dialog.exec();
 }

@@ -1,0 +1,247 @@
+// The window does what its menus say and tells the user what went wrong.
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "options/CheckLists.h"
+#include "prompts/UserPrompt.h"
+
+#include "WindowTestBase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowTruthTest : public TWindowTestBase {
+ protected:
+  WindowTruthTest() {
+    FForm = std::make_unique<TForm1>(Setup());
+    FForm->SetPrompt(&FPrompt);
+  }
+  TForm1& Form() { return *FForm; }
+  // The popup's entry of that caption, as a right click shows it.
+  QAction* PopupEntry(const QString& caption) {
+    for (QAction* action : Form().ListPopupMenu()->actions()) {
+      if (action->text() == caption) return action;
+    }
+    return nullptr;
+  }
+  void SelectOnly(int row) { Form().KelListView1().SelectRow(row); }
+  QString Caption(int row) { return Form().Core().State.Rows.At(row)->Caption; }
+
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(WindowTruthTest, ThePopupsFixAndRefreshWorkOnTheSelectedRows) {
+  Song("one.mp3", "Band", "One");
+  Song("two.mp3", "Band", "Two");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Form().StatusText(), QStringLiteral("2 file(s) - 2 mismatch(es)"));
+  SelectOnly(1);
+  QAction* fix = PopupEntry("Fix");
+  ASSERT_TRUE(fix && fix->isEnabled());
+  fix->trigger();
+  EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Two.mp3")));
+  EXPECT_TRUE(QFile::exists(FMusic.Path("one.mp3"))) << "a row that was not selected is left alone";
+  EXPECT_EQ(Form().StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+
+  QFile::remove(FMusic.Path("Band - Two.mp3"));
+  SelectOnly(1);
+  PopupEntry("Refresh")->trigger();
+  EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 1 mismatch(es)"));
+}
+
+TEST_F(WindowTruthTest, FilesAFixCouldNotWriteAreListedOnceAndLogged) {
+  FMusic.Write("notes.mp3", QByteArray("not music, only words\n").repeated(20));
+  FMusic.Write("empty.mp3", QByteArray());
+  Song("good.mp3", "Band", "Good");
+  Form().Core().Options.ForceFixStateToEnabled = true;
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  Form().Action("Fix")->trigger();
+  ASSERT_EQ(FPrompt.FailureCaptions, QStringList({"These files could not be written:"}));
+  EXPECT_EQ(FPrompt.FailureLines,
+            QStringList({FMusic.Path("empty.mp3") + ": no MPEG audio found",
+                         FMusic.Path("notes.mp3") + ": no MPEG audio found"}));
+  EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Good.mp3")));
+  const QByteArray log = TTestFolder::Read(FHome.Path("sonarium.log"));
+  EXPECT_TRUE(log.contains("notes.mp3: no MPEG audio found")) << log.toStdString();
+
+  // Once all is well, nothing is shown.
+  QFile::remove(FMusic.Path("notes.mp3"));
+  QFile::remove(FMusic.Path("empty.mp3"));
+  Form().Action("Refresh")->trigger();
+  FPrompt.FailureCaptions.clear();
+  FPrompt.FailureLines.clear();
+  Form().Action("Fix")->trigger();
+  EXPECT_TRUE(FPrompt.FailureCaptions.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
+}
+
+TEST_F(WindowTruthTest, ARenameFailureSaysWhy) {
+  Song("a.mp3", "Band", "Same");
+  Song("b.mp3", "Band", "Same");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  Form().Action("Fix")->trigger();
+  ASSERT_EQ(FPrompt.FailureLines.size(), 1);
+  EXPECT_EQ(FPrompt.FailureLines[0], FMusic.Path("b.mp3") + ": Cannot rename to \"" +
+                                         FMusic.Path("Band - Same.mp3") +
+                                         "\": a file of that name exists.");
+}
+
+TEST_F(WindowTruthTest, SubmenuCaptionsAreTheExactValuesInOneScrollingColumn) {
+  Song("a.mp3", "Band", "Song");
+  QList<TCheckItem> genres = {{"R&B", true}, {"Drum & Bass", true}};
+  for (int i = 0; i < 200; ++i)
+    genres.append({QStringLiteral("Genre %1").arg(i, 3, 10, QChar(u'0')), true});
+  Form().Core().Options.Genres = genres;
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  SelectOnly(0);
+  QMenu* submenu = PopupEntry("Set Genre To")->menu();
+  ASSERT_TRUE(submenu);
+  QStringList shown;
+  for (const QAction* action : submenu->actions())
+    shown << QString(action->text()).replace("&&", "&");
+  EXPECT_TRUE(shown.contains("R&B"));
+  EXPECT_TRUE(shown.contains("Drum & Bass"));
+  EXPECT_EQ(submenu->actions().size(), 202);
+  submenu->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  const int firstColumn = submenu->actionGeometry(submenu->actions().first()).x();
+  EXPECT_EQ(submenu->actionGeometry(submenu->actions().last()).x(), firstColumn);
+  EXPECT_LE(submenu->height(), QApplication::primaryScreen()->geometry().height());
+  submenu->hide();
+}
+
+TEST_F(WindowTruthTest, MismatchRowsReadWellOnLightAndDarkBackgrounds) {
+  struct Scheme {
+    const char* Name;
+    QColor Base, Text;
+  };
+  for (const Scheme& s : {Scheme{"light", Qt::white, Qt::black},
+                          Scheme{"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+                          Scheme{"grey", QColor(0xf0, 0xf0, 0xf0), QColor(0x30, 0x30, 0x30)}}) {
+    QPalette palette;
+    palette.setColor(QPalette::Base, s.Base);
+    palette.setColor(QPalette::Text, s.Text);
+    const QColor grey = MismatchTextColor(palette);
+    EXPECT_GE(ContrastRatio(grey, s.Base), 4.5) << s.Name;
+    EXPECT_NE(grey, s.Text) << s.Name << ": still told apart from the other rows";
+  }
+  Song("x.mp3", "Band", "Song");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  const QVariant brush = Form().KelListView1().Model().index(0, 0).data(Qt::ForegroundRole);
+  EXPECT_EQ(brush.value<QBrush>().color(), MismatchTextColor(QGuiApplication::palette()));
+}
+
+TEST_F(WindowTruthTest, FindNextGoesOnFromTheRowTheKeyboardMovedTo) {
+  Song("1.mp3", "Band", "match one");
+  Song("2.mp3", "Band", "other");
+  Song("3.mp3", "Band", "match two");
+  Song("4.mp3", "Band", "match three");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = Form().KelListView1();
+  list.SearchFor("match");
+  ASSERT_EQ(list.SelectedRows(), QList<TListRow*>({Form().Core().State.Rows.At(0)}));
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(&list, &end);
+  list.FindNext();
+  list.SearchFor("match");
+  EXPECT_EQ(list.SelectedRows(), QList<TListRow*>({Form().Core().State.Rows.At(3)}));
+}
+
+TEST_F(WindowTruthTest, UnmaximizingAfterARestartGivesBackTheNormalSize) {
+  {
+    TForm1 form(Setup());
+    form.show();
+    form.setGeometry(30, 40, 640, 420);
+    QApplication::processEvents();
+    form.showMaximized();
+    QApplication::processEvents();
+    form.close();
+  }
+  TForm1 form(Setup());
+  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+  form.show();
+  QApplication::processEvents();
+  form.showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(640, 420));
+}
+
+TEST_F(WindowTruthTest, TheDialogsStartAtHomeWhenTheMusicFolderIsMissing) {
+  Form().Core().Options.MusicLibraryHomePath = FHome.Path("no such folder/Music");
+  Form().Action("Browse")->trigger();
+  Form().Action("Open")->trigger();
+  EXPECT_EQ(FPrompt.Starts, QStringList({QDir::homePath(), QDir::homePath()}));
+}
+
+TEST_F(WindowTruthTest, TheSortArrowShowsOnlyWhenTheRowsAreInThatOrder) {
+  Song("b.mp3", "Band", "B");
+  Song("a.mp3", "Band", "A");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  QHeaderView* header = Form().KelListView1().header();
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  emit header->sectionClicked(0);
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+}
+
+TEST_F(WindowTruthTest, APlaylistGivesCleanLocations) {
+  Song("song.mp3", "Band", "Song");
+  QDir().mkpath(FMusic.Path("lists"));
+  const QString playlist = FMusic.Write("lists/list.m3u", "../song.mp3\n");
+  FPrompt.Files << playlist;
+  Form().Action("Open")->trigger();
+  ASSERT_EQ(Form().Core().State.Rows.Count(), 1);
+  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siLocation],
+            QDir::cleanPath(FMusic.Path(".")));
+}
+
+TEST_F(WindowTruthTest, ACutCellShowsItsWholeTextAsATip) {
+  const QString longTitle = QString("A title far too long for its column ").repeated(4).trimmed();
+  Song("a.mp3", "Band", longTitle);
+  Form().show();
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = Form().KelListView1();
+  const QRect cell = list.visualRect(list.Model().index(0, 5));
+  QHelpEvent tip(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(list.viewport(), &tip);
+  EXPECT_EQ(QToolTip::text(), longTitle);
+  QToolTip::hideText();
+}
+
+TEST_F(WindowTruthTest, AfterACommandTheProgressBarIsEmptyAndAStoppedBrowseSaysSo) {
+  for (int i = 0; i < 6; ++i) Song(QStringLiteral("song%1.mp3").arg(i), "Band", "Tune");
+  TRecordingPrompt yes(pbYes);
+  Form().SetPrompt(&yes);
+  QTimer::singleShot(0, &Form(), [this] { Form().KelListView1Click(); });
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_TRUE(Form().StatusText().endsWith(" - stopped, the list is partial"))
+      << Form().StatusText().toStdString();
+  Form().Action("Fix")->trigger();
+  EXPECT_EQ(Form().findChild<QProgressBar*>()->value(), -1);
+}
+
+TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
+  Song("x.mp3", "Band", "Song");
+  Form().Core().Options.MP3valPath = QDir::cleanPath(FMusic.Path("."));
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  for (const char* name : {"Export", "Statistics", "MP3val", "MP3Gain", "Mp3tag",
+                           "Update Data Files", "Check for Updates"})
+    EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
+  SelectOnly(0);
+  for (const char* caption : {"Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
+                              "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
+    EXPECT_FALSE(PopupEntry(caption)->isEnabled()) << caption;
+  EXPECT_TRUE(PopupEntry("Fix")->isEnabled());
+}
+
+}  // namespace
