@@ -1,4 +1,5 @@
 // The window does what its menus say and tells the user what went wrong.
+#include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -242,6 +243,44 @@ TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
                               "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
     EXPECT_FALSE(PopupEntry(caption)->isEnabled()) << caption;
   EXPECT_TRUE(PopupEntry("Fix")->isEnabled());
+}
+
+TEST_F(WindowTruthTest, EveryWayInOpensThePathsAlike) {
+  const QString song = Song("song.mp3", "Band", "Song");
+  const QString other = Song("Other/other.mp3", "Band", "Other");
+  const QString playlist = FMusic.Write("list.m3u", "Other/other.mp3\n");
+  const QStringList expected = {"song.mp3", "other.mp3"};
+  const auto captions = [this] {
+    QStringList names;
+    for (qsizetype i = 0; i < Form().Core().State.Rows.Count(); ++i) names << Caption(int(i));
+    return names;
+  };
+  Form().KelFileDrag1Drop({song, playlist});
+  EXPECT_EQ(captions(), expected) << "drop";
+  TForm2 options(Form());
+  options.HandleCommandLine({song, playlist});
+  EXPECT_EQ(captions(), expected) << "command line";
+  FPrompt.Files << playlist;
+  Form().Action("Open")->trigger();
+  EXPECT_EQ(captions(), QStringList({"other.mp3"})) << "Open";
+  Form().OpenHistoryMenu()->actions().constLast()->trigger();
+  EXPECT_EQ(captions(), QStringList({"song.mp3"})) << "history";
+  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siLocation],
+            QDir::cleanPath(FMusic.Path(".")));
+}
+
+TEST_F(WindowTruthTest, AnExceptionInALongCommandLeavesTheWindowUsable) {
+  Song("a.mp3", "Band", "Song");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_TRUE(Form().Action("Fix")->isEnabled());
+  Form().RunLongCommand(
+      QStringLiteral("Fixing files"), QStringLiteral("These files could not be written:"),
+      []() -> TCommandOutcome { throw EGeneralError(QStringLiteral("the disk went away")); });
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Form().Action("Fix")->isEnabled());
+  EXPECT_TRUE(Form().Action("Browse")->isEnabled());
+  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_EQ(FPrompt.FailureLines, QStringList({"the disk went away"}));
 }
 
 }  // namespace

@@ -36,6 +36,29 @@ struct TScanOptions {
                               "Keep files at most N folders deep (0: the folder itself).", "N"};
 };
 
+// Progress on a terminal as one line that keeps being rewritten; notices as lines of their own.
+class TConsoleProgress : public ICommandProgress {
+ public:
+  explicit TConsoleProgress(QTextStream& err) : FErr(err), FTerminal(::isatty(STDERR_FILENO)) {}
+  void Status(const QString& text) override { FStatus = text; }
+  void Progress(int step, int total) override {
+    if (FTerminal && (step % 64 == 0 || step == total))
+      FErr << '\r' << FStatus << ' ' << step << '/' << total << Qt::flush;
+  }
+  void Notice(const QString& text) override {
+    ClearLine();
+    FErr << "sonarium-cli: " << text << '\n' << Qt::flush;
+  }
+  void ClearLine() {
+    if (FTerminal) FErr << "\r\033[K" << Qt::flush;
+  }
+
+ private:
+  QTextStream& FErr;
+  bool FTerminal;
+  QString FStatus;
+};
+
 int Usage(const QString& message) {
   QTextStream(stderr) << "sonarium-cli: " << message << "\n"
                       << "Try 'sonarium-cli --help'.\n";
@@ -110,39 +133,29 @@ int RunCommand(const QStringList& arguments, bool fix) {
   }
 
   QTextStream err(stderr);
-  if (::isatty(STDERR_FILENO)) {
-    QString status;
-    core.Loader.OnStatus = [&status](const QString& text) { status = text; };
-    core.Loader.OnProgress = [&](int step, int total) {
-      if (step % 64 == 0 || step == total)
-        err << '\r' << status << ' ' << step << '/' << total << Qt::flush;
-    };
-  }
+  TConsoleProgress progress(err);
+  core.Loader.SetProgress(&progress);
+  core.Fixer.SetProgress(&progress);
   core.Loader.EventPump = nullptr;
-  core.Loader.Add(paths);
-  bool failed = !core.Loader.Failures().isEmpty();
-  for (const TLibraryLoader::TFailure& failure : core.Loader.Failures())
-    err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+  core.Fixer.EventPump = nullptr;
+  const auto report = [&err, &progress](const QList<TFileFailure>& failures) {
+    if (!failures.isEmpty()) progress.ClearLine();
+    for (const TFileFailure& failure : failures)
+      err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+    return !failures.isEmpty();
+  };
+  bool failed = report(core.Loader.Add(paths).Failures);
   if (fix && parser.isSet(dryRun)) {
-    if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
+    progress.ClearLine();
     PrintDryRun(core);
     err << StatusText(core.State) << '\n';
     return failed ? 1 : 0;
   }
   if (fix) {
     if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
-    core.Fixer.EventPump = nullptr;
-    core.Fixer.OnProgress = core.Loader.OnProgress;
-    core.Fixer.OnStatus = [&err](const QString& text) {
-      if (::isatty(STDERR_FILENO)) err << "\r\033[K";
-      err << "sonarium-cli: " << text << '\n' << Qt::flush;
-    };
-    core.Fixer.FixAll();
-    for (const TFixer::TFailure& failure : core.Fixer.Failures())
-      err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
-    failed = failed || !core.Fixer.Failures().isEmpty();
+    failed = report(core.Fixer.FixAll().Failures) || failed;
   }
-  if (::isatty(STDERR_FILENO)) err << "\r\033[K" << Qt::flush;
+  progress.ClearLine();
   PrintRows(core);
   err << StatusText(core.State) << '\n';
   return failed ? 1 : 0;

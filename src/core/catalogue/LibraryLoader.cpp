@@ -53,7 +53,7 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
 }
 
 bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
-  if (OnStatus) OnStatus(QStringLiteral("Searching files"));
+  if (FProgress) FProgress->Status(QStringLiteral("Searching files"));
   // Locations are clean absolute paths: naming in Mixed mode decides by the folder's name.
   FFileFind.SetStartDir(FolderName.contains(u';') ? FolderName : QDir::cleanPath(QDir(FolderName).absolutePath()));
   FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
@@ -77,8 +77,8 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   }
   const int total = static_cast<int>(files.size()) * 2;
   int step = 0;
-  if (OnProgress) OnProgress(0, total);
-  if (OnStatus) OnStatus(QStringLiteral("Processing files"));
+  if (FProgress) FProgress->Progress(0, total);
+  if (FProgress) FProgress->Status(QStringLiteral("Processing files"));
 
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return false;
@@ -90,7 +90,7 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
       stopped = true;
       break;
     }
-    if (OnProgress) OnProgress(++step, total);
+    if (FProgress) FProgress->Progress(++step, total);
     Intake(file, false);
   }
   // A stop in the first pass still shows what was read.
@@ -100,7 +100,7 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
       stopped = true;
       break;
     }
-    if (OnProgress) OnProgress(++step, total);
+    if (FProgress) FProgress->Progress(++step, total);
     DisplayMP3FileData(FState, FRules, FState.MP3FileDataList.At(i), false, nullptr);
   }
   return !stopped;
@@ -138,15 +138,21 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
   }
 }
 
-void TLibraryLoader::Drop(const QStringList& paths) {
+TCommandOutcome TLibraryLoader::Drop(const QStringList& paths) {
+  FFailures.clear();
   FState.Rows.Clear();
   FState.MismatchCount = 0;
-  Load(paths, false);
+  const bool completed = Load(paths, false);
+  return {completed, FFailures};
 }
 
-void TLibraryLoader::Add(const QStringList& paths) { Load(paths, true); }
+TCommandOutcome TLibraryLoader::Add(const QStringList& paths) {
+  FFailures.clear();
+  const bool completed = Load(paths, true);
+  return {completed, FFailures};
+}
 
-void TLibraryLoader::Load(const QStringList& paths, bool keep) {
+bool TLibraryLoader::Load(const QStringList& paths, bool keep) {
   for (QString path : paths) {
     // A relative name ("-rf.mp3") would leave the row without a folder, and a fix with nothing
     // to write to.
@@ -159,7 +165,8 @@ void TLibraryLoader::Load(const QStringList& paths, bool keep) {
     const QString ext = LowerCaseAZ(ExtractFileExt(path));
     if (ext == u".mp3") OpenMP3File(path);
     else if (ext == u".m3u") OpenM3UFile(path);
-    else if (QFileInfo(path).isDir())
-      Browse(path, keep);
+    else if (QFileInfo(path).isDir() && !Browse(path, keep))
+      return false;
   }
+  return true;
 }

@@ -3,6 +3,7 @@
 #include "catalogue/ApplicationState.h"
 #include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
+#include "prompts/CommandProgress.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,8 @@ class TLibraryLoader {
   TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
                  const TOptionValues& options);
 
-  // Called with the status text ("Searching files", "Processing files") and with the progress
-  // (step, maximum) of long work.
-  std::function<void(const QString&)> OnStatus;
-  std::function<void(int, int)> OnProgress;
+  // Told the status text ("Searching files", "Processing files") and the progress of long work.
+  void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ProcessPendingEvents;
 
   // Files whose tags could not be read, with the reason; the work went on without them.
@@ -40,15 +39,16 @@ class TLibraryLoader {
   void OpenM3UFile(const QString& FileName);
   // What a drop of these paths does: the rows are emptied, then each path is opened or browsed;
   // each folder browsed replaces what came before it. A relative path counts from the current
-  // folder.
-  void Drop(const QStringList& paths);
+  // folder. This is the one way in for every kind of path, from every place that opens
+  // something. False when a browse was stopped (the list is partial).
+  TCommandOutcome Drop(const QStringList& paths);
   // Opens or browses each path as a drop does, but every path adds to the rows: what a command
   // line naming several folders asks for. A file already listed gets no second row.
-  void Add(const QStringList& paths);
+  TCommandOutcome Add(const QStringList& paths);
 
  private:
   bool Browse(const QString& FolderName, bool keep);
-  void Load(const QStringList& paths, bool keep);
+  bool Load(const QStringList& paths, bool keep);
   TMP3FileData* Intake(const QString& fileName, bool enableFind);
 
   TApplicationState& FState;
@@ -57,4 +57,5 @@ class TLibraryLoader {
   const TOptionValues& FOptions;
   TNameRules FRules;
   QList<TFailure> FFailures;
+  ICommandProgress* FProgress = nullptr;
 };

@@ -168,7 +168,7 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
 bool TFixer::BeginWriting() {
   bool told = false;
   const auto waiting = [this, &told](const QString& text) {
-    if (!told && OnStatus) OnStatus(text);
+    if (!told && FProgress) FProgress->Notice(text);
     told = true;
     if (EventPump) EventPump();
     return !FState.Flags.StopRequested;
@@ -253,15 +253,19 @@ bool TFixer::RefreshMP3ListItem(TListRow* row) {
   return true;
 }
 
-bool TFixer::FixSelected(const QList<TListRow*>& rows) {
+TCommandOutcome TFixer::FixSelected(const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return false;
+  if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  if (!BeginWriting()) return true;
+  if (!BeginWriting()) return {false, FFailures};
   const TEndWriting endWriting{FWrite};
+  bool completed = true;
   int step = 0;
   for (TListRow* row : rows) {
-    if (!loop.NextPass()) break;
+    if (!loop.NextPass()) {
+      completed = false;
+      break;
+    }
     if (FState.AdvancedLibraryEnabled) {
       const QString prefix = row->SubItems[siArtist] + u'\t' + row->SubItems[siAlbumTitle];
       const QStringList& lines = FState.CurrentArtistsAlbumsGenresList.Lines();
@@ -273,50 +277,62 @@ bool TFixer::FixSelected(const QList<TListRow*>& rows) {
       }
     }
     FixMP3ListItem(row);
-    if (OnProgress) OnProgress(++step, int(rows.size()));
+    if (FProgress) FProgress->Progress(++step, int(rows.size()));
   }
   FState.StatisticsUpToDate = false;
-  return true;
+  return {completed, FFailures};
 }
 
-bool TFixer::FixAll() {
+TCommandOutcome TFixer::FixAll() {
   TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return false;
+  if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  if (!BeginWriting()) return true;
+  if (!BeginWriting()) return {false, FFailures};
   const TEndWriting endWriting{FWrite};
   FState.CurrentArtistsAlbumsGenresList.Clear();
   const qsizetype count = FState.Rows.Count();
+  bool completed = true;
   for (qsizetype i = 0; i < count && i < FState.Rows.Count(); ++i) {
-    if (!loop.NextPass()) break;
-    if (OnProgress) OnProgress(int(i + 1), int(count));
+    if (!loop.NextPass()) {
+      completed = false;
+      break;
+    }
+    if (FProgress) FProgress->Progress(int(i + 1), int(count));
     FixMP3ListItem(FState.Rows.At(i));
   }
-  return true;
+  return {completed, FFailures};
 }
 
-bool TFixer::RefreshSelected(const QList<TListRow*>& rows) {
+TCommandOutcome TFixer::RefreshSelected(const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return false;
+  if (!loop.Started()) return {false, {}};
+  bool completed = true;
   int step = 0;
   for (TListRow* row : rows) {
-    if (!loop.NextPass()) break;
+    if (!loop.NextPass()) {
+      completed = false;
+      break;
+    }
     RefreshMP3ListItem(row);
-    if (OnProgress) OnProgress(++step, int(rows.size()));
+    if (FProgress) FProgress->Progress(++step, int(rows.size()));
   }
   FState.StatisticsUpToDate = false;
-  return true;
+  return {completed, {}};
 }
 
-bool TFixer::RefreshAll() {
+TCommandOutcome TFixer::RefreshAll() {
   TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return false;
+  if (!loop.Started()) return {false, {}};
   const int total = int(FState.Rows.Count());
+  bool completed = true;
   int step = 0;
   for (qsizetype i = 0; i < FState.Rows.Count();) {
-    if (!loop.NextPass()) break;
-    if (OnProgress) OnProgress(++step, total);
+    if (!loop.NextPass()) {
+      completed = false;
+      break;
+    }
+    if (FProgress) FProgress->Progress(++step, total);
     if (RefreshMP3ListItem(FState.Rows.At(i))) ++i;
   }
-  return true;
+  return {completed, {}};
 }

@@ -3,6 +3,7 @@
 #include "catalogue/ApplicationState.h"
 #include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
+#include "prompts/CommandProgress.h"
 #include "components/WriteLock.h"
 #include "editing/WritePath.h"
 #include "id3/ID3FrameIDs.h"
@@ -38,11 +39,8 @@ class TFixer {
   TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
          TKelLogFile* log, const TOptionValues& options);
 
-  // Progress (step, maximum) and the pump of the stop protocol.
-  std::function<void(int, int)> OnProgress;
+  void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ProcessPendingEvents;
-  // A text for the user while the command waits (for another run's write lock).
-  std::function<void(const QString&)> OnStatus;
   // The lock the writing commands of one user share.
   QString WriteLockFile = DefaultWriteLockFile();
 
@@ -58,11 +56,12 @@ class TFixer {
   // False when the row was deleted because its file is gone.
   bool RefreshMP3ListItem(TListRow* row);
 
-  // The commands: the selected rows, or every row of the list. False when one is running.
-  bool FixSelected(const QList<TListRow*>& rows);
-  bool FixAll();
-  bool RefreshSelected(const QList<TListRow*>& rows);
-  bool RefreshAll();
+  // The commands: the selected rows, or every row of the list. Not completed when another
+  // long command was running, or when stopped.
+  TCommandOutcome FixSelected(const QList<TListRow*>& rows);
+  TCommandOutcome FixAll();
+  TCommandOutcome RefreshSelected(const QList<TListRow*>& rows);
+  TCommandOutcome RefreshAll();
 
  private:
   // Both tags of the file opened by the write path; false when one of them could not be
@@ -79,4 +78,5 @@ class TFixer {
   TNameRules FRules;
   TWritePath FWrite;
   QList<TFailure> FFailures;
+  ICommandProgress* FProgress = nullptr;
 };

@@ -2,10 +2,8 @@
 
 #include "application/SonariumCore.h"
 #include "components/KelCommonUnit.h"
-#include "components/ShellLink.h"
+#include "dialogs/OptionsHost.h"
 #include "dialogs/StringListEditor.h"
-#include "mainwindow/KelListView.h"
-#include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
 #include "options/Proxy.h"
 #include "prompts/UserPrompt.h"
@@ -91,8 +89,8 @@ void SetCheckListItems(QListWidget* list, QList<TCheckItem> items) {
   }
 }
 
-TForm2::TForm2(TForm1& form1, QWidget* parent)
-    : QDialog(parent ? parent : &form1), FForm1(form1), FCore(form1.Core()) {
+TForm2::TForm2(IOptionsHost& host, QWidget* parent)
+    : QDialog(parent ? parent : host.HostWidget()), FForm1(host), FCore(host.Core()) {
   setWindowTitle(QStringLiteral("Options"));
   PageControl1 = new QTabWidget(this);
   // Every tab stays in sight; the dialog grows to fit them.
@@ -130,7 +128,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent)
     return true;
   };
   ConnectButtons();
-  form1.SetOptionsDialog(this);
+  host.SetOptionsDialog(this);
 
   LoadOptionsFromRegistry();
   ActivateOptions();
@@ -443,11 +441,8 @@ void TForm2::ActivateOptions() {
   ControlsToValues();
   const TOptionValues& o = FCore.Options;
   FCore.FileFind.Recursive = o.Recursive;
-  TKelListView& list = FForm1.KelListView1();
   if (o.RememberColumnsSize) {
-    const QList<int> widths = FCore.Store.GetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"));
-    for (int column = 0; column < widths.size() && column < list.model()->columnCount(); ++column)
-      if (widths[column] > 0) list.setColumnWidth(column, widths[column]);
+    FForm1.ApplyColumnWidths(FCore.Store.GetListViewInfo(QStringLiteral("ListViewInfo\\Main Window")));
   } else {
     FCore.Store.DeleteKey(QStringLiteral("ListViewInfo"));
   }
@@ -472,19 +467,11 @@ void TForm2::Execute() {
 
 void TForm2::HandleCommandLine(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
-  for (QString argument : arguments) {
-    if (ExtractFileExt(argument).toLower() == QStringLiteral(".lnk"))
-      argument = ReadShellLinkTarget(argument);
-    const QString ext = ExtractFileExt(argument).toLower();
-    const QFileInfo info(argument);
-    if (ext == QStringLiteral(".mp3")) {
-      if (info.isFile()) FForm1.OpenMP3File(info.absoluteFilePath());
-    } else if (ext == QStringLiteral(".m3u")) {
-      if (info.isFile()) FForm1.OpenM3UFile(info.absoluteFilePath());
-    } else if (info.isDir()) {
-      FForm1.BrowseMP3Folder(info.absoluteFilePath());
-      break;
-    }
+  // Everything up to the first folder: that folder's files are the list.
+  QStringList paths;
+  for (const QString& argument : arguments) {
+    paths << argument;
+    if (QFileInfo(argument).isDir()) break;
   }
-  FForm1.UpdateStatusBar();
+  FForm1.OpenPaths(paths);
 }

@@ -14,7 +14,7 @@ class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class TForm1;
+class IOptionsHost;
 class TSonariumCore;
 
 // The Options dialog. It lives as long as the main window; its controls hold the options
@@ -24,7 +24,7 @@ class TForm2 : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm2(TForm1& form1, QWidget* parent = nullptr);
+  explicit TForm2(IOptionsHost& host, QWidget* parent = nullptr);
   ~TForm2() override;
 
   void LoadOptionsFromRegistry();
@@ -91,7 +91,7 @@ class TForm2 : public QDialog {
   void EditCheckList(QListWidget* list, const QString& caption);
   QString DataFileSource(const QString& key) const;
 
-  TForm1& FForm1;
+  IOptionsHost& FForm1;
   TSonariumCore& FCore;
   QMenu* FMenu = nullptr;
 };

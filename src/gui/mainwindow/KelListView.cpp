@@ -44,7 +44,9 @@ QVariant TKelListModel::data(const QModelIndex& index, int role) const {
 
 double ContrastRatio(const QColor& a, const QColor& b) {
   const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
   };
   const double la = luminance(a), lb = luminance(b);
@@ -56,16 +58,18 @@ QColor MismatchTextColor(const QPalette& palette) {
   const QColor text = palette.color(QPalette::Active, QPalette::Text);
   // Half way from the text to the background, then closer to the text until it reads well.
   for (double share = 0.5; share > 0; share -= 0.05) {
-    const QColor mixed = QColor::fromRgbF(float(text.redF() + (base.redF() - text.redF()) * share),
-                                          float(text.greenF() + (base.greenF() - text.greenF()) * share),
-                                          float(text.blueF() + (base.blueF() - text.blueF()) * share));
+    const QColor mixed =
+        QColor::fromRgbF(float(text.redF() + (base.redF() - text.redF()) * share),
+                         float(text.greenF() + (base.greenF() - text.greenF()) * share),
+                         float(text.blueF() + (base.blueF() - text.blueF()) * share));
     if (ContrastRatio(mixed, base) >= 4.6) return mixed;
   }
   return text;
 }
 
 QVariant TKelListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return ListColumnCaptions().value(section);
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    return ListColumnCaptions().value(section);
   return {};
 }
 
@@ -87,7 +91,8 @@ TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(-1, Qt::AscendingOrder);
-  for (int column = 0; column <= kListSubItemCount; ++column) setColumnWidth(column, kColumnWidths[column]);
+  for (int column = 0; column <= kListSubItemCount; ++column)
+    setColumnWidth(column, kColumnWidths[column]);
   connect(header(), &QHeaderView::sectionClicked, this, &TKelListView::HeaderClicked);
   connect(this, &QAbstractItemView::clicked, this, &TKelListView::ListClicked);
 }
@@ -102,8 +107,9 @@ void TKelListView::Sort(int ColumnIndex, bool SortAscending) {
   FModel.Reload();
   for (TListRow* row : selected) {
     const qsizetype at = FModel.Rows().IndexOf(row);
-    if (at >= 0) selectionModel()->select(FModel.index(int(at), 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (at >= 0)
+      selectionModel()->select(FModel.index(int(at), 0),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 }
 
@@ -142,7 +148,8 @@ QList<TListRow*> TKelListView::SelectedRows() const {
   QList<TListRow*> rows;
   if (!selectionModel()) return rows;
   QModelIndexList indexes = selectionModel()->selectedRows();
-  std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::sort(indexes.begin(), indexes.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   for (const QModelIndex& index : indexes) rows << FModel.Rows().At(index.row());
   return rows;
 }
@@ -191,10 +198,10 @@ void TKelListView::SearchFor(const QString& text) {
     FFindStart = 0;
     FFindOldStart = -1;
     FPrompt->MessageBox(pkInformation, QStringLiteral("Search Results"),
-                       QStringLiteral("Search string \"%1\" not found.").arg(text), pbOK);
+                        QStringLiteral("Search string \"%1\" not found.").arg(text), pbOK);
   } else {
     FPrompt->MessageBox(pkInformation, QStringLiteral("Search Results"),
-                       QStringLiteral("No more instances of \"%1\" found.").arg(text), pbOK);
+                        QStringLiteral("No more instances of \"%1\" found.").arg(text), pbOK);
   }
   setFocus();
 }

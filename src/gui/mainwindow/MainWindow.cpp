@@ -4,7 +4,6 @@
 #include "catalogue/ArtistGenreMemory.h"
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
-#include "components/ShellLink.h"
 #include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
@@ -14,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,9 +22,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProxyStyle>
-#include <QSet>
-#include <QDir>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -62,23 +61,81 @@ const TCommand kCommands[] = {
 
 // Tool bar pictures from the platform's style, so the bar matches the desktop's theme.
 const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
-    {"Browse", QStyle::SP_DirOpenIcon},          {"Open", QStyle::SP_FileIcon},
-    {"Export", QStyle::SP_DialogSaveButton},     {"Find", QStyle::SP_FileDialogContentsView},
-    {"Fix", QStyle::SP_DialogApplyButton},       {"Refresh", QStyle::SP_BrowserReload},
-    {"MP3val", QStyle::SP_DriveHDIcon},          {"MP3Gain", QStyle::SP_MediaVolume},
-    {"Mp3tag", QStyle::SP_FileDialogDetailedView}, {"Statistics", QStyle::SP_FileDialogInfoView},
-    {"Update Data Files", QStyle::SP_ArrowDown}, {"Options", QStyle::SP_ComputerIcon},
-    {"About", QStyle::SP_MessageBoxInformation}, {"Exit", QStyle::SP_DialogCloseButton},
+    {"Browse", QStyle::SP_DirOpenIcon},
+    {"Open", QStyle::SP_FileIcon},
+    {"Export", QStyle::SP_DialogSaveButton},
+    {"Find", QStyle::SP_FileDialogContentsView},
+    {"Fix", QStyle::SP_DialogApplyButton},
+    {"Refresh", QStyle::SP_BrowserReload},
+    {"MP3val", QStyle::SP_DriveHDIcon},
+    {"MP3Gain", QStyle::SP_MediaVolume},
+    {"Mp3tag", QStyle::SP_FileDialogDetailedView},
+    {"Statistics", QStyle::SP_FileDialogInfoView},
+    {"Update Data Files", QStyle::SP_ArrowDown},
+    {"Options", QStyle::SP_ComputerIcon},
+    {"About", QStyle::SP_MessageBoxInformation},
+    {"Exit", QStyle::SP_DialogCloseButton},
 };
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 // Commands whose work is not there yet: shown, but never enabled.
-const QSet<QString> kNotYetBuilt = {"Export",          "MP3val",        "MP3Gain",
-                                    "Mp3tag",          "Statistics",    "Update Data Files",
-                                    "Check for Updates", "Properties",  "Clear",
-                                    "Add Suffix To Title", "Lowercase Title", "Replace [] By () In Title",
-                                    "Set Genre To",    "Embed Cover Art"};
+const QSet<QString> kNotYetBuilt = {"Export",
+                                    "MP3val",
+                                    "MP3Gain",
+                                    "Mp3tag",
+                                    "Statistics",
+                                    "Update Data Files",
+                                    "Check for Updates",
+                                    "Properties",
+                                    "Clear",
+                                    "Add Suffix To Title",
+                                    "Lowercase Title",
+                                    "Replace [] By () In Title",
+                                    "Set Genre To",
+                                    "Embed Cover Art"};
+
+// The window's busy state for one long command, left however the command ends: the wait
+// cursor, the commands disabled, and the progress bar emptied afterwards.
+class TBusyFrame {
+ public:
+  TBusyFrame(QWidget& window, QProgressBar* bar) : FBar(bar) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QAction* action : window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!action->isEnabled() || action->objectName().isEmpty()) continue;
+      action->setEnabled(false);
+      FDisabled << action;
+    }
+  }
+  ~TBusyFrame() {
+    for (QAction* action : FDisabled) action->setEnabled(true);
+    FBar->reset();
+    QApplication::restoreOverrideCursor();
+  }
+  TBusyFrame(const TBusyFrame&) = delete;
+  TBusyFrame& operator=(const TBusyFrame&) = delete;
+
+ private:
+  QProgressBar* FBar;
+  QList<QAction*> FDisabled;
+};
+
+const QString kNotWritten = QStringLiteral("These files could not be written:");
+
+// The status and progress bars, as the core's long commands report to them.
+class TStatusBarProgress : public ICommandProgress {
+ public:
+  TStatusBarProgress(QLabel* status, QProgressBar* bar) : FStatus(status), FBar(bar) {}
+  void Status(const QString& text) override { FStatus->setText(text); }
+  void Progress(int step, int total) override {
+    FBar->setMaximum(std::max(total, 1));
+    FBar->setValue(step);
+  }
+
+ private:
+  QLabel* FStatus;
+  QProgressBar* FBar;
+};
 
 // A caption that shows the value as it is: "&" would otherwise mark an accelerator.
 QString PlainCaption(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
@@ -115,6 +172,9 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FProgress->setTextVisible(false);
   statusBar()->addWidget(FStatus, 1);
   statusBar()->addPermanentWidget(FProgress);
+  FBarProgress = std::make_unique<TStatusBarProgress>(FStatus, FProgress);
+  FCore->Loader.SetProgress(FBarProgress.get());
+  FCore->Fixer.SetProgress(FBarProgress.get());
   CreateActions();
   CreateMenusAndToolBar();
   CreatePopupMenu();
@@ -190,7 +250,8 @@ void TForm1::CreateActions() {
     action->setShortcut(command.Shortcut);
     action->setEnabled(command.Enabled && !kNotYetBuilt.contains(QString::fromUtf8(command.Name)));
   }
-  for (const auto& [name, icon] : kIcons) Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
+  for (const auto& [name, icon] : kIcons)
+    Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
   connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
   connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
@@ -206,7 +267,8 @@ void TForm1::CreateActions() {
   });
   connect(Action("Release Notes"), &QAction::triggered, this, [] {
     const QString program = QCoreApplication::applicationFilePath();
-    const QString notes = program.left(program.size() - ExtractFileExt(program).size()) + QStringLiteral(".txt");
+    const QString notes =
+        program.left(program.size() - ExtractFileExt(program).size()) + QStringLiteral(".txt");
     if (QFileInfo::exists(notes)) QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
   });
   auto* findNext = new QAction(this);
@@ -243,9 +305,15 @@ void TForm1::CreateMenusAndToolBar() {
 
   QToolBar* bar = addToolBar(QStringLiteral("Tools"));
   bar->setObjectName(QStringLiteral("ToolBar"));
-  const QStringList groups[] = {{"Browse", "Open"}, {"Export"}, {"Find"}, {"Fix", "Refresh"},
-                                {"MP3val", "MP3Gain", "Mp3tag"}, {"Statistics"},
-                                {"Update Data Files"}, {"Options"}, {"About", "Exit"}};
+  const QStringList groups[] = {{"Browse", "Open"},
+                                {"Export"},
+                                {"Find"},
+                                {"Fix", "Refresh"},
+                                {"MP3val", "MP3Gain", "Mp3tag"},
+                                {"Statistics"},
+                                {"Update Data Files"},
+                                {"Options"},
+                                {"About", "Exit"}};
   for (const QStringList& group : groups) {
     if (!bar->actions().isEmpty()) bar->addSeparator();
     for (const QString& name : group) {
@@ -267,9 +335,24 @@ void TForm1::CreateMenusAndToolBar() {
 
 void TForm1::CreatePopupMenu() {
   FPopup = new QMenu(this);
-  const QStringList items = {"Properties", "", "Fix", "Refresh", "", "Explore", "", "Mp3tag", "",
-                             "Clear", "", "Add Suffix To Title", "Lowercase Title",
-                             "Replace [] By () In Title", "", "Set Genre To", "", "Embed Cover Art"};
+  const QStringList items = {"Properties",
+                             "",
+                             "Fix",
+                             "Refresh",
+                             "",
+                             "Explore",
+                             "",
+                             "Mp3tag",
+                             "",
+                             "Clear",
+                             "",
+                             "Add Suffix To Title",
+                             "Lowercase Title",
+                             "Replace [] By () In Title",
+                             "",
+                             "Set Genre To",
+                             "",
+                             "Embed Cover Art"};
   for (const QString& item : items) {
     if (item.isEmpty()) {
       FPopup->addSeparator();
@@ -282,9 +365,10 @@ void TForm1::CreatePopupMenu() {
       auto* style = new TScrollingMenuStyle;
       style->setParent(sub);
       sub->setStyle(style);
-      if (item == u"Clear") sub->addActions({sub->addAction("Comments"), sub->addAction("Cover Art"),
-                                             sub->addAction("Genre"), sub->addAction("Title Suffix"),
-                                             sub->addAction("Track Number")});
+      if (item == u"Clear")
+        sub->addActions({sub->addAction("Comments"), sub->addAction("Cover Art"),
+                         sub->addAction("Genre"), sub->addAction("Title Suffix"),
+                         sub->addAction("Track Number")});
       continue;
     }
     QAction* action = FPopup->addAction(item);
@@ -301,7 +385,8 @@ void TForm1::CreatePopupMenu() {
   connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
   connect(FPopupActions.value("Explore"), &QAction::triggered, this, [this] {
     const QList<TListRow*> rows = FList->SelectedRows();
-    if (!rows.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
+    if (!rows.isEmpty())
+      QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
   });
   FList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -319,7 +404,8 @@ void TForm1::UpdatePopupMenu() {
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
   enable("Mp3tag", selected == 1);
-  enable("Fix", selected > 0 && (FCore->State.MismatchCount > 0 || FCore->Options.ForceFixStateToEnabled));
+  enable("Fix",
+         selected > 0 && (FCore->State.MismatchCount > 0 || FCore->Options.ForceFixStateToEnabled));
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
                            "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
     enable(name, selected > 0);
@@ -349,11 +435,13 @@ void TForm1::AddToHistory(QMenu* menu, const QString& path, bool browse) {
   if (!menu || path.isEmpty()) return;
   QAction* found = nullptr;
   for (QAction* action : menu->actions()) {
-    if (QString(action->text()).remove(u'&').compare(path, Qt::CaseInsensitive) == 0) found = action;
+    if (QString(action->text()).remove(u'&').compare(path, Qt::CaseInsensitive) == 0)
+      found = action;
   }
   if (!found) {
     auto* action = new QAction(path, menu);
-    connect(action, &QAction::triggered, this, [this, path, browse] { HistoryItemClicked(path, browse); });
+    connect(action, &QAction::triggered, this,
+            [this, path, browse] { HistoryItemClicked(path, browse); });
     menu->insertAction(menu->actions().value(0), action);
     if (menu->actions().size() > FCore->Options.RecentlyUsedFileList) delete menu->actions().last();
   } else if (menu->actions().first() != found) {
@@ -377,128 +465,76 @@ void TForm1::HistoryItemClicked(const QString& path, bool browse) {
     }
     return;
   }
-  if (browse) {
-    FLastBrowseFolder = path;
-    BrowseMP3Folder(path);
-    return;
-  }
-  FCore->State.Rows.Clear();
-  FCore->State.MismatchCount = 0;
-  FLastOpenFile = path;
-  const QString ext = LowerCaseAZ(ExtractFileExt(path));
-  if (ext == u".mp3") OpenMP3File(path);
-  else if (ext == u".m3u") OpenM3UFile(path);
-  ShowRows();
-  UpdateStatusBar();
-}
-
-void TForm1::SetBusy(bool busy) {
-  // At the end only Browse and Open come back; the others follow UpdateStatusBar.
-  if (busy) {
-    for (const char* name : {"Browse", "Open", "Export", "Fix", "Refresh"}) Action(name)->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    Action("Browse")->setEnabled(true);
-    Action("Open")->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-  }
+  OpenPaths({path});
 }
 
 void TForm1::ShowRows() { FList->Model().Reload(); }
 
 void TForm1::BrowseToolButtonClick() {
-  const QString start = FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;
+  const QString start =
+      FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;
   const QString folder = Prompt().AskFolder(StartFolder(start));
   if (folder.isEmpty()) return;
   FLastBrowseFolder = folder;
   BrowseMP3Folder(folder);
 }
 
-void TForm1::BrowseMP3Folder(const QString& FolderName) {
-  SetBusy(true);
-  AddToHistory(FBrowseHistory, FolderName, true);
-  TLibraryLoader& loader = FCore->Loader;
-  loader.ClearFailures();
-  loader.OnStatus = [this](const QString& text) { FStatus->setText(text); };
-  loader.OnProgress = [this](int step, int total) {
-    FProgress->setMaximum(std::max(total, 1));
-    FProgress->setValue(step);
-  };
-  FList->setUpdatesEnabled(false);
-  const bool completed = loader.BrowseMP3Folder(FolderName);
-  ShowRows();
-  FList->setUpdatesEnabled(true);
-  if (FCore->State.Rows.Count() > 0 && completed) {
+void TForm1::BrowseMP3Folder(const QString& FolderName) { OpenPaths({FolderName}); }
+
+void TForm1::OpenPaths(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const QString ext = LowerCaseAZ(ExtractFileExt(path));
+    if (ext == u".mp3" || ext == u".m3u") {
+      FLastOpenFile = path;
+      AddToHistory(FOpenHistory, path, false);
+    } else if (ext != u".lnk") {
+      FLastBrowseFolder = path;
+      AddToHistory(FBrowseHistory, path, true);
+    }
+  }
+  const TCommandOutcome outcome =
+      RunLongCommand(QString(), QStringLiteral("These files could not be read:"), [this, &paths] {
+        FList->setUpdatesEnabled(false);
+        const TCommandOutcome dropped = FCore->Loader.Drop(paths);
+        FList->setUpdatesEnabled(true);
+        FList->MarkUnsorted();
+        return dropped;
+      });
+  if (!outcome.Completed) {
+    FStatus->setText(FStatus->text() + QStringLiteral(" - stopped, the list is partial"));
+  } else if (FCore->State.Rows.Count() > 0) {
     FList->setFocus();
     FList->SelectRow(0);
   }
-  FList->MarkUnsorted();
-  UpdateStatusBar();
-  if (!completed) FStatus->setText(FStatus->text() + QStringLiteral(" - stopped, the list is partial"));
-  FProgress->reset();
-  SetBusy(false);
-  ReportFailures(QStringLiteral("These files could not be read:"), loader.Failures());
 }
 
 void TForm1::OpenToolButtonClick() {
-  const QString start = FLastOpenFile.isEmpty() ? FCore->Options.MusicLibraryHomePath : ExtractFileDir(FLastOpenFile);
+  const QString start =
+      FLastOpenFile.isEmpty() ? FCore->Options.MusicLibraryHomePath : ExtractFileDir(FLastOpenFile);
   const QString file = Prompt().AskOpenFile(
       StartFolder(start), QStringLiteral("MP3 files (*.mp3);;M3U files (*.m3u);;All files (*)"));
-  if (file.isEmpty()) return;
-  FLastOpenFile = file;
-  FCore->State.Rows.Clear();
-  FCore->State.MismatchCount = 0;
-  const QString ext = LowerCaseAZ(ExtractFileExt(file));
-  if (ext == u".mp3") OpenMP3File(file);
-  else if (ext == u".m3u") OpenM3UFile(file);
-  ShowRows();
-  UpdateStatusBar();
+  if (!file.isEmpty()) OpenPaths({file});
 }
 
-void TForm1::OpenMP3File(const QString& FileName) {
-  AddToHistory(FOpenHistory, FileName, false);
-  TListRow* row = FCore->Loader.OpenMP3File(FileName);
-  ShowRows();
-  if (!row) return;
-  FList->setFocus();
-  FList->SelectRow(int(FCore->State.Rows.IndexOf(row)));
-}
+void TForm1::OpenMP3File(const QString& FileName) { OpenPaths({FileName}); }
 
-void TForm1::OpenM3UFile(const QString& FileName) {
-  AddToHistory(FOpenHistory, FileName, false);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  FCore->Loader.OpenM3UFile(FileName);
-  QApplication::restoreOverrideCursor();
-  ShowRows();
-}
+void TForm1::OpenM3UFile(const QString& FileName) { OpenPaths({FileName}); }
 
-void TForm1::KelFileDrag1Drop(const QStringList& paths) {
-  FCore->State.Rows.Clear();
-  FCore->State.MismatchCount = 0;
-  for (QString path : paths) {
-    if (LowerCaseAZ(ExtractFileExt(path)) == u".lnk") path = ReadShellLinkTarget(path);
-    const QString ext = LowerCaseAZ(ExtractFileExt(path));
-    if (ext == u".mp3") {
-      FLastOpenFile = path;
-      OpenMP3File(path);
-    } else if (ext == u".m3u") {
-      FLastOpenFile = path;
-      OpenM3UFile(path);
-    } else if (QFileInfo(path).isDir()) {
-      FLastBrowseFolder = path;
-      BrowseMP3Folder(path);
-    }
-  }
-  ShowRows();
-  UpdateStatusBar();
+void TForm1::KelFileDrag1Drop(const QStringList& paths) { OpenPaths(paths); }
+
+void TForm1::ApplyColumnWidths(const QList<int>& widths) {
+  for (int column = 0; column < widths.size() && column < FList->model()->columnCount(); ++column)
+    if (widths[column] > 0) FList->setColumnWidth(column, widths[column]);
 }
 
 void TForm1::UpdateStatusBar() {
   const TApplicationState& state = FCore->State;
   const bool rows = state.Rows.Count() > 0;
   FStatus->setText(::StatusText(state));
-  for (const char* name : {"Export", "Find", "Refresh", "Statistics"}) Action(name)->setEnabled(rows);
-  Action("Fix")->setEnabled(state.MismatchCount > 0 || (FCore->Options.ForceFixStateToEnabled && rows));
+  for (const char* name : {"Export", "Find", "Refresh", "Statistics"})
+    Action(name)->setEnabled(rows);
+  Action("Fix")->setEnabled(state.MismatchCount > 0 ||
+                            (FCore->Options.ForceFixStateToEnabled && rows));
   const TOptionValues& o = FCore->Options;
   auto toolExists = [](const QString& folder, const char* program) {
     return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
@@ -537,12 +573,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
   TKelRegistryEnhanced& store = FCore->Store;
   if (FCore->Options.RememberColumnsSize) {
     QList<int> widths;
-    for (int column = 0; column <= kListSubItemCount; ++column) widths << FList->columnWidth(column);
+    for (int column = 0; column <= kListSubItemCount; ++column)
+      widths << FList->columnWidth(column);
     store.SetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"), widths);
   } else {
     store.DeleteKey(QStringLiteral("ListViewInfo"));
   }
-  store.SetValue(QStringLiteral("ApplicationPath"), WithSlash(QCoreApplication::applicationDirPath()));
+  store.SetValue(QStringLiteral("ApplicationPath"),
+                 WithSlash(QCoreApplication::applicationDirPath()));
   store.SetValue(QStringLiteral("Version"), QString::fromLatin1(kSonariumVersion));
   auto captions = [](const QMenu* menu) {
     QStringList list;
@@ -567,37 +605,30 @@ void TForm1::dropEvent(QDropEvent* event) {
   KelFileDrag1Drop(paths);
 }
 
-void TForm1::RunLongCommand(const QString& status, const std::function<void()>& work) {
-  if (FCore->State.Flags.Processing) return;  // one long command at a time
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QList<QAction*> commands = findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
-  QList<QAction*> disabled;
-  for (QAction* action : commands) {
-    if (action->isEnabled() && !action->objectName().isEmpty()) {
-      action->setEnabled(false);
-      disabled << action;
-    }
+TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& failureCaption,
+                                       const std::function<TCommandOutcome()>& work) {
+  if (FCore->State.Flags.Processing) return {false, {}};  // one long command at a time
+  TCommandOutcome outcome;
+  try {
+    const TBusyFrame busy(*this, FProgress);
+    if (!status.isEmpty()) FStatus->setText(status);
+    outcome = work();
+  } catch (const std::exception& error) {
+    outcome = {false, {{QString(), QString::fromLocal8Bit(error.what())}}};
   }
-  FStatus->setText(status);
-  FCore->Fixer.OnProgress = [this](int step, int total) {
-    FProgress->setMaximum(std::max(total, 1));
-    FProgress->setValue(step);
-  };
-  FCore->Fixer.OnStatus = [this](const QString& text) { FStatus->setText(text); };
-  work();
   FList->Model().Reload();
-  for (QAction* action : disabled) action->setEnabled(true);
   UpdateStatusBar();
-  FProgress->reset();
-  QApplication::restoreOverrideCursor();
-  ReportFailures(QStringLiteral("These files could not be written:"), FCore->Fixer.Failures());
+  ReportFailures(failureCaption, outcome.Failures);
+  return outcome;
 }
 
 void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {
   if (failures.isEmpty()) return;
   QStringList lines;
   for (const TFileFailure& failure : failures) {
-    lines << failure.FileName + QStringLiteral(": ") + failure.Message;
+    lines << (failure.FileName.isEmpty()
+                  ? failure.Message
+                  : failure.FileName + QStringLiteral(": ") + failure.Message);
     FCore->Log.SetLogText(caption + u' ' + lines.last());
   }
   Prompt().ShowFailures(caption, lines);
@@ -605,11 +636,13 @@ void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& f
 
 void TForm1::Fix1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
-  RunLongCommand(QStringLiteral("Fixing files"), [this, rows] { FCore->Fixer.FixSelected(rows); });
+  RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
+                 [this, rows] { return FCore->Fixer.FixSelected(rows); });
 }
 
 void TForm1::FixToolButtonClick() {
-  RunLongCommand(QStringLiteral("Fixing files"), [this] { FCore->Fixer.FixAll(); });
+  RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
+                 [this] { return FCore->Fixer.FixAll(); });
 }
 
 void TForm1::OptionsToolButtonClick() {
@@ -618,9 +651,11 @@ void TForm1::OptionsToolButtonClick() {
 
 void TForm1::Refresh1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
-  RunLongCommand(QStringLiteral("Refreshing files"), [this, rows] { FCore->Fixer.RefreshSelected(rows); });
+  RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
+                 [this, rows] { return FCore->Fixer.RefreshSelected(rows); });
 }
 
 void TForm1::RefreshToolButtonClick() {
-  RunLongCommand(QStringLiteral("Refreshing files"), [this] { FCore->Fixer.RefreshAll(); });
+  RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
+                 [this] { return FCore->Fixer.RefreshAll(); });
 }

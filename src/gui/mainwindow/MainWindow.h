@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/SonariumCore.h"
+#include "dialogs/OptionsHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -20,14 +21,19 @@ class IUserPrompt;
 
 // The main window: the list of catalogued files with its commands. The work itself is done
 // by the core (TSonariumCore); the window asks, shows and enables.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public IOptionsHost {
   Q_OBJECT
 
  public:
   explicit TForm1(const TSonariumCore::TSetup& setup = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  TSonariumCore& Core() { return *FCore; }
+  TSonariumCore& Core() override { return *FCore; }
+  QWidget* HostWidget() override { return this; }
+  void ApplyColumnWidths(const QList<int>& widths) override;
+  // Every way of opening things (Browse, Open, the history menus, a drop, the command line)
+  // ends here: the core's one entry for paths, framed by the cursor, progress and history.
+  void OpenPaths(const QStringList& paths) override;
   TKelListView& KelListView1() { return *FList; }
   QString StatusText() const;
   // The actions by their captions without "&" and "...", for the tests and the menus.
@@ -39,7 +45,7 @@ class TForm1 : public QMainWindow {
     UpdatePopupMenu();
     return FPopup;
   }
-  IUserPrompt& Prompt();
+  IUserPrompt& Prompt() override;
 
   void BrowseToolButtonClick();
   void BrowseMP3Folder(const QString& FolderName);
@@ -47,15 +53,19 @@ class TForm1 : public QMainWindow {
   void OpenMP3File(const QString& FileName);
   void OpenM3UFile(const QString& FileName);
   void KelFileDrag1Drop(const QStringList& paths);
-  void UpdateStatusBar();
+  void UpdateStatusBar() override;
   void KelListView1Click();
   void Fix1Click();
   void FixToolButtonClick();
   void Refresh1Click();
-  void RefreshToolButtonClick();
+  void RefreshToolButtonClick() override;
   void OptionsToolButtonClick();
   // The Options dialog registers itself here when it is created.
-  void SetOptionsDialog(TForm2* dialog) { FOptionsDialog = dialog; }
+  void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
+  // The frame of every long command: cursor, commands, status text and progress, put back
+  // however the work ends; then the files it could not handle are listed under the caption.
+  TCommandOutcome RunLongCommand(const QString& status, const QString& failureCaption,
+                                 const std::function<TCommandOutcome()>& work);
   // For tests: the prompt the window asks through (the window's own by default).
   void SetPrompt(IUserPrompt* prompt);
 
@@ -73,11 +83,8 @@ class TForm1 : public QMainWindow {
   void RestoreHistory(QMenu* menu, const QString& key, bool browse);
   void AddToHistory(QMenu* menu, const QString& path, bool browse);
   void HistoryItemClicked(const QString& path, bool browse);
-  void SetBusy(bool busy);
   void ShowRows();
   void UpdatePopupMenu();
-  // The frame of the fix and refresh commands: cursor, tool bar, status text, progress.
-  void RunLongCommand(const QString& status, const std::function<void()>& work);
   // One dialog with every file a command could not handle, and the same lines in the log.
   void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
   void RememberNormalPlacement();
@@ -96,4 +103,5 @@ class TForm1 : public QMainWindow {
   TForm2* FOptionsDialog = nullptr;
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
+  std::unique_ptr<ICommandProgress> FBarProgress;
 };

@@ -15,14 +15,16 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& text, i
 
 TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption,
                                         const QString& text, int buttons) {
-  const QMessageBox::Icon icon = kind == pkError     ? QMessageBox::Critical
-                                 : kind == pkWarning ? QMessageBox::Warning
+  const QMessageBox::Icon icon = kind == pkError         ? QMessageBox::Critical
+                                 : kind == pkWarning     ? QMessageBox::Warning
                                  : kind == pkInformation ? QMessageBox::Information
                                                          : QMessageBox::Question;
   QMessageBox box(icon, caption, text, QMessageBox::NoButton, FParent);
   box.setTextFormat(Qt::PlainText);
   const std::pair<TPromptButton, QMessageBox::StandardButton> map[] = {
-      {pbOK, QMessageBox::Ok}, {pbYes, QMessageBox::Yes}, {pbNo, QMessageBox::No},
+      {pbOK, QMessageBox::Ok},
+      {pbYes, QMessageBox::Yes},
+      {pbNo, QMessageBox::No},
       {pbCancel, QMessageBox::Cancel}};
   for (const auto& [ours, theirs] : map) {
     if (buttons & ours) box.addButton(theirs);
@@ -35,8 +37,7 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption
 }
 
 QString TQtUserPrompt::AskFolder(const QString& start) {
-  return QFileDialog::getExistingDirectory(FParent, QString(), start,
-                                           QFileDialog::ShowDirsOnly);
+  return QFileDialog::getExistingDirectory(FParent, QString(), start, QFileDialog::ShowDirsOnly);
 }
 
 QString TQtUserPrompt::AskOpenFile(const QString& start, const QString& filter) {
