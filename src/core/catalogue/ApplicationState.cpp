@@ -10,6 +10,5 @@ TApplicationState::TApplicationState(const QLocale& locale)
 
 void TApplicationState::ClearCatalogue() {
   Rows.Clear();
-  MismatchCount = 0;
   MP3FileDataList.ClearMP3FileDataList();
 }

@@ -31,7 +31,8 @@ class TApplicationState {
   TSortedTextList CurrentArtistsAlbumsGenresList;
   TListRows Rows;
 
-  int MismatchCount = 0;
+  // The status bar's count of rows that need a fix.
+  int MismatchCount() const { return Rows.MismatchCount(); }
   TProcessingFlags Flags;
   bool StatisticsUpToDate = false;
   bool AdvancedLibraryEnabled = false;

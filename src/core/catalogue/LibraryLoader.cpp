@@ -101,14 +101,14 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
       break;
     }
     if (FProgress) FProgress->Progress(++step, total);
-    DisplayMP3FileData(FState, FRules, FState.MP3FileDataList.At(i), false, nullptr);
+    DisplayMP3FileData(FState, FRules, FState.MP3FileDataList.At(i), false, nullptr, false);
   }
   return !stopped;
 }
 
 TListRow* TLibraryLoader::OpenMP3File(const QString& FileName) {
   TMP3FileData* entry = Intake(FileName, true);
-  return entry ? DisplayMP3FileData(FState, FRules, entry, true, nullptr) : nullptr;
+  return entry ? DisplayMP3FileData(FState, FRules, entry, true, nullptr, false) : nullptr;
 }
 
 void TLibraryLoader::OpenM3UFile(const QString& FileName) {
@@ -131,7 +131,7 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
       path = QFileInfo(line).absoluteFilePath();
     path = QDir::cleanPath(path);
     TMP3FileData* entry = Intake(path, false);
-    TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr) : nullptr;
+    TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr, false) : nullptr;
     if (!row) continue;
     if (row->SubItems[siArtist].isEmpty()) row->SubItems[siArtist] = artist;
     if (row->SubItems[siTitle].isEmpty()) row->SubItems[siTitle] = title;
@@ -141,7 +141,6 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
 TCommandOutcome TLibraryLoader::Drop(const QStringList& paths) {
   FFailures.clear();
   FState.Rows.Clear();
-  FState.MismatchCount = 0;
   const bool completed = Load(paths, false);
   return {completed, FFailures};
 }

@@ -1,8 +1,16 @@
 #include "catalogue/ListRows.h"
 
 TListRow* TListRows::Add(TListRow row) {
+  if (row.Mismatch) ++FMismatchCount;
+  row.SubItems[siMismatch] = row.Mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
   FRows.push_back(std::make_unique<TListRow>(std::move(row)));
   return FRows.back().get();
+}
+
+void TListRows::SetMismatch(TListRow* row, bool mismatch) {
+  if (row->Mismatch != mismatch) FMismatchCount += mismatch ? 1 : -1;
+  row->Mismatch = mismatch;
+  row->SubItems[siMismatch] = mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 TListRow* TListRows::FindMP3ListItem(const TMP3FileData* entry) const {
@@ -28,5 +36,7 @@ void TListRows::Reorder(const std::vector<qsizetype>& order) {
 
 void TListRows::Remove(const TListRow* row) {
   const qsizetype at = IndexOf(row);
-  if (at >= 0) FRows.erase(FRows.begin() + at);
+  if (at < 0) return;
+  if (row->Mismatch) --FMismatchCount;
+  FRows.erase(FRows.begin() + at);
 }

@@ -31,6 +31,11 @@ struct TListRow {
   std::array<QString, kListSubItemCount> SubItems;
   TMP3FileData* Data = nullptr;  // the entry shown; the catalogue owns it
   bool Selected = false;
+  // Whether the row needs a fix; the Mismatch column shows it. Set through TListRows so the
+  // count stays right.
+  bool Mismatch = false;
+  // The type of the front cover the file holds, empty without one; the Cover Art column shows it.
+  QString CoverMime;
 };
 
 class TListRows {
@@ -38,7 +43,13 @@ class TListRows {
   TListRow* Add(TListRow row);
   qsizetype Count() const { return static_cast<qsizetype>(FRows.size()); }
   TListRow* At(qsizetype index) const { return FRows.at(index).get(); }
-  void Clear() { FRows.clear(); }
+  void Clear() {
+    FRows.clear();
+    FMismatchCount = 0;
+  }
+  // The rows that need a fix, as the status bar counts them.
+  int MismatchCount() const { return FMismatchCount; }
+  void SetMismatch(TListRow* row, bool mismatch);
 
   // The first row that shows entry, or null.
   TListRow* FindMP3ListItem(const TMP3FileData* entry) const;
@@ -51,4 +62,5 @@ class TListRows {
  private:
   // Rows are held by pointer so that a handle stays valid while the list is re-sorted.
   std::vector<std::unique_ptr<TListRow>> FRows;
+  int FMismatchCount = 0;
 };

@@ -3,7 +3,8 @@
 #include "components/KelCommonUnit.h"
 
 TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
-                             TMP3FileData* AMP3FileData, bool EnableFind, TListRow* AMP3ListItem) {
+                             TMP3FileData* AMP3FileData, bool EnableFind, TListRow* AMP3ListItem,
+                             bool ComputeName) {
   if (!AMP3FileData) return nullptr;
   TListRow* row = AMP3ListItem;
   if (!row && EnableFind) row = state.Rows.FindMP3ListItem(AMP3FileData);
@@ -15,10 +16,11 @@ TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
   row->Caption = ExtractFileName(fileName);
   auto& s = row->SubItems;
   s[siLocation] = ExtractFileDir(fileName);
-  s[siComputedMP3Name] = rules.BuildMP3Name(tags, rules.GetMP3NameComputingMode(tags, fileName));
-  const bool mismatch = row->Caption != s[siComputedMP3Name] || AMP3FileData->MP3Mismatch;
-  s[siMismatch] = mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
-  if (mismatch) ++state.MismatchCount;
+  if (ComputeName)
+    AMP3FileData->ComputedMP3Name =
+        rules.BuildMP3Name(tags, rules.GetMP3NameComputingMode(tags, fileName));
+  s[siComputedMP3Name] = AMP3FileData->ComputedMP3Name;
+  state.Rows.SetMismatch(row, row->Caption != s[siComputedMP3Name] || AMP3FileData->MP3Mismatch);
   s[siArtist] = tags.Artist;
   s[siTitle] = tags.Title;
   s[siTrackNumber] = tags.TrackNumber;
@@ -27,9 +29,22 @@ TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
   s[siGenre] = tags.Genre;
   s[siComments] = tags.Comment;
   s[siCoverArt] = tags.CoverArt;
+  row->CoverMime = CoverMimeOf(tags.CoverArt);
   return row;
 }
 
 QString StatusText(const TApplicationState& state) {
-  return QStringLiteral("%1 file(s) - %2 mismatch(es)").arg(state.Rows.Count()).arg(state.MismatchCount);
+  return QStringLiteral("%1 file(s) - %2 mismatch(es)")
+      .arg(state.Rows.Count())
+      .arg(state.MismatchCount());
+}
+
+QString CoverArtText(const QString& mime) {
+  return mime.isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes (") + mime + u')';
+}
+
+QString CoverMimeOf(const QString& coverArtText) {
+  if (!coverArtText.startsWith(QStringLiteral("Yes (")) || !coverArtText.endsWith(u')'))
+    return QString();
+  return coverArtText.mid(5, coverArtText.size() - 6);
 }

@@ -5,9 +5,14 @@
 
 // Shows an entry as a row: the row given, else (with EnableFind) the row already showing the
 // entry, else a new row at the end. The window and the command line both build rows here, so
-// they can never disagree about one. Returns the row, or null without an entry.
+// they can never disagree about one. Returns the row, or null without an entry. ComputeName
+// false takes the entry's computed name as intake just made it, instead of making it again.
 TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
-                             TMP3FileData* AMP3FileData, bool EnableFind, TListRow* AMP3ListItem);
+                             TMP3FileData* AMP3FileData, bool EnableFind, TListRow* AMP3ListItem,
+                             bool ComputeName = true);
 
 // "12 file(s) - 3 mismatch(es)".
 QString StatusText(const TApplicationState& state);
+// The Cover Art column for a cover's MIME type ("Yes (image/jpeg)", or "No" without one), and back.
+QString CoverArtText(const QString& mime);
+QString CoverMimeOf(const QString& coverArtText);

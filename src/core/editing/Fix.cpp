@@ -226,11 +226,10 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   entry.ComputedMP3Name = computed;
   if (moved) {
     row->Caption = computed;
-    if (row->SubItems[siMismatch] == u"Yes") --FState.MismatchCount;
-    row->SubItems[siMismatch] = QStringLiteral("No");
+    FState.Rows.SetMismatch(row, false);
     entry.MP3Mismatch = false;
-    row->SubItems[siCoverArt] =
-        mime.isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes (") + mime + u')';
+    row->CoverMime = mime;
+    row->SubItems[siCoverArt] = CoverArtText(mime);
     entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
     if (FOptions.PreserveFileDateTime) {
       QFile file(entry.FileName);
@@ -243,8 +242,6 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
 
 bool TFixer::RefreshMP3ListItem(TListRow* row) {
   if (!row) return false;
-  // The count follows the rows' "Yes": a row that goes, or is shown again, gives its one back.
-  if (row->SubItems[siMismatch] == u"Yes") --FState.MismatchCount;
   if (!row->Data || !QFileInfo(row->Data->FileName).isFile()) {
     FState.Rows.Remove(row);
     return false;

@@ -37,7 +37,7 @@ QVariant TKelListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows.Count()) return {};
   const TListRow& row = *FRows.At(index.row());
   if (role == Qt::DisplayRole) return ColumnText(row, index.column());
-  if (role == Qt::ForegroundRole && row.SubItems[siMismatch] == u"Yes")
+  if (role == Qt::ForegroundRole && row.Mismatch)
     return QBrush(MismatchTextColor(QGuiApplication::palette()));
   return {};
 }

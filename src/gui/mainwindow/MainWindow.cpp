@@ -405,7 +405,7 @@ void TForm1::UpdatePopupMenu() {
   enable("Explore", selected == 1);
   enable("Mp3tag", selected == 1);
   enable("Fix",
-         selected > 0 && (FCore->State.MismatchCount > 0 || FCore->Options.ForceFixStateToEnabled));
+         selected > 0 && (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
                            "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
     enable(name, selected > 0);
@@ -533,7 +533,7 @@ void TForm1::UpdateStatusBar() {
   FStatus->setText(::StatusText(state));
   for (const char* name : {"Export", "Find", "Refresh", "Statistics"})
     Action(name)->setEnabled(rows);
-  Action("Fix")->setEnabled(state.MismatchCount > 0 ||
+  Action("Fix")->setEnabled(state.MismatchCount() > 0 ||
                             (FCore->Options.ForceFixStateToEnabled && rows));
   const TOptionValues& o = FCore->Options;
   auto toolExists = [](const QString& folder, const char* program) {

@@ -10,7 +10,7 @@ TEST(ApplicationState, StartsEmptyWithFlagsDown) {
   EXPECT_TRUE(state.ArtistsAlbumsGenresList.isEmpty());
   EXPECT_EQ(state.ArtistGenreList.Count(), 0);
   EXPECT_EQ(state.CurrentArtistsAlbumsGenresList.Count(), 0);
-  EXPECT_EQ(state.MismatchCount, 0);
+  EXPECT_EQ(state.MismatchCount(), 0);
   EXPECT_FALSE(state.Flags.Processing);
   EXPECT_FALSE(state.Flags.StopRequested);
   EXPECT_FALSE(state.AdvancedLibraryEnabled);
@@ -20,12 +20,13 @@ TEST(ApplicationState, ClearCatalogueRemovesRowsWithTheirEntries) {
   TApplicationState state;
   auto entry = std::make_unique<TMP3FileData>();
   TMP3FileData* shown = state.MP3FileDataList.Add(std::move(entry));
-  state.Rows.Add({"x.mp3", {}, shown, true});
-  state.MismatchCount = 1;
+  TListRow* row = state.Rows.Add({"x.mp3", {}, shown, true});
+  state.Rows.SetMismatch(row, true);
+  ASSERT_EQ(state.MismatchCount(), 1);
   state.ClearCatalogue();
   EXPECT_EQ(state.Rows.Count(), 0);
   EXPECT_TRUE(state.MP3FileDataList.IsEmpty());
-  EXPECT_EQ(state.MismatchCount, 0);
+  EXPECT_EQ(state.MismatchCount(), 0);
 }
 
 TEST(ApplicationState, CurrentAssociationsKeepOneLinePerArtistAlbumGenre) {
@@ -36,6 +37,22 @@ TEST(ApplicationState, CurrentAssociationsKeepOneLinePerArtistAlbumGenre) {
   current.Add(ArtistAlbumGenreLine("queen", "JAZZ", "rock"));
   ASSERT_EQ(current.Count(), 1);
   EXPECT_EQ(current.At(0), QStringLiteral("Queen\tJazz|Rock"));
+}
+
+TEST(ApplicationState, TheRowsKeepTheirMismatchCount) {
+  TApplicationState state;
+  TListRow* a = state.Rows.Add({"a.mp3", {}, nullptr, false, true});
+  TListRow* b = state.Rows.Add({"b.mp3", {}, nullptr, false, false});
+  EXPECT_EQ(state.MismatchCount(), 1);
+  state.Rows.SetMismatch(b, true);
+  state.Rows.SetMismatch(b, true);
+  EXPECT_EQ(state.MismatchCount(), 2);
+  EXPECT_EQ(b->SubItems[siMismatch], QStringLiteral("Yes"));
+  state.Rows.Remove(a);
+  EXPECT_EQ(state.MismatchCount(), 1);
+  state.Rows.SetMismatch(b, false);
+  EXPECT_EQ(state.MismatchCount(), 0);
+  EXPECT_EQ(b->SubItems[siMismatch], QStringLiteral("No"));
 }
 
 }  // namespace

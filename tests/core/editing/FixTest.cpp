@@ -37,7 +37,7 @@ TEST_F(FixTest, WritesNormalValuesAndRenames) {
   ASSERT_TRUE(QFile::exists(target));
   EXPECT_EQ(row->Caption, QStringLiteral("Queen - Opera - 01 - Bohemian Rhapsody.mp3"));
   EXPECT_EQ(row->SubItems[siMismatch], QStringLiteral("No"));
-  EXPECT_EQ(FCore->State.MismatchCount, 0);
+  EXPECT_EQ(FCore->State.MismatchCount(), 0);
   TID3v2& tag = Reopen(target);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Bohemian Rhapsody"));
   EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"Queen"}));
@@ -117,7 +117,7 @@ TEST_F(FixTest, ColliderKeepsItsNameAndBothFilesSurvive) {
   TListRow* second = FCore->State.Rows.At(1);
   EXPECT_EQ(second->SubItems[siMismatch], QStringLiteral("Yes"));
   EXPECT_TRUE(QFile::exists(second->Data->FileName));
-  EXPECT_EQ(FCore->State.MismatchCount, 1);
+  EXPECT_EQ(FCore->State.MismatchCount(), 1);
   EXPECT_EQ(FCore->Fixer.Failures().size(), 1);
 }
 
@@ -138,7 +138,7 @@ TEST_F(FixTest, RefreshDropsRowsOfDeletedFiles) {
   FCore->Fixer.RefreshAll();
   ASSERT_EQ(FCore->State.Rows.Count(), 2);
   EXPECT_EQ(FCore->State.Rows.At(1)->SubItems[siComputedMP3Name], QStringLiteral("03 - Three.mp3"));
-  EXPECT_EQ(FCore->State.MismatchCount, 2);
+  EXPECT_EQ(FCore->State.MismatchCount(), 2);
   EXPECT_EQ(FCore->State.MP3FileDataList.Count(), 3) << "the entry stays in the catalogue";
 }
 

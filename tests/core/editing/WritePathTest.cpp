@@ -144,7 +144,7 @@ TEST_F(WritePathTest, AFileWhoseTagsCouldNotBeWrittenKeepsItsName) {
   EXPECT_EQ(TTestFolder::Read(path), before);
   EXPECT_EQ(row->Caption, QStringLiteral("old name.mp3"));
   EXPECT_EQ(row->SubItems[siMismatch], QStringLiteral("Yes"));
-  EXPECT_EQ(FCore->State.MismatchCount, 1);
+  EXPECT_EQ(FCore->State.MismatchCount(), 1);
   ASSERT_EQ(FCore->Fixer.Failures().size(), 1);
   EXPECT_EQ(FCore->Fixer.Failures()[0].FileName, path);
   EXPECT_TRUE(HiddenFiles(FMusic.Path(".")).isEmpty());
