@@ -11,7 +11,7 @@ readonly BUILD_DIR=${SONARIUM_BUILD_DIR:-build}
 # Everything comes from Debian's packages; nothing is downloaded by the build.
 readonly PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libpcre2-dev
+  qt6-base-dev qt6-qpa-plugins libpcre2-dev zlib1g-dev
   libgtest-dev
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
@@ -41,6 +43,12 @@ qint64 StoredOffset(const QByteArray& stored, qint64 resynchronised) {
     previousFF = static_cast<uchar>(c) == 0xFF;
   }
   return stored.size();
+}
+
+bool StartsWithFrameID(const QByteArray& bytes) {
+  if (bytes.size() < 4) return false;
+  return std::all_of(bytes.cbegin(), bytes.cbegin() + 4,
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 bool WriteAllAt(int fd, const QByteArray& bytes, qint64 offset) {
@@ -229,7 +237,13 @@ void TID3Controller::ReadTag(QIODevice& file) {
     const bool wholeTag = unsynchronised && version != ive2_4;
     stream.ReadFromStream(wholeTag ? Resynchronise(stored) : stored);
     stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
-    if (FHeader.Flags() & hfExtendedHeader) FExtendedHeader.Read(stream, version);
+    if (FHeader.Flags() & hfExtendedHeader) {
+      // Some writers set the flag without writing the header: the frames start right away.
+      if (StartsWithFrameID(stream.Data()))
+        FHeader.SetFlags(FHeader.Flags() & ~hfExtendedHeader);
+      else
+        FExtendedHeader.Read(stream, version);
+    }
     FFrames.Read(stream, version);
     FindTagAreaEnd(stored, version, wholeTag);
   } else if (FHeader.HasTag()) {

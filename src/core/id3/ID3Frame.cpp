@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 TID3FrameClass RegistryClass(TID3FrameID frameID) {
   const TID3FrameClass frameClass = kID3FrameIDTable[frameID].Class;
   return frameClass == fcNone ? fcSkip : frameClass;
@@ -135,6 +137,7 @@ bool TID3Frame::SupportsVersion(TID3Version version) const {
 }
 
 void TID3Frame::Changed() {
+  FKeptBody.clear();
   FFrameSize = static_cast<quint32>(BodySize(FEncoding));
   if (FController) FController->Notify(ideFrameChange);
 }
@@ -170,20 +173,6 @@ bool TID3Frame::Invalid(TID3HandleError handleError, const QString& message,
   return false;
 }
 
-qint64 TID3Frame::ExtraHeaderBytes(TID3Version version) const {
-  qint64 extra = 0;
-  if (version == ive2_3) {
-    if (FFlags & fhfIsCompressed) extra += 4;
-    if (FFlags & fhfIsEncrypted) extra += 1;
-    if (FFlags & fhfContainsGroupInformation) extra += 1;
-  } else if (version == ive2_4) {
-    if (FFlags & fhfContainsGroupInformation) extra += 1;
-    if (FFlags & fhfIsEncrypted) extra += 1;
-    if (FFlags & fhfDataLengthIndicator) extra += 4;
-  }
-  return extra;
-}
-
 void TID3Frame::ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32& size) {
   size = 0;
   if (version == ive2_2) {
@@ -201,11 +190,11 @@ void TID3Frame::ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32
     if (format & 0x80) FFlags |= fhfIsCompressed;
     if (format & 0x40) FFlags |= fhfIsEncrypted;
     if (format & 0x20) FFlags |= fhfContainsGroupInformation;
-    if (FFlags & fhfIsCompressed) stream.ReadFixedNumber(FDecompressedSize);
-    if (FFlags & fhfIsEncrypted) stream.ReadByte(FEncryptionID);
-    if (FFlags & fhfContainsGroupInformation) stream.ReadByte(FGroupID);
   } else {
-    stream.ReadSyncSafeInteger(size);
+    if (stream.PlainFrameSizes())
+      stream.ReadFixedNumber(size);
+    else
+      stream.ReadSyncSafeInteger(size);
     stream.ReadByte(status);
     stream.ReadByte(format);
     if (status & 0x40) FFlags |= fhfOnTagAlterDiscardFrame;
@@ -216,44 +205,120 @@ void TID3Frame::ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32
     if (format & 0x04) FFlags |= fhfIsEncrypted;
     if (format & 0x02) FFlags |= fhfUnsynchronisationApplied;
     if (format & 0x01) FFlags |= fhfDataLengthIndicator;
+  }
+}
+
+// The declared size covers these bytes as well as the body, so they are read inside the
+// frame's region; false when the frame is too short to hold them.
+bool TID3Frame::ReadExtraHeader(TID3Stream& stream, TID3Version version) {
+  stream.ClearReadFellShort();
+  if (version == ive2_3) {
+    if (FFlags & fhfIsCompressed) stream.ReadFixedNumber(FDecompressedSize);
+    if (FFlags & fhfIsEncrypted) stream.ReadByte(FEncryptionID);
+    if (FFlags & fhfContainsGroupInformation) stream.ReadByte(FGroupID);
+  } else if (version == ive2_4) {
     if (FFlags & fhfContainsGroupInformation) stream.ReadByte(FGroupID);
     if (FFlags & fhfIsEncrypted) stream.ReadByte(FEncryptionID);
     if (FFlags & fhfDataLengthIndicator) stream.ReadSyncSafeInteger(FDataLengthIndicator);
   }
-  // The declared size covers these extra header bytes as well as the body.
-  const qint64 extra = ExtraHeaderBytes(version);
-  size = size >= extra ? static_cast<quint32>(size - extra) : 0;
+  return !stream.ReadFellShort();
 }
 
-bool TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
+namespace {
+
+// Nothing a tag holds decompresses to more than this; larger claims are damage.
+constexpr qint64 kMaxDecompressedSize = 16 * 1024 * 1024;
+
+// Inflates zlib data into at most limit bytes; false when the data is damaged or would need
+// more room.
+bool Inflate(const QByteArray& source, qint64 limit, QByteArray& result) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  // One byte beyond the limit tells data that ends at the limit from data that runs past it.
+  const qint64 room = limit + 1;
+  result.resize(std::min<qint64>(room, std::max<qint64>(4096, source.size() * 4)));
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
+  zs.avail_in = static_cast<uInt>(source.size());
+  int status = Z_OK;
+  for (;;) {
+    if (zs.total_out == static_cast<uLong>(result.size())) {
+      if (result.size() >= room) break;
+      result.resize(std::min<qint64>(room, result.size() * 2));
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(result.data()) + zs.total_out;
+    zs.avail_out = static_cast<uInt>(result.size() - zs.total_out);
+    status = inflate(&zs, Z_NO_FLUSH);
+    if (status == Z_BUF_ERROR && zs.avail_out == 0) continue;
+    if (status != Z_OK) break;
+  }
+  result.resize(static_cast<qsizetype>(zs.total_out));
+  inflateEnd(&zs);
+  return status == Z_STREAM_END && result.size() <= limit;
+}
+
+}  // namespace
+
+// A frame whose fields cannot be read (an unknown encoding, a field cut off by the frame's
+// end) spoils only itself.
+bool TID3Frame::ReadBodyFrom(TID3Stream& stream) {
+  stream.ClearReadFellShort();
+  try {
+    ReadBody(stream);
+  } catch (const EGeneralError&) {
+    return false;
+  }
+  return !stream.ReadFellShort();
+}
+
+TID3FrameRead TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
   quint32 size = 0;
   ReadFrameHeader(stream, version, size);
   if (stream.BytesTillEndOfTag() < qint64(size)) {
     stream.Seek(stream.Size());
-    return false;
+    return frCutShort;
   }
-  if (version == ive2_4 &&
-      ((FFlags & fhfUnsynchronisationApplied) || stream.FramesUnsynchronised())) {
-    TID3Stream body(Resynchronise(stream.ReadBytes(size)));
-    body.CopyEncodingState(stream);
-    body.BeginReadFrame(body.Size());
-    ReadBody(body);
-    body.EndReadFrame();
-    stream.CopyEncodingState(body);
-  } else {
-    stream.BeginReadFrame(size);
-    ReadBody(stream);
-    stream.EndReadFrame();
+  stream.BeginReadFrame(size);
+  bool read = ReadExtraHeader(stream, version) && !(FFlags & fhfIsEncrypted);
+  const bool unsynchronised = version == ive2_4 && ((FFlags & fhfUnsynchronisationApplied) ||
+                                                    stream.FramesUnsynchronised());
+  const bool compressed = version != ive2_2 && (FFlags & fhfIsCompressed);
+  QByteArray kept;
+  if (read && (unsynchronised || compressed)) {
+    QByteArray data = stream.ReadRest();
+    if (unsynchronised) data = Resynchronise(data);
+    if (compressed) {
+      const quint32 declared = version == ive2_3 ? FDecompressedSize : FDataLengthIndicator;
+      const qint64 limit =
+          declared ? std::min<qint64>(declared, kMaxDecompressedSize) : kMaxDecompressedSize;
+      kept = data;
+      read = Inflate(kept, limit, data);
+    }
+    if (read) {
+      TID3Stream body(data);
+      body.CopyEncodingState(stream);
+      body.BeginReadFrame(body.Size());
+      read = ReadBodyFrom(body);
+      body.EndReadFrame();
+      stream.CopyEncodingState(body);
+    }
+  } else if (read) {
+    read = ReadBodyFrom(stream);
   }
+  stream.EndReadFrame();
+  if (!read) return frSkipped;
   FFrameSize = static_cast<quint32>(BodySize(FEncoding));
-  return true;
+  FKeptBody = kept;
+  FKeptVersion = version;
+  return frTaken;
 }
 
-void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize) const {
-  // Compression and encryption are never written, so only these extra bytes are counted.
+void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize,
+                                 bool compressed) const {
+  // Encryption is never written; compression only for a kept body, whose bytes come as read.
   quint32 size = bodySize;
   if (FFlags & fhfContainsGroupInformation) size += 1;
   if (version == ive2_4 && (FFlags & fhfDataLengthIndicator)) size += 4;
+  if (version == ive2_3 && compressed) size += 4;
   if (version == ive2_2) {
     if (size > 0xFFFFFF) {
       throw EID3Error(QStringLiteral("Frame size is too big"), FrameName());
@@ -267,9 +332,11 @@ void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint3
     if (FFlags & fhfOnTagAlterDiscardFrame) status |= 0x80;
     if (FFlags & fhfOnFileAlterDiscardFrame) status |= 0x40;
     if (FFlags & fhfReadOnly) status |= 0x20;
+    if (compressed) format |= 0x80;
     if (FFlags & fhfContainsGroupInformation) format |= 0x20;
     stream.WriteByte(status);
     stream.WriteByte(format);
+    if (compressed) stream.WriteFixedNumber(FDecompressedSize);
     if (FFlags & fhfContainsGroupInformation) stream.WriteByte(FGroupID);
   } else {
     stream.WriteSyncSafeInteger(size);
@@ -277,6 +344,7 @@ void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint3
     if (FFlags & fhfOnFileAlterDiscardFrame) status |= 0x20;
     if (FFlags & fhfReadOnly) status |= 0x10;
     if (FFlags & fhfContainsGroupInformation) format |= 0x40;
+    if (compressed) format |= 0x08;
     if (FFlags & fhfUnsynchronisationApplied) format |= 0x02;
     if (FFlags & fhfDataLengthIndicator) format |= 0x01;
     stream.WriteByte(status);
@@ -286,10 +354,19 @@ void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint3
   }
 }
 
+// The kept bytes hold the value in the encoding it was read in, for the version it was read
+// from; a tag written otherwise needs the frame written anew.
+bool TID3Frame::WritesKeptBody(const TID3Stream& stream, TID3Version version) const {
+  return !FKeptBody.isEmpty() && version == FKeptVersion &&
+         (stream.AllowedEncodings() & EncodingBit(FEncoding));
+}
+
 void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
                            TID3ForceEncoding writeEncodingAs) {
   if (!SupportsVersion(version)) return;
-  if (writeEncodingAs == ifeAuto) {
+  const bool kept = WritesKeptBody(stream, version);
+  if (!kept) FFlags &= ~fhfIsCompressed;
+  if (writeEncodingAs == ifeAuto && !kept) {
     const TID3Encoding wanted = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
     if (wanted != FEncoding) {
       FEncoding = wanted;
@@ -305,18 +382,25 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
   else
     stream.WritePadding(idLength);
 
-  const qint64 size = BodySizeFor(stream.DestEncoding(), version);
   if (version == ive2_4 && stream.FramesUnsynchronised()) FFlags |= fhfUnsynchronisationApplied;
-  if (version == ive2_4 && (FFlags & fhfUnsynchronisationApplied)) {
+  const bool unsynchronised = version == ive2_4 && (FFlags & fhfUnsynchronisationApplied);
+  if (kept) {
+    const QByteArray data = unsynchronised ? Unsynchronise(FKeptBody) : FKeptBody;
+    WriteFrameHeader(stream, version, static_cast<quint32>(data.size()), true);
+    stream.Write(data);
+    return;
+  }
+  const qint64 size = BodySizeFor(stream.DestEncoding(), version);
+  if (unsynchronised) {
     TID3Stream body;
     body.CopyEncodingState(stream);
     body.BeginWriteFrame(size);
     WriteBody(body);
     body.EndWriteFrame();
     FDataLengthIndicator = static_cast<quint32>(body.Size());
-    const QByteArray unsynchronised = Unsynchronise(body.Data());
-    WriteFrameHeader(stream, version, static_cast<quint32>(unsynchronised.size()));
-    stream.Write(unsynchronised);
+    const QByteArray unsynchronisedBody = Unsynchronise(body.Data());
+    WriteFrameHeader(stream, version, static_cast<quint32>(unsynchronisedBody.size()));
+    stream.Write(unsynchronisedBody);
   } else {
     if (FFlags & fhfDataLengthIndicator) FDataLengthIndicator = static_cast<quint32>(size);
     WriteFrameHeader(stream, version, static_cast<quint32>(size));

@@ -26,6 +26,13 @@ enum TID3FrameHeaderFlag : std::uint8_t {
 };
 using TID3FrameHeaderFlags = std::uint8_t;
 
+// How reading one frame went.
+enum TID3FrameRead {
+  frTaken,     // the frame was read
+  frSkipped,   // the frame was damaged or unreadable; the walk goes on at its declared end
+  frCutShort,  // the frame claimed more bytes than the tag holds
+};
+
 enum TID3HandleError {
   heAutoCorrect,  // correct invalid content and report success
   heRaise,        // raise an error
@@ -95,8 +102,8 @@ class TID3Frame {
   // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
   [[noreturn]] void FrameError(const QString& message) const;
 
-  // False when the frame's declared size runs past the end of the tag.
-  bool ReadFromTag(TID3Stream& stream, TID3Version version);
+  // Leaves the stream at the frame's declared end unless the frame was cut short.
+  TID3FrameRead ReadFromTag(TID3Stream& stream, TID3Version version);
   void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
 
  protected:
@@ -117,8 +124,11 @@ class TID3Frame {
   friend class TID3Frames;
 
   void ReadFrameHeader(TID3Stream& stream, TID3Version version, quint32& size);
-  void WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize) const;
-  qint64 ExtraHeaderBytes(TID3Version version) const;
+  bool ReadExtraHeader(TID3Stream& stream, TID3Version version);
+  bool ReadBodyFrom(TID3Stream& stream);
+  void WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize,
+                        bool compressed = false) const;
+  bool WritesKeptBody(const TID3Stream& stream, TID3Version version) const;
 
   TID3Controller* FController = nullptr;
   TID3Frames* FFrames = nullptr;
@@ -131,6 +141,9 @@ class TID3Frame {
   quint8 FEncryptionID = 0;
   TID3FrameHeaderFlags FFlags = 0;
   quint8 FGroupID = 0;
+  // The compressed bytes of a frame as read, written back as they are until its value changes.
+  QByteArray FKeptBody;
+  TID3Version FKeptVersion = ive2_4;
 };
 
 // Creates an empty frame of the registry's class for a kind.

@@ -131,11 +131,53 @@ void TID3Frames::RemoveEmptyFrames() {
   }
 }
 
+namespace {
+
+bool IsFrameIDChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Where a 2.4 frame may end: the tag's end, padding that runs to it, or the header of a
+// further frame whose flag bytes use no undefined bits. Beyond the bytes held cannot be
+// judged and passes: the tag may have been read only in part.
+bool GoodLanding(const QByteArray& data, qint64 at) {
+  if (at >= data.size()) return true;
+  const char* from = data.constData() + at;
+  const char* end = data.constData() + data.size();
+  if (*from == '\0') return std::all_of(from, end, [](char c) { return c == '\0'; });
+  if (end - from < 4 || !std::all_of(from, from + 4, IsFrameIDChar)) return false;
+  return end - from < 10 || ((uchar(from[8]) & 0x8F) == 0 && (uchar(from[9]) & 0xB0) == 0);
+}
+
+// Whether a walk over the 2.4 frame headers from start, with sizes read one way, lands well
+// after every frame. A sync-safe size with a high bit set is no sync-safe size.
+bool WalkHeaders(const QByteArray& data, qint64 start, bool plain) {
+  const int shift = plain ? 8 : 7;
+  qint64 at = start;
+  while (data.size() - at >= 10 && data[at] != '\0') {
+    const auto* size = reinterpret_cast<const uchar*>(data.constData()) + at + 4;
+    if (!plain && ((size[0] | size[1] | size[2] | size[3]) & 0x80)) return false;
+    const quint32 declared = (quint32(size[0]) << (3 * shift)) | (quint32(size[1]) << (2 * shift)) |
+                             (quint32(size[2]) << shift) | size[3];
+    at += 10 + qint64(declared);
+    if (!GoodLanding(data, at)) return false;
+  }
+  return true;
+}
+
+// Some writers put plain numbers where 2.4 wants sync-safe frame sizes. The two readings
+// agree for frames under 128 bytes; where they differ, the plain one is taken only when the
+// sync-safe one goes astray and the plain one does not.
+bool UsesPlainFrameSizes(const QByteArray& data, qint64 start) {
+  return !WalkHeaders(data, start, false) && WalkHeaders(data, start, true);
+}
+
+}  // namespace
+
 void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
   const int idLength = version == ive2_2 ? 3 : 4;
   const int minimum = version == ive2_2 ? 6 : 10;
   FWalkCutShort = false;
   FWalkEnd = stream.Position();
+  stream.SetPlainFrameSizes(version == ive2_4 && UsesPlainFrameSizes(stream.Data(), FWalkEnd));
   while (stream.BytesTillEndOfTag() >= minimum) {
     const qint64 start = stream.Position();
     const QByteArray idBytes = stream.ReadBytes(idLength);
@@ -149,7 +191,9 @@ void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
     TID3Frame* frame = FController ? FController->AddFrame(id) : nullptr;
     if (!frame) continue;
     frame->SetFrameName(idText);
-    if (!frame->ReadFromTag(stream, version)) {
+    const TID3FrameRead read = frame->ReadFromTag(stream, version);
+    if (read == frSkipped) Delete(frame);
+    if (read == frCutShort) {
       FWalkCutShort = true;
       FWalkEnd = start;
       return;

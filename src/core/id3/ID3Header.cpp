@@ -169,6 +169,9 @@ void TID3ExtendedHeader::Read(TID3Stream& stream, TID3Version version) {
 }
 
 void TID3ExtendedHeader::Write(TID3Stream& stream, TID3Version version) {
+  // The frames a write puts out are not the ones the checksum was taken over.
+  FFlags &= ~hefCRCDataPresent;
+  FTotalFrameCRC = 0;
   const quint32 size = Size(version);
   if (version == ive2_3) {
     stream.WriteFixedNumber(size);

@@ -87,7 +87,7 @@ class TID3ExtendedHeader : public TID3Base {
   using TID3Base::TID3Base;
 
   TID3HeaderExtendedFlags Flags() const { return FFlags; }
-  // Adding a CRC is refused: it is never computed.
+  // Adding a CRC is refused: it is never computed, and a write drops one the tag had.
   void SetFlags(TID3HeaderExtendedFlags flags);
   const TID3Restrictions& Restrictions() const { return FRestrictions; }
   void SetRestrictions(const TID3Restrictions& r) { FRestrictions = r; }

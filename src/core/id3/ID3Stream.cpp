@@ -84,14 +84,16 @@ qint64 TID3Stream::ReadLimit() const {
 }
 
 qint64 TID3Stream::Read(char* dest, qint64 count) {
-  const qint64 n = std::clamp<qint64>(Size() - FPos, 0, count);
+  const qint64 n = std::clamp<qint64>(ReadLimit() - FPos, 0, count);
+  if (n < count) FReadFellShort = true;
   if (n > 0) std::memcpy(dest, FData.constData() + FPos, n);
   FPos += n;
   return n;
 }
 
 QByteArray TID3Stream::ReadBytes(qint64 count) {
-  const qint64 n = std::clamp<qint64>(Size() - FPos, 0, count);
+  const qint64 n = std::clamp<qint64>(ReadLimit() - FPos, 0, count);
+  if (n < count) FReadFellShort = true;
   QByteArray bytes = FData.mid(FPos, n);
   FPos += n;
   return bytes;

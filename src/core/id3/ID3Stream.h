@@ -59,7 +59,7 @@ class TID3Stream {
   // The stream becomes exactly bytes, positioned at 0.
   void ReadFromStream(const QByteArray& bytes);
 
-  // Raw bytes; Read returns how many it could read.
+  // Raw bytes, never past an open read region; Read returns how many it could read.
   qint64 Read(char* dest, qint64 count);
   QByteArray ReadBytes(qint64 count);
   void Write(const char* source, qint64 count);
@@ -110,8 +110,14 @@ class TID3Stream {
   // A 2.4 tag whose header says it is unsynchronised: every frame is, each on its own.
   bool FramesUnsynchronised() const { return FFramesUnsynchronised; }
   void SetFramesUnsynchronised(bool value) { FFramesUnsynchronised = value; }
+  // A 2.4 tag whose frame sizes were written as plain numbers, not sync-safe ones.
+  bool PlainFrameSizes() const { return FPlainFrameSizes; }
+  void SetPlainFrameSizes(bool value) { FPlainFrameSizes = value; }
   // Takes over the encoding state of another stream (for frames read from a scratch stream).
   void CopyEncodingState(const TID3Stream& other);
+  // Set when a raw read got fewer bytes than it asked for: a field was cut off.
+  bool ReadFellShort() const { return FReadFellShort; }
+  void ClearReadFellShort() { FReadFellShort = false; }
 
   // Strings.
   TID3Encoding ReadEnc();
@@ -139,6 +145,8 @@ class TID3Stream {
   TID3Encodings FAllowedEncodings = EncodingBit(ienISO_8859_1);
   TID3Version FVersion = ive2_4;
   bool FFramesUnsynchronised = false;
+  bool FPlainFrameSizes = false;
+  bool FReadFellShort = false;
   qint64 FStartPosition = 0;
   qint64 FCurrentFrameSize = 0;
 };

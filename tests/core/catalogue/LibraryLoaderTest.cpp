@@ -10,6 +10,7 @@
 #include "support/TempFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -121,16 +122,18 @@ TEST_F(LoaderTest, ADroppedFolderAfterFilesLeavesOnlyTheFolder) {
   EXPECT_EQ(Captions(core), QStringList({"c.mp3"}));
 }
 
-TEST_F(LoaderTest, AFileWithABrokenTagIsReportedAndTheRestIsRead) {
+TEST_F(LoaderTest, AFileWithABadFrameStillGetsARow) {
   Song("a.mp3", "A", "a");
-  FMusic.Write("broken.mp3", Tag(3, Frame(3, "TIT2", QByteArray("\x09" "bad", 4))) + MpegFrames(2));
+  const QByteArray badEncoding = QByteArray(1, '\x09') + "bad";
+  const QByteArray artist = QByteArray(1, '\0') + "B";
+  FMusic.Write("broken.mp3",
+               Tag(3, Frame(3, "TIT2", badEncoding) + Frame(3, "TPE1", artist)) + MpegFrames(2));
   Song("c.mp3", "C", "c");
   TSonariumCore core(CoreSetup());
   core.Loader.BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_EQ(Captions(core), QStringList({"a.mp3", "c.mp3"}));
-  ASSERT_EQ(core.Loader.Failures().size(), 1);
-  EXPECT_TRUE(core.Loader.Failures()[0].FileName.endsWith("broken.mp3"));
-  EXPECT_EQ(core.Loader.Failures()[0].Message, QStringLiteral("Unknown encoding"));
+  EXPECT_EQ(Captions(core), QStringList({"a.mp3", "broken.mp3", "c.mp3"}));
+  EXPECT_TRUE(core.Loader.Failures().isEmpty());
+  EXPECT_EQ(core.State.Rows.At(1)->Data->MP3TagData.Artist, QStringLiteral("B"));
 }
 
 TEST_F(LoaderTest, ScanPrintsTheRowsTheCoreBuilds) {
@@ -196,7 +199,8 @@ TEST_F(LoaderTest, FixDryRunPrintsThePlanAndWritesNothing) {
 }
 
 TEST_F(LoaderTest, ScanReportsBadUsageAndUnreadableFiles) {
-  FMusic.Write("broken.mp3", Tag(3, Frame(3, "TIT2", QByteArray("\x09" "bad", 4))) + MpegFrames(2));
+  TRawFiles raw(FRoot);
+  raw.Write({"caf\xe9.mp3"}, MpegFrames(2));
   const struct {
     QStringList arguments;
     int status;

@@ -210,18 +210,19 @@ TEST_F(ControllerTest, ProbeAndFileInfo) {
   EXPECT_NEAR(info.LengthInSec(), 10 * 1152 / 44100.0, 0.01);
 }
 
-TEST_F(ControllerTest, ATagThatFailsToParseLeavesTheControllerClosedAndEmpty) {
-  const QString path = WriteFile(
-      Tag(3, Frame(3, "TIT2", Latin1Body("ok")) + Frame(3, "TALB", QByteArray("\x07" "bad", 4))) + FAudio);
+TEST_F(ControllerTest, AFrameThatFailsToParseCostsOnlyItself) {
+  const QString path = WriteFile(Tag(3, Frame(3, "TIT2", Latin1Body("ok")) +
+                                            Frame(3, "TALB", QByteArray(1, '\x07') + "bad") +
+                                            Frame(3, "TPE1", Latin1Body("A"))) +
+                                 FAudio);
   FTag.SetFileName(path);
-  try {
-    FTag.Open();
-    FAIL();
-  } catch (const EID3Error& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Unknown encoding"));
-  }
-  EXPECT_FALSE(FTag.Active());
-  EXPECT_EQ(FTag.FrameCount(), 0);
+  FTag.Open();
+  EXPECT_TRUE(FTag.Active());
+  EXPECT_EQ(FTag.FrameCount(), 2);
+  EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("ok"));
+  EXPECT_EQ(FTag.Texts().LeadArtist(), QStringList({"A"}));
+  EXPECT_EQ(FTag.GetFrameCountFor(fiAlbum), 0);
+  EXPECT_TRUE(FTag.TagReadCompletely());
   EXPECT_FALSE(FTag.Reading());
 }
 

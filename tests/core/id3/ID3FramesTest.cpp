@@ -341,3 +341,44 @@ TEST_F(TagTest, AGenreListOfEmptyValuesIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TWalkCase {
+  const char* name;
+  QByteArray tag;
+  bool complete;
+  qint64 areaEnd;  // where frames and padding end
+  int frames;
+};
+
+const QByteArray kSong = Frame(3, "TIT2", Latin1Body("Song"));
+const QByteArray kBadEncoding = Frame(3, "TALB", QByteArray(1, '\x05') + "x");
+const QByteArray kTruncated = Tag(3, kSong + Frame(3, "TALB", Latin1Body("Album"))).left(37);
+
+const TWalkCase kWalkCases[] = {
+    {"BadFrameInTheMiddle", Tag(3, kSong + kBadEncoding + kSong, 20), true,
+     10 + 2 * kSong.size() + kBadEncoding.size() + 20, 2},
+    {"BadFrameBeforePadding", Tag(3, kSong + kBadEncoding, 20), true,
+     10 + kSong.size() + kBadEncoding.size() + 20, 1},
+    {"EmptyFrameBeforePadding", Tag(3, kSong + Frame(3, "TENC", {}), 20), true,
+     10 + kSong.size() + 10 + 20, 1},
+    {"TruncatedMidFrame", kTruncated, false, 10 + kSong.size(), 2},
+};
+
+class WalkTest : public testing::TestWithParam<TWalkCase> {};
+
+TEST_P(WalkTest, ASkippedFrameLeavesTheTagWholeATruncatedOneDoesNot) {
+  const TWalkCase& c = GetParam();
+  TID3v2 tag;
+  tag.ReadTagFromBytes(c.tag);
+  EXPECT_EQ(tag.TagReadCompletely(), c.complete);
+  EXPECT_EQ(tag.TagAreaEnd(), c.areaEnd);
+  EXPECT_EQ(tag.FrameCount(), c.frames);
+  EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Song"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkTest, testing::ValuesIn(kWalkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -213,7 +213,7 @@ TEST(ExtendedHeader, RestrictionsRoundTripInVersion24) {
   EXPECT_THROW(header.SetFlags(hefCRCDataPresent), EID3Error);
 }
 
-TEST(ExtendedHeader, Version23KeepsCrcAndPadding) {
+TEST(ExtendedHeader, Version23ReadsCrcAndPaddingAndWritesNoCrc) {
   TID3Stream stream(BigEndian(10, 4) + Hex("8000") + BigEndian(512, 4) + BigEndian(0xDEADBEEF, 4));
   TID3ExtendedHeader header;
   header.Read(stream, ive2_3);
@@ -222,7 +222,9 @@ TEST(ExtendedHeader, Version23KeepsCrcAndPadding) {
   EXPECT_EQ(header.TotalFrameCRC(), 0xDEADBEEFu);
   TID3Stream out;
   header.Write(out, ive2_3);
-  EXPECT_EQ(out.Data(), stream.Data());
+  EXPECT_EQ(out.Data(), BigEndian(6, 4) + Hex("0000") + BigEndian(512, 4))
+      << "a checksum over the old frames would be false for the frames written";
+  EXPECT_EQ(header.Flags(), 0);
 }
 
 }  // namespace
