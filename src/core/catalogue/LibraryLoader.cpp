@@ -7,7 +7,6 @@
 #include "components/KelFileFind.h"
 #include "components/KelTextFile.h"
 #include "components/ShellLink.h"
-#include "options/OptionValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,7 @@
 #include <climits>
 
 TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
-                               const TOptionValues& options)
+                               const ILibraryOptions& options)
     : FState(state), FIntake(intake), FFileFind(fileFind), FOptions(options), FRules(options) {}
 
 TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind) {
@@ -58,13 +57,13 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   FFileFind.SetStartDir(FolderName.contains(u';') ? FolderName : QDir::cleanPath(QDir(FolderName).absolutePath()));
   FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
   FFileFind.FileType = ftReadOnly | ftHidden | ftSystem | ftArchive | ftNormal;
-  FFileFind.Recursive = FOptions.Recursive;
+  FFileFind.Recursive = FOptions.SearchesSubfolders();
   try {
     FFileFind.Execute();
   } catch (const EGeneralError&) {
     // Whatever was found counts.
   }
-  if (FOptions.LimitSearchDepth) FFileFind.FilterFilesFoundDepth(0, FOptions.MaxSearchDepth);
+  if (FOptions.SearchDepthLimit() >= 0) FFileFind.FilterFilesFoundDepth(0, FOptions.SearchDepthLimit());
   // No row is made for them, so no command can write them by a wrong name.
   for (const TUnreachableFile& file : FFileFind.UnreachableFound())
     FFailures.append({file.Path, UnreachableMessage(file.Reason)});

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
-#include "catalogue/FileFailure.h"
 #include "catalogue/NameRules.h"
 #include "prompts/CommandProgress.h"
+#include "prompts/FileFailure.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@
 
 class TKelFileFind;
 class TTagIntake;
-struct TOptionValues;
+class ILibraryOptions;
 
 // Brings files into the catalogue and onto the list rows: browsing a folder, opening one MP3
 // file or a playlist, and dropped paths. The window adds its cursor, history and dialogs
@@ -20,7 +20,7 @@ struct TOptionValues;
 class TLibraryLoader {
  public:
   TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
-                 const TOptionValues& options);
+                 const ILibraryOptions& options);
 
   // Told the status text ("Searching files", "Processing files") and the progress of long work.
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
@@ -54,7 +54,7 @@ class TLibraryLoader {
   TApplicationState& FState;
   TTagIntake& FIntake;
   TKelFileFind& FFileFind;
-  const TOptionValues& FOptions;
+  const ILibraryOptions& FOptions;
   TNameRules FRules;
   QList<TFailure> FFailures;
   ICommandProgress* FProgress = nullptr;

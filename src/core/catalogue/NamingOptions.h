@@ -18,6 +18,17 @@ class INamingOptions {
   virtual bool FormatTitleDuringFixingProcess() const = 0;
 };
 
+// The further options reading a library depends on; the catalogue sees no more of the options.
+class ILibraryOptions : public INamingOptions {
+ public:
+  virtual bool MovesFeaturingsToComments() const = 0;
+  // Files whose folder picture could be embedded count as needing a fix.
+  virtual bool FlagsEmbeddableCoverArt() const = 0;
+  virtual bool SearchesSubfolders() const = 0;
+  // How many folders deep files are kept; -1 for no limit.
+  virtual int SearchDepthLimit() const = 0;
+};
+
 struct TNamingOptionValues : INamingOptions {
   int Mode = nmMixed;
   bool CleanAttributes = false;

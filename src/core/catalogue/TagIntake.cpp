@@ -4,11 +4,10 @@
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
 #include "components/KelLogFile.h"
-#include "editing/CoverArt.h"
+#include "catalogue/CoverArt.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
-#include "options/OptionValues.h"
 
 #include <QFileInfo>
 
@@ -63,7 +62,7 @@ bool IsPlayerComment(const TID3ContentFrame& frame) {
 
 TTagIntake::TTagIntake(TApplicationState& state, TTagComponents& tags,
                        const TKelFlatFile& artistExceptions, TKelLogFile* log,
-                       const TOptionValues& options)
+                       const ILibraryOptions& options)
     : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log),
       FOptions(options), FRules(options) {}
 
@@ -111,7 +110,7 @@ void TTagIntake::ReadTitle(TReading& r) {
 }
 
 void TTagIntake::MoveFeaturing(TReading& r) {
-  if (!FOptions.MoveFeaturingsFromTitleToComments) return;
+  if (!FOptions.MovesFeaturingsToComments()) return;
   const QString& title = r.Tags.Title;
   const QString lowered = LowerCaseAZ(title);
   for (const TFeaturingMarker& marker : kFeaturingMarkers) {
@@ -222,7 +221,7 @@ void TTagIntake::ReadCoverArt(TReading& r) {
   const TID3PictureFrame* cover = FrontCover(r.V2);
   r.Tags.CoverArt = cover ? QStringLiteral("Yes (") + QString::fromLatin1(cover->MIMEType()) + u')'
                           : QStringLiteral("No");
-  if (!cover && FOptions.EmbedCoverArtDuringFixingProcess &&
+  if (!cover && FOptions.FlagsEmbeddableCoverArt() &&
       !GetPictureFileName(r.FileName, FLog).isEmpty())
     r.Flag = true;
 }

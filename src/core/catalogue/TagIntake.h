@@ -9,7 +9,7 @@ class TID3v1;
 class TID3v2;
 class TKelFlatFile;
 class TKelLogFile;
-struct TOptionValues;
+class ILibraryOptions;
 
 // The two tag components, opened on one file after another for the whole run.
 struct TTagComponents {
@@ -24,7 +24,7 @@ struct TTagComponents {
 class TTagIntake {
  public:
   TTagIntake(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
-             TKelLogFile* log, const TOptionValues& options);
+             TKelLogFile* log, const ILibraryOptions& options);
 
   // The entry of the file (reused with EnableFind when one of that name exists), or null when
   // there is no such file. Errors of the tag components reach the caller.
@@ -46,6 +46,6 @@ class TTagIntake {
   TTagComponents& FTags;
   const TKelFlatFile& FArtistExceptions;
   TKelLogFile* FLog;
-  const TOptionValues& FOptions;
+  const ILibraryOptions& FOptions;
   TNameRules FRules;
 };

@@ -7,7 +7,7 @@
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
 #include "components/SafeRename.h"
-#include "editing/CoverArt.h"
+#include "catalogue/CoverArt.h"
 #include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
-#include "catalogue/FileFailure.h"
+#include "prompts/FileFailure.h"
 #include "catalogue/NameRules.h"
 #include "prompts/CommandProgress.h"
 #include "components/WriteLock.h"

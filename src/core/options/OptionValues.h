@@ -7,7 +7,7 @@
 
 // Every option of the program with its first-start default. The Options dialog edits one
 // instance; everything else reads the values from it when it needs them.
-struct TOptionValues : INamingOptions {
+struct TOptionValues : ILibraryOptions {
   bool Recursive = true;
   bool PromptBeforeOverwritingFiles = true;
   bool CleanAttributesDuringReadingProcess_ = false;
@@ -44,6 +44,10 @@ struct TOptionValues : INamingOptions {
     return CleanAttributesDuringReadingProcess_;
   }
   bool FormatTitleDuringFixingProcess() const override { return FormatTitleDuringFixingProcess_; }
+  bool MovesFeaturingsToComments() const override { return MoveFeaturingsFromTitleToComments; }
+  bool FlagsEmbeddableCoverArt() const override { return EmbedCoverArtDuringFixingProcess; }
+  bool SearchesSubfolders() const override { return Recursive; }
+  int SearchDepthLimit() const override { return LimitSearchDepth ? MaxSearchDepth : -1; }
 
   // The values under "Options" of the settings store; missing ones keep their defaults.
   void Load(const TKelRegistryEnhanced& store);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/FileFailure.h"
+#include "prompts/FileFailure.h"
 
 #include <QList>
 #include <QString>

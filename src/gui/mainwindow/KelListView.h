@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ListRows.h"
-#include "components/KelListSort.h"
+#include "catalogue/KelListSort.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

@@ -1,4 +1,4 @@
-#include "editing/CoverArt.h"
+#include "catalogue/CoverArt.h"
 
 #include "components/KelCommonUnit.h"
 #include "components/KelFileFind.h"

@@ -1,4 +1,4 @@
-#include "components/KelListSort.h"
+#include "catalogue/KelListSort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "components/KelLogFile.h"
-#include "editing/CoverArt.h"
+#include "catalogue/CoverArt.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
 
