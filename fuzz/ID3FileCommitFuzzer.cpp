@@ -6,6 +6,7 @@
 #include "id3/ID3v2.h"
 
 #include <QDir>
+#include <QtGlobal>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,6 +15,13 @@
 #include <cstdio>
 
 namespace {
+
+// SONARIUM_FUZZ_STRICT=1 turns off the step around the faults the library still has, so the
+// cases in fuzz/regressions fail again.
+bool Strict() {
+  static const bool strict = qEnvironmentVariableIntValue("SONARIUM_FUZZ_STRICT") != 0;
+  return strict;
+}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "file commit: %s\n", what);
@@ -119,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // (fuzz/regressions/commit-short-overclaim-swallows-audio-header.bin). Where the area
   // already reached into the audio when the file was opened, only what lies after the area is
   // checked, so the fuzzer can look for other faults.
-  const bool areaHoldsAudio = oldAreaEnd > qint64(size);
+  const bool areaHoldsAudio = oldAreaEnd > qint64(size) && !Strict();
   Require(areaHoldsAudio || after.endsWith(Audio()), "the audio at the end of the file changed");
   const qint64 newAreaEnd = tag.TagAreaEnd();
   Require(after.size() <= before.size() + newAreaEnd, "the file grew by more than the tag area");

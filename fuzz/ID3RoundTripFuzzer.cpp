@@ -13,6 +13,13 @@
 
 namespace {
 
+// SONARIUM_FUZZ_STRICT=1 turns off the steps around the faults the library still has, so the
+// cases in fuzz/regressions fail again.
+bool Strict() {
+  static const bool strict = qEnvironmentVariableIntValue("SONARIUM_FUZZ_STRICT") != 0;
+  return strict;
+}
+
 [[noreturn]] void Fail(const char* what, const QStringList& expected = {},
                        const QStringList& actual = {}) {
   std::fprintf(stderr, "round trip: %s\n", what);
@@ -38,7 +45,7 @@ void Require(bool condition, const char* what) {
 QString Shown(const QString& text) {
   QString shown;
   for (const QChar c : text) {
-    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F && !Strict())
       shown += u'?';
     else if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
       shown += c;
@@ -242,6 +249,7 @@ void FixAndCheck(TID3v2& tag, bool unicode) {
 //   written, so the frames after it are read from the wrong place
 //   (roundtrip-group-byte-counted-in-v22.bin).
 bool ConversionLosesFrames(const TID3v2& tag, TID3Version target) {
+  if (Strict()) return false;
   const qsizetype length = target == ive2_2 ? 3 : 4;
   for (int i = 0; i < tag.Frames().Count(); ++i) {
     const TID3Frame* frame = tag.Frames().Frames(i);
