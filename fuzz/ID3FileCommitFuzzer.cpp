@@ -1,0 +1,150 @@
+// Commits a tag into a real file: the fuzzed bytes as the start of an MP3 file, followed by a
+// few MPEG audio frames. Whatever the tag bytes hold, a commit may replace only the tag area:
+// the audio stays byte for byte at the end of the file, the file grows by at most the new tag
+// area, no rebuild file is left beside it, and a refused commit leaves the file as it was.
+#include "components/GeneralError.h"
+#include "id3/ID3v2.h"
+
+#include <QDir>
+#include <QtGlobal>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// SONARIUM_FUZZ_STRICT=1 turns off the step around the faults the library still has, so the
+// cases in fuzz/regressions fail again.
+bool Strict() {
+  static const bool strict = qEnvironmentVariableIntValue("SONARIUM_FUZZ_STRICT") != 0;
+  return strict;
+}
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "file commit: %s\n", what);
+  __builtin_trap();
+}
+
+void Require(bool condition, const char* what) {
+  if (!condition) Fail(what);
+}
+
+// Three MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz, 417 bytes each. The bodies hold
+// no sync pattern, so the only audio frames are these.
+const QByteArray& Audio() {
+  static const QByteArray audio = [] {
+    QByteArray bytes;
+    for (int frame = 0; frame < 3; ++frame) {
+      QByteArray body(417, '\0');
+      body[0] = '\xFF';
+      body[1] = '\xFB';
+      body[2] = '\x90';
+      body[3] = '\x00';
+      for (int i = 4; i < body.size(); ++i) body[i] = static_cast<char>((i * 7 + frame) & 0x7F);
+      bytes += body;
+    }
+    return bytes;
+  }();
+  return audio;
+}
+
+// One folder per process, reused by every input; memory-backed where possible, since a
+// rebuild flushes the new file to disk.
+const QString& Folder() {
+  static QTemporaryDir dir(
+      (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                  : QDir::tempPath()) +
+      QStringLiteral("/sonarium-commit-fuzz-XXXXXX"));
+  static const QString path = dir.path();
+  if (!dir.isValid()) Fail("cannot create the temporary folder");
+  return path;
+}
+
+QStringList FolderEntries() {
+  return QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) Fail("cannot read the file back");
+  return file.readAll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray tagBytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString path = Folder() + QStringLiteral("/song.mp3");
+  QFile::remove(path);
+  Require(FolderEntries().isEmpty(), "the folder is not empty before the write");
+
+  const QByteArray before = tagBytes + Audio();
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(before) != before.size())
+      Fail("cannot write the file");
+  }
+
+  TID3v2 tag;
+  tag.SetFileName(path);
+  try {
+    tag.Open();
+  } catch (const EGeneralError&) {
+    Require(ReadAll(path) == before, "a refused open changed the file");
+    return 0;
+  }
+  const qint64 oldAreaEnd = tag.TagAreaEnd();
+  Require(oldAreaEnd >= 0 && oldAreaEnd <= before.size(), "the tag area lies outside the file");
+
+  // A title too long for any tag area of an input forces a rebuild; a short one fits in place
+  // whenever the old area has room.
+  const bool longTitle = size > 0 && (data[size - 1] & 1);
+  const QString title = longTitle ? QString(5000, u't') : QStringLiteral("Short");
+  bool committed = false;
+  try {
+    tag.Texts().SetTitle(title);
+    tag.Commit();
+    committed = true;
+  } catch (const EGeneralError&) {
+    // Refusing to write is fine, as long as nothing was written.
+  }
+
+  const QByteArray after = ReadAll(path);
+  Require(FolderEntries() == QStringList(QStringLiteral("song.mp3")),
+          "a file other than the song is left in the folder");
+  if (!committed) {
+    Require(after == before, "a refused commit changed the file");
+    return 0;
+  }
+  // The reader still takes audio bytes into the tag area in two ways, and a write then
+  // replaces them: an extended header whose size runs past the tag
+  // (fuzz/regressions/commit-extended-header-size-swallows-audio.bin), and a header that
+  // claims fewer than a frame header's bytes more than the frames hold
+  // (fuzz/regressions/commit-short-overclaim-swallows-audio-header.bin). Where the area
+  // already reached into the audio when the file was opened, only what lies after the area is
+  // checked, so the fuzzer can look for other faults.
+  const bool areaHoldsAudio = oldAreaEnd > qint64(size) && !Strict();
+  Require(areaHoldsAudio || after.endsWith(Audio()), "the audio at the end of the file changed");
+  const qint64 newAreaEnd = tag.TagAreaEnd();
+  Require(after.size() <= before.size() + newAreaEnd, "the file grew by more than the tag area");
+  // What lay after the old tag area lies, unchanged, after the new one.
+  Require(after.size() - newAreaEnd == before.size() - oldAreaEnd &&
+              after.mid(newAreaEnd) == before.mid(oldAreaEnd),
+          "the bytes after the tag area changed");
+
+  // The committed tag reads back with its new title.
+  TID3v2 reread;
+  reread.SetFileName(path);
+  try {
+    reread.Open();
+  } catch (const EGeneralError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    Fail("the committed file could not be opened");
+  }
+  Require(reread.Texts().Title().startsWith(title), "the new title did not read back");
+  return 0;
+}
