@@ -13,13 +13,6 @@
 
 namespace {
 
-// SONARIUM_FUZZ_STRICT=1 turns off the steps around the faults the library still has, so the
-// cases in fuzz/regressions fail again.
-bool Strict() {
-  static const bool strict = qEnvironmentVariableIntValue("SONARIUM_FUZZ_STRICT") != 0;
-  return strict;
-}
-
 [[noreturn]] void Fail(const char* what, const QStringList& expected = {},
                        const QStringList& actual = {}) {
   std::fprintf(stderr, "round trip: %s\n", what);
@@ -39,15 +32,10 @@ void Require(bool condition, const char* what) {
 }
 
 // Shows control characters and non-ASCII units as escapes, so a failure report can be read.
-// The control characters U+0080 to U+009F show as "?": the library still writes a text made
-// of them and Latin-1 as a Latin-1 frame, where the code page has no byte for most of them and
-// they become "?" (fuzz/regressions/roundtrip-c1-control-becomes-question-mark.bin).
 QString Shown(const QString& text) {
   QString shown;
   for (const QChar c : text) {
-    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F && !Strict())
-      shown += u'?';
-    else if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
       shown += c;
     else
       shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
@@ -62,9 +50,7 @@ QString Shown(const QStringList& list) {
 }
 
 // Only frames the written version holds are rendered; the others are dropped on purpose.
-bool Written(const TID3Frame& frame, TID3Version version) {
-  return frame.SupportsVersion(version);
-}
+bool Written(const TID3Frame& frame, TID3Version version) { return frame.SupportsVersion(version); }
 
 template <class T>
 T* FirstWritten(const TID3v2& tag, TID3FrameID id, bool onlyWritten) {
@@ -102,12 +88,14 @@ QStringList Snapshot(const TID3v2& tag, bool onlyWritten) {
   for (int i = 0; i < tag.Frames().Count(); ++i) {
     const TID3Frame* frame = tag.Frames().Frames(i);
     if (onlyWritten && !Written(*frame, version)) continue;
-    lines << QStringLiteral("frame %1 %2").arg(int(frame->FrameID())).arg(Shown(frame->FrameName()));
+    lines
+        << QStringLiteral("frame %1 %2").arg(int(frame->FrameID())).arg(Shown(frame->FrameName()));
   }
   for (TID3FrameID id : {fiTitle, fiAlbum, fiTrackNum}) {
     lines << QStringLiteral("text %1 %2")
-                 .arg(FrameIDText(id, 4),
-                      Shown(TextValues(FirstWritten<TID3TextFrame>(tag, id, onlyWritten), version)));
+                 .arg(
+                     FrameIDText(id, 4),
+                     Shown(TextValues(FirstWritten<TID3TextFrame>(tag, id, onlyWritten), version)));
   }
   for (TID3FrameID id : {fiLeadArtist, fiContentType}) {
     lines << QStringLiteral("list %1 %2")
@@ -181,9 +169,9 @@ const QByteArray kPicture("\x89PNG\r\n\x1a\n\xFF\x00\xFF\xE0 picture \xFF", 23);
 // Sets the values a fix sets, the way the fix sets them, and checks that they read back.
 void FixAndCheck(TID3v2& tag, bool unicode) {
   const QString title = unicode ? QStringLiteral("Tītle \u2603") : QStringLiteral("Title");
-  const QStringList artists = {QStringLiteral("First Artist"),
-                               unicode ? QStringLiteral("Zweite K\u00fcnstlerin \u0100")
-                                       : QStringLiteral("Second Artist")};
+  const QStringList artists = {
+      QStringLiteral("First Artist"),
+      unicode ? QStringLiteral("Zweite K\u00fcnstlerin \u0100") : QStringLiteral("Second Artist")};
   const QString album = QStringLiteral("Album");
   const QString comment = unicode ? QStringLiteral("Comment \u20ac") : QStringLiteral("Comment");
   try {
@@ -239,26 +227,6 @@ void FixAndCheck(TID3v2& tag, bool unicode) {
   Require(reread.Images().PictureMIMEType(ptCoverFront) == u"image/png", "picture type");
 }
 
-// Conversions the library still gets wrong are left out, so the fuzzer can look for other
-// faults; each has its case in fuzz/regressions:
-// - A frame of a kind the library does not know keeps the name it was read with, and a name of
-//   the other length has no counterpart: the conversion names it with zeros, which the reader
-//   takes for padding, so it and every later frame are lost
-//   (roundtrip-unknown-frame-renamed-to-zeros.bin).
-// - A frame with a group byte, converted to 2.2, has the byte counted in its size but not
-//   written, so the frames after it are read from the wrong place
-//   (roundtrip-group-byte-counted-in-v22.bin).
-bool ConversionLosesFrames(const TID3v2& tag, TID3Version target) {
-  if (Strict()) return false;
-  const qsizetype length = target == ive2_2 ? 3 : 4;
-  for (int i = 0; i < tag.Frames().Count(); ++i) {
-    const TID3Frame* frame = tag.Frames().Frames(i);
-    if (frame->FrameID() == fiUnknownFrame && frame->FrameName().size() != length) return true;
-    if (target == ive2_2 && (frame->Flags() & fhfContainsGroupInformation)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -269,8 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TID3v2 tag;
   try {
     tag.ReadTagFromBytes(bytes);
-    if (choice > 0 && !ConversionLosesFrames(tag, static_cast<TID3Version>(choice)))
-      tag.SetVersion(static_cast<TID3Version>(choice));
+    if (choice > 0) tag.SetVersion(static_cast<TID3Version>(choice));
     Tidy(tag);
   } catch (const EGeneralError&) {
     // A tag the reader or the conversion refuses has nothing to round-trip.

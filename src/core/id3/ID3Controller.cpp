@@ -257,13 +257,16 @@ void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version versio
   const qint64 minimum = version == ive2_2 ? 6 : 10;
   qint64 stop = FFrames.WalkEnd();
   if (resynchronised) stop = StoredOffset(stored, stop);
+  FTagReadCompletely = !FFrames.WalkCutShort();
+  if (stop > stored.size()) {
+    // An extended header that claims more than the tag holds: no frame was read, and nothing
+    // tells where the tag really ends.
+    FTagReadCompletely = false;
+    stop = 0;
+  }
   qint64 end = stop;
   while (end < stored.size() && stored[end] == '\0') ++end;
-  FTagReadCompletely = !FFrames.WalkCutShort();
-  if (end == stop && stored.size() - stop < minimum) {
-    // Too few bytes left for a frame: the tag is whole, whatever they hold.
-    end = stored.size();
-  } else if (end == stop && end < stored.size()) {
+  if (end == stop && end < stored.size() && stored.size() - stop >= minimum) {
     // Neither a frame nor padding. Where audio begins, the header claimed too much and the
     // area ends here; anything else hides frames that were never read.
     const auto* at = reinterpret_cast<const uchar*>(stored.constData()) + end;

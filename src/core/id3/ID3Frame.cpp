@@ -123,6 +123,10 @@ void TID3Frame::SetIndex(int index) {
 }
 
 bool TID3Frame::SupportsVersion(TID3Version version) const {
+  // A frame that keeps the name it was read with exists only where that name fits.
+  if (!FFrameIDStr.isEmpty() && (version == ive2_2 || version == ive2_3 || version == ive2_4) &&
+      (FFrameIDStr.size() != FrameIDLength(version) || FFrameIDStr.front() == QChar(0)))
+    return false;
   const std::uint8_t versions = kID3FrameIDTable[FFrameID].Versions;
   switch (version) {
     case ive2_2:
@@ -316,7 +320,8 @@ void TID3Frame::WriteFrameHeader(TID3Stream& stream, TID3Version version, quint3
                                  bool compressed) const {
   // Encryption is never written; compression only for a kept body, whose bytes come as read.
   quint32 size = bodySize;
-  if (FFlags & fhfContainsGroupInformation) size += 1;
+  // Version 2.2 frames have no group byte.
+  if ((FFlags & fhfContainsGroupInformation) && version != ive2_2) size += 1;
   if (version == ive2_4 && (FFlags & fhfDataLengthIndicator)) size += 4;
   if (version == ive2_3 && compressed) size += 4;
   if (version == ive2_2) {
@@ -376,11 +381,11 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
   stream.SetSourceEncoding(FEncoding);
 
   const int idLength = FrameIDLength(version);
+  // A frame with no name in this version is left out: zeros in its place would read as
+  // padding and hide every frame after it.
   const QString idText = FrameIDTextFor(version);
-  if (idText.size() == idLength)
-    stream.Write(idText.toLatin1());
-  else
-    stream.WritePadding(idLength);
+  if (idText.size() != idLength) return;
+  stream.Write(idText.toLatin1());
 
   if (version == ive2_4 && stream.FramesUnsynchronised()) FFlags |= fhfUnsynchronisationApplied;
   const bool unsynchronised = version == ive2_4 && (FFlags & fhfUnsynchronisationApplied);

@@ -197,7 +197,10 @@ void TID3SkipFrame::PrepareForVersion(TID3Version newVersion) {
   const QString& text = FrameIDStr();
   if (text.isEmpty()) return;
   const int wanted = newVersion == ive2_2 ? 3 : 4;
-  if (text.size() != wanted) ReplaceFrameIDStr(FrameIDText(FrameID(), wanted));
+  if (text.size() == wanted) return;
+  // A kind with no name in the other version keeps its own, and the version change drops it.
+  const QString other = FrameIDText(FrameID(), wanted);
+  if (other.size() == wanted && other.front() != QChar(0)) ReplaceFrameIDStr(other);
 }
 
 void TID3GeneralObjFrame::ReadBody(TID3Stream& stream) {

@@ -64,7 +64,10 @@ int TerminatorSize(TID3Encoding encoding) {
 }
 
 bool NeedsUnicode(const QString& text) {
-  return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 255; });
+  // Single-byte frames go through Windows-1252, which has no byte for most of U+0080 to U+009F.
+  return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.unicode() > 255 || (c.unicode() >= 0x80 && c.unicode() <= 0x9F);
+  });
 }
 
 void TID3Stream::SetSize(qint64 size) {
