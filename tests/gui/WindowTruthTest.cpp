@@ -1,4 +1,5 @@
 // The window does what its menus say and tells the user what went wrong.
+#include "components/WriteLock.h"
 #include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
@@ -281,6 +282,26 @@ TEST_F(WindowTruthTest, AnExceptionInALongCommandLeavesTheWindowUsable) {
   EXPECT_TRUE(Form().Action("Browse")->isEnabled());
   EXPECT_FALSE(Form().Core().State.Flags.Processing);
   EXPECT_EQ(FPrompt.FailureLines, QStringList({"the disk went away"}));
+}
+
+TEST_F(WindowTruthTest, AFixWaitingForAnotherRunSaysSoAndThenWrites) {
+  Song("a.mp3", "Band", "Song");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  Form().Core().Fixer.WriteLockFile = FHome.Path("write.lock");
+  auto other = std::make_unique<TUserWriteLock>(FHome.Path("write.lock"), nullptr);
+  ASSERT_TRUE(other->Held());
+  QString shownWhileWaiting;
+  bool writtenWhileWaiting = true;
+  QTimer::singleShot(300, &Form(), [&] {
+    shownWhileWaiting = Form().StatusText();
+    writtenWhileWaiting = QFile::exists(FMusic.Path("Band - Song.mp3"));
+    other.reset();
+  });
+  Form().Action("Fix")->trigger();
+  EXPECT_EQ(shownWhileWaiting, QString::fromLatin1(kWaitingForWriteLock));
+  EXPECT_FALSE(writtenWhileWaiting);
+  EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Song.mp3")));
+  EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
 }
 
 }  // namespace
