@@ -123,10 +123,12 @@ void TID3Frame::SetIndex(int index) {
 }
 
 bool TID3Frame::SupportsVersion(TID3Version version) const {
-  // A frame that keeps the name it was read with exists only where that name fits.
-  if (!FFrameIDStr.isEmpty() && (version == ive2_2 || version == ive2_3 || version == ive2_4) &&
-      (FFrameIDStr.size() != FrameIDLength(version) || FFrameIDStr.front() == QChar(0)))
-    return false;
+  // A frame exists only in the versions where it has a name: zeros in its place would read
+  // as padding.
+  if (version == ive2_2 || version == ive2_3 || version == ive2_4) {
+    const QString name = FrameIDTextFor(version);
+    if (name.size() != FrameIDLength(version) || name.contains(QChar(0))) return false;
+  }
   const std::uint8_t versions = kID3FrameIDTable[FFrameID].Versions;
   switch (version) {
     case ive2_2:

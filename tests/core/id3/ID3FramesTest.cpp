@@ -61,12 +61,12 @@ TEST_F(TagTest, VersionChangeDropsKindsTheTargetLacks) {
                   Frame(3, "USER", Latin1Body("engTerms")) + Frame(3, "PRIV", "owner\0data")));
   ASSERT_EQ(FTag.FrameCount(), 4);
   FTag.SetVersion(ive2_2);
-  EXPECT_EQ(FTag.Frames().GetFrameNames(), QStringList({"TIT2", "PRIV"}));
-  // A kind without a 2.2 ID is written with a zero ID, which ends a reader's frame list.
+  // A kind without a 2.2 ID goes too: written with a zero ID it would end a reader's frame
+  // list, and every frame after it would be lost.
+  EXPECT_EQ(FTag.Frames().GetFrameNames(), QStringList({"TIT2"}));
   const QByteArray tag = FTag.RenderTag();
   EXPECT_EQ(tag.mid(10, 3), QByteArray("TT2"));
-  const qsizetype priv = 10 + 6 + 5;
-  EXPECT_EQ(tag.mid(priv, 3), QByteArray(3, '\0'));
+  EXPECT_EQ(tag.size(), 10 + 6 + 5);
 }
 
 TEST_F(TagTest, Version22EncoderSettingsAreKept) {
