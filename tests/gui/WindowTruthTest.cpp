@@ -4,6 +4,7 @@
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
+#include "prompts/QtUserPrompt.h"
 #include "prompts/UserPrompt.h"
 
 #include "WindowTestBase.h"
@@ -15,6 +16,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -302,6 +304,25 @@ TEST_F(WindowTruthTest, AFixWaitingForAnotherRunSaysSoAndThenWrites) {
   EXPECT_FALSE(writtenWhileWaiting);
   EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Song.mp3")));
   EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+}
+
+TEST_F(WindowTruthTest, MessageBoxesAreWideEnoughForTheirTitles) {
+  TForm1 form(Setup());  // with its own dialogs
+  TQtUserPrompt prompt(&form);
+  for (const auto& [caption, text] :
+       {std::pair{QStringLiteral("About Sonarium"), QStringLiteral("Sonarium")},
+        std::pair{QStringLiteral("A caption far longer than its text"), QStringLiteral("Hi")}}) {
+    int width = 0, titleWidth = 0;
+    QTimer::singleShot(0, &form, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      width = box->width();
+      titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+      box->done(0);
+    });
+    prompt.MessageBox(pkInformation, caption, text, pbOK);
+    EXPECT_GT(width, titleWidth + 100) << caption.toStdString();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,6 +22,12 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption
                                                          : QMessageBox::Question;
   QMessageBox box(icon, caption, text, QMessageBox::NoButton, FParent);
   box.setTextFormat(Qt::PlainText);
+  // A short text would make the box narrower than its title, and the title would be cut.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(caption) + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   const std::pair<TPromptButton, QMessageBox::StandardButton> map[] = {
       {pbOK, QMessageBox::Ok},
       {pbYes, QMessageBox::Yes},
