@@ -54,10 +54,12 @@ QString TWritePath::Open(const QString& path) {
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
-  const QString folder = RealFolder(path);
-  if (!folder.isEmpty() && !FCleanedFolders.contains(folder)) {
-    FCleanedFolders.insert(folder);
-    RemoveStaleRebuildFiles(folder);
+  const QString named = path.left(path.lastIndexOf(u'/'));
+  if (!FCleanedFolders.contains(named)) {
+    FCleanedFolders.insert(named);
+    // A link's file is rebuilt beside the file, so that folder is the one to clear.
+    const QString folder = RealFolder(path);
+    if (!folder.isEmpty()) RemoveStaleRebuildFiles(folder);
   }
 
   TID3v2& v2 = ID3v2();

@@ -70,10 +70,10 @@ int MPEGFrameLength(const uchar* h) {
 namespace {
 
 // audioEnd: where the audio ends when that lies within the bytes (the file's end, or an ID3v1
-// tag), else -1.
-bool FindMPEGAudio(const uchar* data, qint64 size, qint64 offset, qint64 audioEnd,
-                   qint64* foundAt) {
-  const qint64 last = std::min(offset + kAudioSearchWindow, size - 4);
+// tag), else -1. Frame starts are looked for in the searched bytes after offset.
+bool FindMPEGAudio(const uchar* data, qint64 size, qint64 offset, qint64 audioEnd, qint64* foundAt,
+                   qint64 searched = kAudioSearchWindow) {
+  const qint64 last = std::min(offset + searched, size - 4);
   for (qint64 p = offset; p <= last; ++p) {
     const int length = MPEGFrameLength(data + p);
     if (length == 0) continue;
@@ -117,14 +117,26 @@ bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt) {
   };
   const qint64 fileSize = ::lseek(fd, 0, SEEK_END);
   if (fileSize < 0 || offset >= fileSize) return false;
-  const QByteArray window = readAt(offset, kAudioSearchWindow + kLongestFrame + 4);
   const qint64 tailStart = std::max<qint64>(fileSize - 128, 0);
   const qint64 audioEnd = AudioEnd(readAt(tailStart, fileSize - tailStart), tailStart) - offset;
-  qint64 at = -1;
-  const bool found = FindMPEGAudio(reinterpret_cast<const uchar*>(window.constData()),
-                                   window.size(), 0, audioEnd, &at);
-  if (found && foundAt) *foundAt = offset + at;
-  return found;
+  // The audio nearly always starts right where the tag ends: a small read settles it, and only
+  // a file with something else there is searched further.
+  for (const qint64 window :
+       {qint64(2 * kLongestFrame + 8), kAudioSearchWindow + kLongestFrame + 4}) {
+    const QByteArray bytes = readAt(offset, window);
+    // Where the file ends inside the window, all of it is searched; else only as far as a
+    // frame found there can still be followed by the next one.
+    const bool whole = bytes.size() < window;
+    const qint64 searched = whole ? kAudioSearchWindow : window - kLongestFrame - 4;
+    qint64 at = -1;
+    if (FindMPEGAudio(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), 0, audioEnd,
+                      &at, searched)) {
+      if (foundAt) *foundAt = offset + at;
+      return true;
+    }
+    if (whole) return false;
+  }
+  return false;
 }
 
 int TID3FileInfo::SampleCoefficient() const {
