@@ -6,7 +6,6 @@
 #include "components/KelBreakApart.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
-#include "components/SafeRename.h"
 #include "catalogue/CoverArt.h"
 #include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
