@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -155,13 +156,16 @@ void TID3Controller::DoOpen() {
   if (!file.IsOpen() || file.Failed())
     throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
                             .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
-  FIdentity = IdentityOf(file.Fd());
+  // One look at the file gives both what it is and how long it is.
+  struct stat st {};
+  const qint64 fileSize = ::fstat(file.Fd(), &st) == 0 ? qint64(st.st_size) : -1;
+  FIdentity = {st.st_dev, st.st_ino};
   // What is read is bounded by what the file holds, not by what its header claims; a large
   // claim is read in full only when the frames really run that far.
   qint64 wanted = 0;
   if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
     wanted =
-        std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(file.Size() - kHeaderSize, 0));
+        std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(fileSize - kHeaderSize, 0));
     bytes += file.Read(std::min(wanted, kFirstTagRead));
   }
   try {

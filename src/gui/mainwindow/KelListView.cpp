@@ -37,9 +37,18 @@ QVariant TKelListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows.Count()) return {};
   const TListRow& row = *FRows.At(index.row());
   if (role == Qt::DisplayRole) return ColumnText(row, index.column());
-  if (role == Qt::ForegroundRole && row.Mismatch)
-    return QBrush(MismatchTextColor(QGuiApplication::palette()));
+  if (role == Qt::ForegroundRole && row.Mismatch) return QBrush(MismatchColor());
   return {};
+}
+
+QColor TKelListModel::MismatchColor() const {
+  // Worked out once per palette: the list asks for it for every cell it paints.
+  const QPalette palette = QGuiApplication::palette();
+  if (palette.cacheKey() != FMismatchPaletteKey) {
+    FMismatchPaletteKey = palette.cacheKey();
+    FMismatchColor = MismatchTextColor(palette);
+  }
+  return FMismatchColor;
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {

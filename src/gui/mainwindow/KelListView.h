@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/ListRows.h"
 #include "catalogue/KelListSort.h"
+#include "catalogue/ListRows.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -34,7 +34,11 @@ class TKelListModel : public QAbstractTableModel {
   TListRows& Rows() const { return FRows; }
 
  private:
+  QColor MismatchColor() const;
+
   TListRows& FRows;
+  mutable qint64 FMismatchPaletteKey = -1;
+  mutable QColor FMismatchColor;
 };
 
 // The main list: sorts by a column on a header click (arrow in the header, direction flips on
