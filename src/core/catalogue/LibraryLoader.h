@@ -29,7 +29,6 @@ class TLibraryLoader {
   // Files whose tags could not be read, with the reason; the work went on without them.
   using TFailure = TFileFailure;
   const QList<TFailure>& Failures() const { return FFailures; }
-  void ClearFailures() { FFailures.clear(); }
 
   // Replaces the catalogue and the rows by the MP3 files below the folder. False when stopped.
   bool BrowseMP3Folder(const QString& FolderName);

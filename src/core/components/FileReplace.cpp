@@ -1,6 +1,7 @@
 #include "components/FileReplace.h"
 
 #include "components/GeneralError.h"
+#include "components/PosixFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr qint64 kCopyBlock = 1 << 20;
-
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Closes the descriptor with the object.
 class TFd {
@@ -55,24 +54,6 @@ class TLinkedName {
  private:
   QByteArray FName;
 };
-
-[[noreturn]] void Fail(const QString& what, const QString& path) {
-  throw EGeneralError(QStringLiteral("%1 \"%2\": %3").arg(what, path, SystemError()));
-}
-
-bool WriteAll(int fd, const char* data, qint64 size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
-}
 
 // The bytes of source from offset on, appended to dest.
 bool CopyRest(int source, qint64 offset, int dest) {
@@ -150,19 +131,23 @@ TFileIdentity IdentityOf(const QString& path) {
   return {st.st_dev, st.st_ino};
 }
 
+void ThrowFileError(const QString& what, const QString& path) {
+  throw EGeneralError(QStringLiteral("%1 \"%2\": %3").arg(what, path, SystemErrorText()));
+}
+
 void ReplaceFileContent(const QString& path, const TFileIdentity& expected, const QByteArray& head,
                         qint64 keepFrom) {
   // A link stays a link: the file it points to is the one rebuilt.
   char resolved[PATH_MAX];
   if (!::realpath(QFile::encodeName(path).constData(), resolved))
-    Fail(QStringLiteral("Cannot find file"), path);
+    ThrowFileError(QStringLiteral("Cannot find file"), path);
   const QByteArray real(resolved);
   const QByteArray folder = FolderOf(real);
 
   TFd source(::open(real.constData(), O_RDONLY | O_CLOEXEC));
-  if (!source.IsOpen()) Fail(QStringLiteral("Cannot open file"), path);
+  if (!source.IsOpen()) ThrowFileError(QStringLiteral("Cannot open file"), path);
   struct stat st {};
-  if (::fstat(source.Get(), &st) != 0) Fail(QStringLiteral("Cannot read file"), path);
+  if (::fstat(source.Get(), &st) != 0) ThrowFileError(QStringLiteral("Cannot read file"), path);
   const auto changed = [&] {
     return EGeneralError(
         QStringLiteral("The file \"%1\" was replaced by another program after it was read.")
@@ -173,24 +158,24 @@ void ReplaceFileContent(const QString& path, const TFileIdentity& expected, cons
 
   TLinkedName linked;
   TFd temp(CreateRebuildFile(folder, linked));
-  if (!temp.IsOpen()) Fail(QStringLiteral("Cannot create a new file beside"), path);
+  if (!temp.IsOpen()) ThrowFileError(QStringLiteral("Cannot create a new file beside"), path);
   // Held for the file's whole life, so a cleanup in another process leaves it alone.
   ::flock(temp.Get(), LOCK_EX);
   const qint64 expectedSize = head.size() + st.st_size - keepFrom;
   if (!WriteAll(temp.Get(), head.constData(), head.size()) ||
       !CopyRest(source.Get(), keepFrom, temp.Get()) || ::fsync(temp.Get()) != 0)
-    Fail(QStringLiteral("Cannot write the new file for"), path);
+    ThrowFileError(QStringLiteral("Cannot write the new file for"), path);
   struct stat written {};
   if (::fstat(temp.Get(), &written) != 0 || written.st_size != expectedSize) {
     errno = ENOSPC;
-    Fail(QStringLiteral("Cannot write the new file for"), path);
+    ThrowFileError(QStringLiteral("Cannot write the new file for"), path);
   }
   ::fchmod(temp.Get(), st.st_mode & 07777);
   // Keeps the group where allowed; only root can keep another owner.
   if (::fchown(temp.Get(), st.st_uid, st.st_gid) != 0) (void)::fchown(temp.Get(), -1, st.st_gid);
 
   if (!LinkIn(temp.Get(), folder, linked))
-    Fail(QStringLiteral("Cannot link the new file for"), path);
+    ThrowFileError(QStringLiteral("Cannot link the new file for"), path);
   // Another run may have renamed or replaced the file while this one was copying; putting
   // the copy back under the old name would then make a second file. Swapping the two names
   // in one step fails when the name is gone, and what the swap took out tells whether it
@@ -206,7 +191,7 @@ void ReplaceFileContent(const QString& path, const TFileIdentity& expected, cons
   // File systems that cannot swap names.
   if (IdentityOf(QFile::decodeName(real)) != expected) throw changed();
   if (std::rename(linked.Get().constData(), real.constData()) != 0)
-    Fail(QStringLiteral("Cannot replace file"), path);
+    ThrowFileError(QStringLiteral("Cannot replace file"), path);
   linked.Release();
 }
 

@@ -18,6 +18,9 @@ TFileIdentity IdentityOf(int fd);
 // Follows symbolic links; invalid when the path names nothing.
 TFileIdentity IdentityOf(const QString& path);
 
+// Raises EGeneralError "what "path": the system's text for errno".
+[[noreturn]] void ThrowFileError(const QString& what, const QString& path);
+
 // The prefix of the names a rebuild gives its file while it is being linked in.
 inline constexpr char kRebuildPrefix[] = ".ChangeTagSize";
 

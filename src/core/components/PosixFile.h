@@ -8,6 +8,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+
+// The system's text for an error number.
+inline QString SystemErrorText(int error = errno) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes every byte or fails: a short write (a full disk, a size limit) is an error here, where
+// buffered writers have been seen to report success. The first at the current position, the
+// second at offset.
+inline bool WriteAll(int fd, const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+inline bool WriteAllAt(int fd, const QByteArray& bytes, qint64 offset) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+// Up to count bytes from position; fewer at the end of the file or on an error.
+inline QByteArray ReadAt(int fd, qint64 position, qint64 count) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < count) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, size_t(count - done), off_t(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
 
 // A file opened for reading with plain system calls, closed with the object. Reading tags of
 // tens of thousands of files is dominated by system calls; this keeps them to open, read, close.

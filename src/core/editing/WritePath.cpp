@@ -18,8 +18,6 @@
 
 namespace {
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // The folder of the file itself, past any symbolic link; empty when it cannot be told.
 QString RealFolder(const QString& path) {
   char resolved[PATH_MAX];
@@ -50,7 +48,7 @@ QString TWritePath::LockError() const { return FLock ? FLock->Error() : QString(
 QString TWritePath::Open(const QString& path) {
   Close();
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemError(errno);
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
@@ -75,7 +73,7 @@ QString TWritePath::Open(const QString& path) {
     // Decided only now, right before a write, so that reading a library stays fast.
     TReadOnlyFile file(path);
     if (!file.IsOpen())
-      refusal = SystemError(errno);
+      refusal = SystemErrorText(errno);
     else if (!HasMPEGAudio(file.Fd(), v2.TagAreaEnd()))
       refusal = QString::fromLatin1(kNoMPEGAudio);
   }
@@ -102,7 +100,7 @@ QString TWritePath::CommitID3v1() {
     return error.Message();
   }
   return QStringLiteral("The ID3v1 tag could not be written. %1")
-      .arg(SystemError(errno ? errno : EIO));
+      .arg(SystemErrorText(errno ? errno : EIO));
 }
 
 QString TWritePath::CommitID3v2() {
@@ -126,5 +124,5 @@ QString TWritePath::Rename(const QString& from, const QString& to) {
   if (RenameWithoutReplacing(from, to, &error)) return QString();
   if (error == EEXIST)
     return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
-  return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemError(error));
+  return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
 }

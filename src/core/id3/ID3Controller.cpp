@@ -52,21 +52,6 @@ bool StartsWithFrameID(const QByteArray& bytes) {
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-bool WriteAllAt(int fd, const QByteArray& bytes, qint64 offset) {
-  qint64 done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += n;
-  }
-  return true;
-}
-
 TID3Version ForcedVersion(TID3ForceVersion force) {
   switch (force) {
     case ifv2_2:
@@ -87,11 +72,6 @@ class TStateGuard {
  private:
   std::function<void()> FLeave;
 };
-
-[[noreturn]] void ThrowFileError(const QString& what, const QString& fileName) {
-  throw EGeneralError(QStringLiteral("%1 \"%2\": %3")
-                          .arg(what, fileName, QString::fromLocal8Bit(std::strerror(errno))));
-}
 
 }  // namespace
 
@@ -164,8 +144,7 @@ void TID3Controller::DoOpen() {
   // claim is read in full only when the frames really run that far.
   qint64 wanted = 0;
   if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
-    wanted =
-        std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(fileSize - kHeaderSize, 0));
+    wanted = std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(fileSize - kHeaderSize, 0));
     bytes += file.Read(std::min(wanted, kFirstTagRead));
   }
   try {
@@ -463,8 +442,10 @@ void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
     }
   }
   auto* comment = FindFrameOf<TID3ContentFrame>(this, fiComment);
-  if (!comment) comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
-  else if (!doOverwrite) comment = nullptr;
+  if (!comment)
+    comment = dynamic_cast<TID3ContentFrame*>(AddFrame(fiComment));
+  else if (!doOverwrite)
+    comment = nullptr;
   if (comment) comment->SetText(ID3v1Text(id3v1->Comment));
   if (auto* f = target(fiContentType))
     f->SetText(id3v1->Genre == 255 ? QString() : QStringLiteral("(%1)").arg(id3v1->Genre));

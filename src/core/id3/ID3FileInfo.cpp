@@ -1,5 +1,7 @@
 #include "id3/ID3FileInfo.h"
 
+#include "components/PosixFile.h"
+
 #include <QtEndian>
 
 #include <unistd.h>
@@ -102,28 +104,15 @@ bool HasMPEGAudio(const QByteArray& bytes, qint64 offset, qint64* foundAt) {
 }
 
 bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt) {
-  const auto readAt = [fd](qint64 position, qint64 count) {
-    QByteArray bytes(count, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < count) {
-      const ssize_t n =
-          ::pread(fd, bytes.data() + done, size_t(count - done), off_t(position + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-  };
   const qint64 fileSize = ::lseek(fd, 0, SEEK_END);
   if (fileSize < 0 || offset >= fileSize) return false;
   const qint64 tailStart = std::max<qint64>(fileSize - 128, 0);
-  const qint64 audioEnd = AudioEnd(readAt(tailStart, fileSize - tailStart), tailStart) - offset;
+  const qint64 audioEnd = AudioEnd(ReadAt(fd, tailStart, fileSize - tailStart), tailStart) - offset;
   // The audio nearly always starts right where the tag ends: a small read settles it, and only
   // a file with something else there is searched further.
   for (const qint64 window :
        {qint64(2 * kLongestFrame + 8), kAudioSearchWindow + kLongestFrame + 4}) {
-    const QByteArray bytes = readAt(offset, window);
+    const QByteArray bytes = ReadAt(fd, offset, window);
     // Where the file ends inside the window, all of it is searched; else only as far as a
     // frame found there can still be followed by the next one.
     const bool whole = bytes.size() < window;
