@@ -468,8 +468,6 @@ void TForm1::HistoryItemClicked(const QString& path, bool browse) {
   OpenPaths({path});
 }
 
-void TForm1::ShowRows() { FList->Model().Reload(); }
-
 void TForm1::BrowseToolButtonClick() {
   const QString start =
       FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;

@@ -83,7 +83,6 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   void RestoreHistory(QMenu* menu, const QString& key, bool browse);
   void AddToHistory(QMenu* menu, const QString& path, bool browse);
   void HistoryItemClicked(const QString& path, bool browse);
-  void ShowRows();
   void UpdatePopupMenu();
   // One dialog with every file a command could not handle, and the same lines in the log.
   void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
