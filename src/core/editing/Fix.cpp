@@ -20,7 +20,7 @@
 
 namespace {
 
-const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+const QDateTime kZeroDate = TagDateTime(QDate(1899, 12, 30));
 
 QString PathOf(const TListRow& row) {
   const QString& folder = row.SubItems[siLocation];
@@ -42,12 +42,12 @@ QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
   if (NewYear >= 1 && NewYear <= 9999) {
     QDate changed(NewYear, date.month(), date.day());
     if (!changed.isValid()) changed = QDate(NewYear, date.month(), 28);
-    return QDateTime(changed, QTime(0, 0));
+    return TagDateTime(changed);
   }
   // Outside the calendar the year is approximated on the day-number scale.
   const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) +
                               (date.month() - 1) * 30.436853783333333);
-  return QDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)), QTime(0, 0));
+  return TagDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)));
 }
 
 void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {

@@ -21,9 +21,9 @@ void SetRecordingYear(TID3v2& tag, const QString& year) {
   if (!frame) return;
   const QDateTime old = frame->Value();
   if (!old.isValid()) {
-    frame->SetValue(QDateTime(QDate(number, 1, 1), QTime(0, 0)), TID3TimestampFrame::tpYear);
+    frame->SetValue(TagDateTime(QDate(number, 1, 1)), TID3TimestampFrame::tpYear);
   } else if (old.date().year() != number) {
-    frame->SetValue(QDateTime(ChangeYear(old, number).date(), old.time()), frame->Precision());
+    frame->SetValue(TagDateTime(ChangeYear(old, number).date(), old.time()), frame->Precision());
   }
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 // Delphi-born tags count dates from this day; a frame without a date shows it.
-const QDateTime kZeroDateTime(QDate(1899, 12, 30), QTime(0, 0));
+const QDateTime kZeroDateTime = TagDateTime(QDate(1899, 12, 30));
 
 QDateTime Effective(const QDateTime& value) { return value.isValid() ? value : kZeroDateTime; }
 
@@ -59,7 +59,7 @@ QDateTime RecordingTimeFrom(const TID3Controller* controller, int year,
       precision = TID3TimestampFrame::tpMinute;
     }
   }
-  return QDateTime(d, t);
+  return TagDateTime(d, t);
 }
 
 void SetRecordingTime(TID3Controller* controller, int year) {
@@ -653,7 +653,7 @@ void TID3NumberFrame::PrepareForVersion(TID3Version newVersion) {
     const QDate date(int(FValue), 1, 1);
     if (!date.isValid() || FValue == 0) return;
     if (auto* tdor = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiOrigReleaseTime)))
-      tdor->SetValue(QDateTime(date, QTime(0, 0)), TID3TimestampFrame::tpYear);
+      tdor->SetValue(TagDateTime(date), TID3TimestampFrame::tpYear);
   }
 }
 
@@ -723,9 +723,9 @@ QDateTime TID3TimestampFrame::ParseTimestamp(const QString& text, TPrecision* pr
   }
   const QDate date(fields[0], fields[1], fields[2]);
   if (!date.isValid() || fields[0] == 0) return QDateTime();
-  if (i <= 10) return QDateTime(date, QTime(0, 0));
+  if (i <= 10) return TagDateTime(date);
   const QTime time(fields[3], fields[4], fields[5]);
-  return time.isValid() ? QDateTime(date, time) : QDateTime();
+  return time.isValid() ? TagDateTime(date, time) : QDateTime();
 }
 
 void TID3TimestampFrame::SetText(const QString& text) {

@@ -243,6 +243,13 @@ class TID3NumberFrame : public TID3CustomTextFrame {
   quint32 FValue = 0;
 };
 
+// A time as a tag holds it. Tags name no time zone: held as UTC, a time never falls into a
+// daylight-saving gap of the local zone (which would make it invalid) and takes no look-up of
+// the zone's rules.
+inline QDateTime TagDateTime(const QDate& date, const QTime& time = QTime(0, 0)) {
+  return QDateTime(date, time, Qt::UTC);
+}
+
 class TID3TimestampFrame : public TID3CustomTextFrame {
  public:
   TID3TimestampFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});

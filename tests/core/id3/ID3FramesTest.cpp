@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 QByteArray Latin1Body(const QByteArray& text) { return QByteArray(1, '\0') + text; }
@@ -179,10 +181,10 @@ TEST_F(TagTest, YearAndDateJoinForVersion24) {
 
 TEST(TimestampFrame, ParsesItsText) {
   const std::pair<const char*, QDateTime> cases[] = {
-      {"2003", QDateTime(QDate(2003, 1, 1), QTime(0, 0))},
+      {"2003", TagDateTime(QDate(2003, 1, 1))},
       {"2003-02-30", QDateTime()},
-      {"2003-02", QDateTime(QDate(2003, 2, 1), QTime(0, 0))},
-      {"2003-02-03T04:05:06", QDateTime(QDate(2003, 2, 3), QTime(4, 5, 6))},
+      {"2003-02", TagDateTime(QDate(2003, 2, 1))},
+      {"2003-02-03T04:05:06", TagDateTime(QDate(2003, 2, 3), QTime(4, 5, 6))},
       {"2003-02-03T25:00", QDateTime()},
       {"abcd", QDateTime()}};
   for (const auto& [text, value] : cases)
@@ -305,6 +307,22 @@ INSTANTIATE_TEST_SUITE_P(
         TConversionCase{"PerformerSortOrderStaysIn23", 4, T4("TSOP", "Beatles, The"), ive2_3,
                         T3("TSOP", "Beatles, The")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tag's time names no zone, so the local zone's daylight-saving gaps must not touch it.
+TEST(TimestampFrame, ATimeInALocalDaylightSavingGapIsKept) {
+  const QByteArray oldZone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  TID3TimestampFrame frame(nullptr, fiRecordingTime);
+  frame.SetText("2021-03-28T02:30");
+  const QDateTime value = frame.Value();
+  const QString text = frame.Text();
+  qputenv("TZ", oldZone);
+  tzset();
+  EXPECT_TRUE(value.isValid());
+  EXPECT_EQ(value.date().year(), 2021);
+  EXPECT_EQ(text, "2021-03-28T02:30");
+}
 
 TEST(TimestampFrame, TextKeepsThePrecisionItWasReadWith) {
   for (const char* text : {"1997", "1997-05", "1997-05-07", "1997-05-07T13", "1997-05-07T13:45",
