@@ -1,19 +1,27 @@
 // Times `sonarium-cli scan` over 10,000 generated files (a tree of artists and albums with
-// 2.3, 2.4 and ID3v1-only tags, some with covers) against a small TagLib reader that prints
-// the same eight values, side by side; prints files per second, the ratio and peak memory.
-//   scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR]   (DIR keeps the tree for reuse)
+// 2.3, 2.4 and ID3v1-only tags, a third with a 20 KB cover, some titles in UTF-16) against a
+// small TagLib reader that prints the same eight values, side by side; prints files per second,
+// the ratio and peak memory.
+//   scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR] [--cold]
+// DIR keeps the tree for reuse. With --cold the page cache is emptied before every run (as root
+// through /proc/sys/vm/drop_caches; otherwise each file of the tree is dropped from the cache,
+// which leaves the folders cached, and the output says so).
 #include "Median.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -35,15 +43,23 @@ QByteArray Frame(int major, const QByteArray& id, const QByteArray& body) {
 
 QByteArray Text(const QString& s) { return QByteArray(1, '\0') + s.toLatin1(); }
 
+// UTF-16 with a byte-order mark, as many Windows taggers write every text.
+QByteArray Text16(const QString& s) {
+  QByteArray bytes("\x01\xFF\xFE", 3);
+  bytes.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+  return bytes + QByteArray(2, '\0');
+}
+
 QByteArray MakeFile(int n, int artist, int album, int track) {
   const int kind = n % 10;  // 0-4: 2.3, 5-7: 2.4, 8-9: ID3v1 only
   const QString a = QStringLiteral("Artist %1").arg(artist);
-  const QString t = QStringLiteral("Title %1").arg(n);
+  const bool wide = n % 7 == 0;
+  const QString t = wide ? QStringLiteral("Titel %1 \u00e9t\u00e9").arg(n) : QStringLiteral("Title %1").arg(n);
   const QString al = QStringLiteral("Album %1").arg(album);
   QByteArray file;
   if (kind < 8) {
     const int major = kind < 5 ? 3 : 4;
-    QByteArray frames = Frame(major, "TPE1", Text(a)) + Frame(major, "TIT2", Text(t)) +
+    QByteArray frames = Frame(major, "TPE1", Text(a)) + Frame(major, "TIT2", wide ? Text16(t) : Text(t)) +
                         Frame(major, "TALB", Text(al)) + Frame(major, "TRCK", Text(QString::number(track) + "/12")) +
                         Frame(major, "TCON", Text("(17)")) +
                         Frame(major, "COMM", QByteArray("\0eng\0", 5) + "A comment") +
@@ -58,7 +74,7 @@ QByteArray MakeFile(int n, int artist, int album, int track) {
   for (int i = 0; i < 200; ++i) file += audio;
   QByteArray v1(128, '\0');
   v1.replace(0, 3, "TAG");
-  v1.replace(3, t.size(), t.toLatin1());
+  v1.replace(3, std::min<qsizetype>(t.size(), 30), t.toLatin1().left(30));
   v1.replace(33, a.size(), a.toLatin1());
   v1.replace(63, al.size(), al.toLatin1());
   v1.replace(93, 4, "2001");
@@ -96,12 +112,30 @@ TRun RunTimed(const QString& program, const QStringList& arguments, const QProce
           process.readAllStandardOutput().count('\n')};
 }
 
+// Empties the page cache: all of it when permitted, else the files of the tree one by one.
+// Returns how it was done.
+const char* DropCaches(const QString& root) {
+  ::sync();
+  QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+  if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2) return "whole page cache dropped";
+  QDirIterator it(root, {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  return "file pages dropped, folders still cached";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  const bool cold = argc > 3 && std::strcmp(argv[argc - 1], "--cold") == 0;
+  if (cold) --argc;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS]\n");
+    std::fprintf(stderr, "usage: scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR] [--cold]\n");
     return 2;
   }
   const QString cli = QString::fromLocal8Bit(argv[1]), taglib = QString::fromLocal8Bit(argv[2]);
@@ -127,21 +161,31 @@ int main(int argc, char* argv[]) {
 
   std::vector<double> ours, theirs, oursCpu, theirsCpu;
   TRun ourRun{}, theirRun{};
+  // Before any other child has run, the largest child is this one: its peak memory.
+  const long ourPeakKb = RunTimed(cli, {"scan", "--mode", "mixed", root}, env).PeakKb;
+  const char* how = "warm page cache";
   for (int run = 0; run < runs; ++run) {
-    ourRun = RunTimed(cli, {"scan", "--mode", "mixed", root}, env);
-    ours.push_back(count / ourRun.Seconds);
-    oursCpu.push_back(count / ourRun.CpuSeconds);
-    theirRun = RunTimed(taglib, {root}, env);
-    theirs.push_back(count / theirRun.Seconds);
-    theirsCpu.push_back(count / theirRun.CpuSeconds);
+    // The order alternates so that neither side always runs right after the other one.
+    for (int side = 0; side < 2; ++side) {
+      if (cold) how = DropCaches(root);
+      if ((side + run) % 2 == 0) {
+        ourRun = RunTimed(cli, {"scan", "--mode", "mixed", root}, env);
+        ours.push_back(count / ourRun.Seconds);
+        oursCpu.push_back(count / ourRun.CpuSeconds);
+      } else {
+        theirRun = RunTimed(taglib, {root}, env);
+        theirs.push_back(count / theirRun.Seconds);
+        theirsCpu.push_back(count / theirRun.CpuSeconds);
+      }
+    }
   }
-  std::printf("files: %d, runs: %d (medians; wall clock, then per CPU second)\n", count, runs);
+  std::printf("files: %d, runs: %d, %s (medians; wall clock, then per CPU second)\n", count, runs, how);
   std::printf("sonarium-cli scan: %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(ours),
               Median(oursCpu), static_cast<long long>(ourRun.Lines));
   std::printf("TagLib reader:     %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(theirs),
               Median(theirsCpu), static_cast<long long>(theirRun.Lines));
   std::printf("ratio sonarium/TagLib: %.2f wall, %.2f CPU\n", Median(ours) / Median(theirs),
               Median(oursCpu) / Median(theirsCpu));
-  std::printf("peak memory of the largest child: %ld KB\n", theirRun.PeakKb);
+  std::printf("peak memory of sonarium-cli scan: %ld KB\n", ourPeakKb);
   return 0;
 }

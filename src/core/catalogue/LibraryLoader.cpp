@@ -2,6 +2,7 @@
 
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
+#include "catalogue/TagPrefetch.h"
 #include "components/GeneralError.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelFileFind.h"
@@ -19,10 +20,12 @@ TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKe
                                const ILibraryOptions& options)
     : FState(state), FIntake(intake), FFileFind(fileFind), FOptions(options), FRules(options) {}
 
-TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind) {
+TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind,
+                                     const TID3FileBytes* bytes) {
   // One file whose tags cannot be read must not cost the user the rest of the library.
   try {
-    return FIntake.AddMP3FileToMP3FileDataList(fileName, enableFind);
+    return bytes ? FIntake.AddMP3FileFromBytes(*bytes, enableFind)
+                 : FIntake.AddMP3FileToMP3FileDataList(fileName, enableFind);
   } catch (const EGeneralError& error) {
     FFailures.append({fileName, error.Message()});
   } catch (const std::exception& error) {
@@ -84,13 +87,14 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   if (!keep) FState.ClearCatalogue();
   const qsizetype first = FState.MP3FileDataList.Count();
   bool stopped = false;
-  for (const QString& file : files) {
+  TTagPrefetch prefetch(files);
+  for (qsizetype i = 0; i < files.size(); ++i) {
     if (!loop.NextPass()) {
       stopped = true;
       break;
     }
     if (FProgress) FProgress->Progress(++step, total);
-    Intake(file, false);
+    Intake(files.at(i), false, &prefetch.Take(i));
   }
   // A stop in the first pass still shows what was read.
   FState.Flags.Processing = true;

@@ -12,6 +12,7 @@
 
 class TKelFileFind;
 class TTagIntake;
+struct TID3FileBytes;
 class ILibraryOptions;
 
 // Brings files into the catalogue and onto the list rows: browsing a folder, opening one MP3
@@ -48,7 +49,9 @@ class TLibraryLoader {
  private:
   bool Browse(const QString& FolderName, bool keep);
   bool Load(const QStringList& paths, bool keep);
-  TMP3FileData* Intake(const QString& fileName, bool enableFind);
+  // From bytes read beforehand when given, else from the file.
+  TMP3FileData* Intake(const QString& fileName, bool enableFind,
+                       const TID3FileBytes* bytes = nullptr);
 
   TApplicationState& FState;
   TTagIntake& FIntake;

@@ -5,6 +5,7 @@
 #include "components/KelFlatFile.h"
 #include "components/KelLogFile.h"
 #include "catalogue/CoverArt.h"
+#include "id3/ID3FileBytes.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -64,7 +65,9 @@ TTagIntake::TTagIntake(TApplicationState& state, TTagComponents& tags,
                        const TKelFlatFile& artistExceptions, TKelLogFile* log,
                        const ILibraryOptions& options)
     : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log),
-      FOptions(options), FRules(options) {}
+      FOptions(options), FRules(options), FBytes(std::make_unique<TID3FileBytes>()) {}
+
+TTagIntake::~TTagIntake() = default;
 
 bool TTagIntake::IsArtistException(const QString& artist) const {
   return FArtistExceptions.IndexOfKey(artist) >= 0;
@@ -227,12 +230,17 @@ void TTagIntake::ReadCoverArt(TReading& r) {
 }
 
 TMP3FileData* TTagIntake::AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind) {
-  if (!QFileInfo(FileName).isFile()) return nullptr;
+  ReadID3FileBytes(FileName, *FBytes);
+  return AddMP3FileFromBytes(*FBytes, EnableFind);
+}
+
+TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool EnableFind) {
+  const QString& FileName = bytes.FileName;
+  // A file that exists but cannot be read is an error to report; anything else is no file.
+  if (!bytes.Regular && !(bytes.Error && QFileInfo(FileName).isFile())) return nullptr;
   TID3v1& v1 = *FTags.ID3v11;
   TID3v2& v2 = *FTags.ID3v21;
-  v1.SetFileName(FileName);
-  v1.Open();
-  v2.SetFileName(FileName);
+  v1.OpenFrom(bytes);
   // Closes both components however the intake ends.
   struct TCloser {
     TID3v1& V1;
@@ -242,7 +250,7 @@ TMP3FileData* TTagIntake::AddMP3FileToMP3FileDataList(const QString& FileName, b
       V1.Close();
     }
   } closer{v1, v2};
-  v2.Open();
+  v2.OpenFrom(bytes);
 
   TMP3FileData* entry = EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;
   std::unique_ptr<TMP3FileData> created;

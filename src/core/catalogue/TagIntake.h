@@ -10,6 +10,7 @@ class TID3v2;
 class TKelFlatFile;
 class TKelLogFile;
 class ILibraryOptions;
+struct TID3FileBytes;
 
 // The two tag components, opened on one file after another for the whole run.
 struct TTagComponents {
@@ -25,10 +26,13 @@ class TTagIntake {
  public:
   TTagIntake(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
              TKelLogFile* log, const ILibraryOptions& options);
+  ~TTagIntake();
 
   // The entry of the file (reused with EnableFind when one of that name exists), or null when
   // there is no such file. Errors of the tag components reach the caller.
   TMP3FileData* AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind);
+  // The same from the file's bytes, read beforehand (by a reader thread, say).
+  TMP3FileData* AddMP3FileFromBytes(const TID3FileBytes& bytes, bool EnableFind);
 
  private:
   struct TReading;
@@ -48,4 +52,6 @@ class TTagIntake {
   TKelLogFile* FLog;
   const ILibraryOptions& FOptions;
   TNameRules FRules;
+  // Kept from file to file so that its buffers are allocated once.
+  std::unique_ptr<TID3FileBytes> FBytes;
 };

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kHeaderSize = 10;
-// Most tags fit; a cover of a few hundred kilobytes takes a second read.
-constexpr qint64 kFirstTagRead = 262144;
 
 quint32 ClaimedTagSize(const QByteArray& header) {
   quint32 size = 0;
@@ -129,13 +127,21 @@ TID3Version TID3Controller::WriteVersion() const {
   return (v == iveLowerThan2_2 || v == iveHigherThan2_4) ? ive2_4 : v;
 }
 
+void TID3Controller::OpenFrom(const TID3FileBytes& bytes) {
+  Close();
+  SetFileName(bytes.FileName);
+  FPreRead = &bytes;
+  // However the open ends, the bytes belong to the caller.
+  const TStateGuard forget([this] { FPreRead = nullptr; });
+  Open();
+}
+
 void TID3Controller::DoOpen() {
+  if (FPreRead && FPreRead->FileName == FFileName && TakePreRead(*FPreRead)) return;
   // Only the header and the tag are read; the audio information waits until it is asked for.
   TReadOnlyFile file(FFileName);
   QByteArray bytes = file.IsOpen() ? file.Read(kHeaderSize) : QByteArray();
-  if (!file.IsOpen() || file.Failed())
-    throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
-                            .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+  if (!file.IsOpen() || file.Failed()) ThrowCannotOpen(errno);
   // One look at the file gives both what it is and how long it is.
   struct stat st {};
   const qint64 fileSize = ::fstat(file.Fd(), &st) == 0 ? qint64(st.st_size) : -1;
@@ -149,18 +155,50 @@ void TID3Controller::DoOpen() {
   }
   try {
     ParseTagBytes(bytes);
-    const qint64 held = bytes.size() - kHeaderSize;
-    if (held < wanted && (FFrames.WalkCutShort() || FTagAreaEnd >= bytes.size())) {
-      bytes += file.Read(wanted - held);
+    if (NeedsMoreOfTag(bytes, wanted)) {
+      bytes += file.Read(wanted - (bytes.size() - kHeaderSize));
       ParseTagBytes(bytes);
     }
   } catch (...) {
     DoClose();
     throw;
   }
+  Opened();
+}
+
+bool TID3Controller::TakePreRead(const TID3FileBytes& file) {
+  if (file.Error) ThrowCannotOpen(file.Error);
+  FIdentity = file.Identity;
+  QByteArray bytes = file.Head;
+  try {
+    ParseTagBytes(bytes);
+  } catch (...) {
+    DoClose();
+    throw;
+  }
+  // The rare tag larger than the first read is read again from the file, all of it.
+  if (NeedsMoreOfTag(bytes, file.TagWanted)) {
+    DoClose();
+    return false;
+  }
+  Opened();
+  return true;
+}
+
+bool TID3Controller::NeedsMoreOfTag(const QByteArray& bytes, qint64 wanted) const {
+  const qint64 held = bytes.size() - kHeaderSize;
+  return held < wanted && (FFrames.WalkCutShort() || FTagAreaEnd >= bytes.size());
+}
+
+void TID3Controller::Opened() {
   FActive = true;
   FModified = false;
   if (FReadVersionAs != ifvDontCare) FFrames.ChangeToVersion(ForcedVersion(FReadVersionAs));
+}
+
+void TID3Controller::ThrowCannotOpen(int error) const {
+  throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
+                          .arg(FFileName, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void TID3Controller::ParseTagBytes(QByteArray& bytes) {
@@ -436,7 +474,7 @@ void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
   if (year & 0xFFFF) {
     if (WriteVersion() == ive2_4) {
       if (auto* f = dynamic_cast<TID3TimestampFrame*>(target(fiRecordingTime)))
-        f->SetValue(QDateTime(QDate(year, 1, 1), QTime(0, 0)), TID3TimestampFrame::tpYear);
+        f->SetValue(TagDateTime(QDate(year, 1, 1)), TID3TimestampFrame::tpYear);
     } else if (auto* f = dynamic_cast<TID3NumberFrame*>(target(fiYear))) {
       f->SetValue(quint32(year));
     }

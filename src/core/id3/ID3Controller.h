@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/FileReplace.h"
+#include "id3/ID3FileBytes.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
 #include "id3/ID3Header.h"
@@ -36,6 +37,9 @@ class TID3Controller {
 
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  // Opens the file the bytes were read from, parsing the tag from them instead of reading the
+  // file again (a tag larger than they hold is read from the file).
+  void OpenFrom(const TID3FileBytes& bytes);
   bool Active() const { return FActive; }
   void SetActive(bool value);
   const QString& FileName() const { return FFileName; }
@@ -113,6 +117,10 @@ class TID3Controller {
  private:
   void ReadTag(QIODevice& file);
   void ParseTagBytes(QByteArray& bytes);
+  bool TakePreRead(const TID3FileBytes& file);
+  bool NeedsMoreOfTag(const QByteArray& bytes, qint64 wanted) const;
+  void Opened();
+  [[noreturn]] void ThrowCannotOpen(int error) const;
   void FindTagAreaEnd(const QByteArray& raw, TID3Version version, bool unsynchronised);
   void WriteTag();
 
@@ -130,6 +138,8 @@ class TID3Controller {
   qint64 FTagAreaEnd = 0;
   bool FTagReadCompletely = true;
   TFileIdentity FIdentity;
+  // Set only while OpenFrom opens.
+  const TID3FileBytes* FPreRead = nullptr;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
   TID3ForceEncoding FWriteEncodingAs = ifeAuto;
   TID3ForceEncoding FReadEncodingAs = ifeAuto;

@@ -3,6 +3,7 @@
 #include "components/AnsiCodePage.h"
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"
+#include "id3/ID3FileBytes.h"
 #include "id3/ID3Tables.h"
 
 #include <QFile>
@@ -31,8 +32,8 @@ constexpr int kGenre = 127;
 bool StartsWithTag(const char* bytes) { return std::memcmp(bytes, "TAG", 3) == 0; }
 
 // Up to the slot's width or the first zero byte, spaces kept.
-QByteArray FieldFrom(const TID3v1Block& block, TField field) {
-  const char* start = block.data() + field.Offset;
+QByteArray FieldFrom(const char* block, TField field) {
+  const char* start = block + field.Offset;
   const char* end = std::find(start, start + field.Width, '\0');
   return QByteArray(start, end - start);
 }
@@ -147,9 +148,21 @@ void TID3v1::Erase() {
   if (wasActive) Open();
 }
 
+void TID3v1::OpenFrom(const TID3FileBytes& bytes) {
+  Close();
+  FFileName = bytes.FileName;
+  FActive = true;
+  const bool whole = bytes.Tail.size() == kBlockSize;
+  TakeBlock(whole ? bytes.Tail.constData() : nullptr);
+}
+
 void TID3v1::ReadTag() {
   TID3v1Block block;
-  FHasTag = ReadID3v1Block(FFileName, block);
+  TakeBlock(ReadID3v1Block(FFileName, block) ? block.data() : nullptr);
+}
+
+void TID3v1::TakeBlock(const char* block) {
+  FHasTag = block && StartsWithTag(block);
   FHasTagNeedsUpdate = false;
   if (!FHasTag) {
     ClearFields();

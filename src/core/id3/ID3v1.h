@@ -5,6 +5,8 @@
 
 #include <array>
 
+struct TID3FileBytes;
+
 // The 128-byte ID3v1.1 block at the very end of an MP3 file.
 using TID3v1Block = std::array<char, 128>;
 
@@ -28,6 +30,8 @@ class TID3v1 {
  public:
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  // Opens the file the bytes were read from, taking the tag from their last 128 bytes.
+  void OpenFrom(const TID3FileBytes& bytes);
   bool Active() const { return FActive; }
   void SetActive(bool value);
 
@@ -58,6 +62,7 @@ class TID3v1 {
 
  private:
   void ReadTag();
+  void TakeBlock(const char* block);
   void ClearFields();
   void RequireActive() const;
   TID3v1Block BuildBlock() const;

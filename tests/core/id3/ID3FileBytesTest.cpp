@@ -1,0 +1,126 @@
+#include "id3/ID3FileBytes.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+
+#include "support/ID3Bytes.h"
+#include "support/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Text3(const QByteArray& text) { return QByteArray(1, '\0') + text; }
+
+QByteArray Picture(int size) {
+  return QByteArray("\0image/png\0\x03\0", 13) + QByteArray(size, 'p');
+}
+
+struct TFileCase {
+  const char* Name;
+  QByteArray Bytes;
+};
+
+// Opening from bytes read beforehand must see exactly what opening the file by its name sees.
+void ExpectSameAsOpeningByName(const QString& path) {
+  TID3FileBytes bytes;
+  ASSERT_TRUE(ReadID3FileBytes(path, bytes));
+  TID3v2 byName, fromBytes;
+  byName.SetFileName(path);
+  byName.Open();
+  fromBytes.OpenFrom(bytes);
+  EXPECT_TRUE(fromBytes.Active());
+  EXPECT_EQ(fromBytes.FileName(), path);
+  EXPECT_EQ(fromBytes.Frames().GetFrameNames(), byName.Frames().GetFrameNames());
+  EXPECT_EQ(fromBytes.Texts().Title(), byName.Texts().Title());
+  EXPECT_EQ(fromBytes.TagAreaEnd(), byName.TagAreaEnd());
+  EXPECT_EQ(fromBytes.TagReadCompletely(), byName.TagReadCompletely());
+  EXPECT_EQ(fromBytes.FileIdentity(), byName.FileIdentity());
+
+  TID3v1 v1ByName, v1FromBytes;
+  v1ByName.SetFileName(path);
+  v1ByName.Open();
+  v1FromBytes.OpenFrom(bytes);
+  EXPECT_EQ(v1FromBytes.HasTag(), v1ByName.HasTag());
+  EXPECT_EQ(v1FromBytes.SongName, v1ByName.SongName);
+  EXPECT_EQ(v1FromBytes.Artist, v1ByName.Artist);
+  EXPECT_EQ(v1FromBytes.AlbumTrack, v1ByName.AlbumTrack);
+  EXPECT_EQ(v1FromBytes.Genre, v1ByName.Genre);
+}
+
+}  // namespace
+
+TEST(ID3FileBytes, OpeningFromTheBytesSeesWhatOpeningTheFileSees) {
+  const QByteArray tag = Tag(3, Frame(3, "TIT2", Text3("Song")) + Frame(3, "TPE1", Text3("Band")), 64);
+  // A picture larger than the first read, with a frame after it that only a second read finds.
+  const QByteArray bigTag =
+      Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("After")));
+  const QByteArray v1 = V1Block("V1 title", "V1 artist", "Album", "1999", {}, 7, 17);
+  const TFileCase cases[] = {
+      {"empty", {}},
+      {"text", "just some text, not music\n"},
+      {"only a v1 tag", v1},
+      {"v1 tag after 100 bytes", QByteArray(100, 'x') + v1},
+      {"tag, audio, v1 tag", tag + MpegFrames(20) + v1},
+      {"tag and v1 tag within one page", tag + v1},
+      {"tag larger than the first read", bigTag + MpegFrames(4) + v1},
+      {"header claiming more than the file", Tag(3, Frame(3, "TIT2", Text3("Cut"))).left(10) + QByteArray("TIT2\0\0\0\x05\0\0\0Cut", 15)},
+      {"header alone", QByteArray("ID3\x03\0\0\0\0\0\0", 10)},
+      {"nine bytes", QByteArray("ID3\x03\0\0\0\0\0", 9)},
+  };
+  TTestFolder folder;
+  for (const TFileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectSameAsOpeningByName(folder.Write(QString::fromLatin1(c.Name) + ".mp3", c.Bytes));
+  }
+}
+
+TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
+  TTestFolder folder;
+  const QString path = folder.Write(
+      "big.mp3", Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead))) + Frame(4, "TIT2", Text3("After"))) +
+                     MpegFrames(4));
+  TID3FileBytes bytes;
+  ASSERT_TRUE(ReadID3FileBytes(path, bytes));
+  EXPECT_EQ(bytes.Head.size(), 10 + kFirstTagRead);
+  TID3v2 tag;
+  tag.OpenFrom(bytes);
+  EXPECT_EQ(tag.Texts().Title(), "After");
+  EXPECT_TRUE(tag.TagReadCompletely());
+}
+
+TEST(ID3FileBytes, ReusedBytesHoldOnlyTheLastFile) {
+  TTestFolder folder;
+  const QString tagged = folder.Write("a.mp3", Tag(3, Frame(3, "TIT2", Text3("A"))) + MpegFrames(2) +
+                                                   V1Block("A", "B", "C", "2000"));
+  const QString bare = folder.Write("b.mp3", MpegFrames(2));
+  TID3FileBytes bytes;
+  ASSERT_TRUE(ReadID3FileBytes(tagged, bytes));
+  ASSERT_TRUE(ReadID3FileBytes(bare, bytes));
+  EXPECT_EQ(bytes.FileName, bare);
+  EXPECT_EQ(bytes.TagWanted, 0);
+  EXPECT_EQ(bytes.Head, MpegFrames(2).left(10));
+  EXPECT_EQ(bytes.Tail, MpegFrames(2).right(128));
+}
+
+TEST(ID3FileBytes, WhatIsNoRegularFileIsNotRead) {
+  TTestFolder folder;
+  const QString pipe = folder.Path("pipe.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  TID3FileBytes bytes;
+  // A pipe without a writer would block an ordinary open for good.
+  EXPECT_FALSE(ReadID3FileBytes(pipe, bytes));
+  EXPECT_FALSE(bytes.Regular);
+  EXPECT_EQ(bytes.Error, 0);
+
+  EXPECT_FALSE(ReadID3FileBytes(folder.Path(""), bytes));
+  EXPECT_FALSE(bytes.Regular);
+
+  EXPECT_FALSE(ReadID3FileBytes(folder.Path("missing.mp3"), bytes));
+  EXPECT_EQ(bytes.Error, ENOENT);
+  TID3v2 tag;
+  EXPECT_ANY_THROW(tag.OpenFrom(bytes));
+  EXPECT_FALSE(tag.Active());
+}
