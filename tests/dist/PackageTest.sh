@@ -47,7 +47,8 @@ names_package() { tr ',|' '\n\n' <<<"$1" | sed -E 's/^ *//; s/ .*//' | grep -qxF
 [ "$(field Package)" = sonarium ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version)"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 zlib1g; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 zlib1g \
+  qt6-qpa-plugins; do
   names_package "$depends" "$library" || fail "Depends lacks $library: $depends"
 done
 recommends=$(field Recommends)
