@@ -20,16 +20,17 @@ QIcon IconFromFiles(const QStringList& files) {
 }  // namespace
 
 QIcon ProgramIcon() {
-  // The installed files come first: a theme lookup would happily take an unrelated icon of
-  // the same name from another prefix.
+  // The program's own files come first, the installed ones or else those of the sources it was
+  // built from: a theme lookup would happily take an older or unrelated icon of the same name
+  // from another prefix.
   if (const QString share = InstalledShareFolder(); !share.isEmpty()) {
     const QString apps = share + QStringLiteral("/icons/hicolor/%1/apps/") + kIconName;
     QIcon icon = IconFromFiles({apps.arg(QStringLiteral("48x48")) + QStringLiteral(".png"),
                                 apps.arg(QStringLiteral("256x256")) + QStringLiteral(".png")});
     if (!icon.isNull()) return icon;
   }
-  QIcon themed = QIcon::fromTheme(kIconName);
-  if (!themed.isNull()) return themed;
   const QString sources = QStringLiteral(SONARIUM_SOURCE_ICON_DIR "/") + kIconName;
-  return IconFromFiles({sources + QStringLiteral("-48.png"), sources + QStringLiteral("-256.png")});
+  QIcon icon =
+      IconFromFiles({sources + QStringLiteral("-48.png"), sources + QStringLiteral("-256.png")});
+  return icon.isNull() ? QIcon::fromTheme(kIconName) : icon;
 }
