@@ -22,7 +22,7 @@ expected=(
   share/icons/hicolor/scalable/apps/sonarium.svg
   share/icons/hicolor/48x48/apps/sonarium.png
   share/icons/hicolor/256x256/apps/sonarium.png
-  share/man/man1/sonarium.1 share/man/man1/sonarium-cli.1
+  share/man/man1/sonarium.1.gz share/man/man1/sonarium-cli.1.gz
   share/bash-completion/completions/sonarium-cli
   share/doc/sonarium/LICENSE
 )
@@ -66,7 +66,7 @@ grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no scree
 
 # The pages render cleanly at a terminal's width...
 for page in sonarium sonarium-cli; do
-  file=$prefix/share/man/man1/$page.1
+  file=$prefix/share/man/man1/$page.1.gz
   out=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" 2>&1 >"$work/$page.txt") ||
     fail "man $page exited with $?"
   [ -z "$out" ] || fail "man $page warns: $out"
@@ -75,7 +75,8 @@ done
 
 # ...and, with the completion, cover every command and option that --help names.
 cli=$prefix/bin/sonarium-cli
-page=$prefix/share/man/man1/sonarium-cli.1
+page=$work/sonarium-cli.1
+gzip -dc "$prefix/share/man/man1/sonarium-cli.1.gz" >"$page" || fail "the manual page is no gzip file"
 completion=$prefix/share/bash-completion/completions/sonarium-cli
 commands=$(help_commands "$cli")
 options=$(help_options "$cli")

@@ -35,7 +35,7 @@ for file in usr/bin/sonarium usr/bin/sonarium-cli usr/share/sonarium/MP3Genres.d
   usr/share/icons/hicolor/scalable/apps/sonarium.svg \
   usr/share/icons/hicolor/48x48/apps/sonarium.png \
   usr/share/icons/hicolor/256x256/apps/sonarium.png \
-  usr/share/man/man1/sonarium.1 usr/share/man/man1/sonarium-cli.1 \
+  usr/share/man/man1/sonarium.1.gz usr/share/man/man1/sonarium-cli.1.gz \
   usr/share/bash-completion/completions/sonarium-cli; do
   grep -q " \./$file$" <<<"$listing" || fail "the package lacks /$file"
 done
