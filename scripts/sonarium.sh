@@ -15,6 +15,8 @@ readonly PACKAGES=(
   libgtest-dev
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
+  # The desktop's own checks of the installed files, and the Debian package build.
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 
 install_missing() {

@@ -1,6 +1,7 @@
 #include "SonariumVersion.h"
 #include "dialogs/OptionsDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ProgramIcon.h"
 
 #include <QApplication>
 
@@ -13,6 +14,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Sonarium"));
   QApplication::setOrganizationName(QStringLiteral("Corvane"));
   QApplication::setApplicationVersion(QString::fromLatin1(kSonariumVersion));
+  // Ties the windows to the installed desktop entry (name and icon in task bars on Wayland).
+  QApplication::setDesktopFileName(QStringLiteral("com.corvane.Sonarium"));
+  QApplication::setWindowIcon(ProgramIcon());
 
   TForm1 form;
   TForm2 options(form);

@@ -1,5 +1,6 @@
 #include "application/SonariumCore.h"
 
+#include "application/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
 #include "components/KelCommonUnit.h"
 
@@ -10,12 +11,17 @@
 #include <unistd.h>
 
 QString TSonariumCore::DefaultLogFile() {
-  const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                       : QStringLiteral("sonarium");
+  return DefaultLogFile(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                     : QStringLiteral("sonarium"));
+}
+
+QString TSonariumCore::DefaultLogFile(const QString& program) {
   const QString name = ExtractFileName(program);
   const QString stem = name.left(name.size() - ExtractFileExt(name).size()) + QStringLiteral(".log");
   const QString folder = ExtractFileDir(program);
-  if (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+  // An installed program's folder is shared by every user (and writable for root): never there.
+  const bool installed = !InstalledShareFolder(folder).isEmpty();
+  if (!installed && !folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
     return folder + u'/' + stem;
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
   if (state.isEmpty()) state = QDir::homePath() + QStringLiteral("/.local/state");

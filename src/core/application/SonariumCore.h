@@ -18,7 +18,7 @@ class TSonariumCore {
  public:
   struct TSetup {
     QString StoreFile = TKelRegistryEnhanced::DefaultStoreFile();
-    QString LogFile;  // empty: beside the program, or the state folder when that is not writable
+    QString LogFile;  // empty: DefaultLogFile()
     bool LoadStoredOptions = true;
   };
 
@@ -42,7 +42,8 @@ class TSonariumCore {
   } UpdateProxy;
   QString DefFilesPath() const { return State.DefFilesPath; }
 
-  // Where the log goes: beside the program file when that folder is writable, else
-  // $XDG_STATE_HOME/Corvane/Sonarium/.
+  // Where the log goes: beside the program file when that folder is writable and not the "bin"
+  // of an installed prefix, else $XDG_STATE_HOME/Corvane/Sonarium/.
   static QString DefaultLogFile();
+  static QString DefaultLogFile(const QString& program);
 };

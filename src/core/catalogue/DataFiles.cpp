@@ -1,5 +1,6 @@
 #include "catalogue/DataFiles.h"
 
+#include "application/InstallPaths.h"
 #include "components/GeneralError.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelRegistryEnhanced.h"
@@ -32,9 +33,10 @@ QString DefaultDataFolder() {
 }
 
 QString ShippedDataFolder() {
+  // An installed program takes its own prefix's files, even when the sources are still around.
   QStringList candidates;
-  if (QCoreApplication::instance())
-    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sonarium");
+  if (const QString share = InstalledShareFolder(); !share.isEmpty())
+    candidates << share + QStringLiteral("/sonarium");
 #ifdef SONARIUM_SOURCE_DATA_DIR
   candidates << QStringLiteral(SONARIUM_SOURCE_DATA_DIR);
 #endif
