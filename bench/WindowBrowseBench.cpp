@@ -40,22 +40,26 @@ int main(int argc, char* argv[]) {
     form.show();
     app.processEvents();
 
-    QElapsedTimer sinceTick;
-    double longest = 0;
+    QElapsedTimer sinceTick, sinceStart;
+    double longest = 0, longestEnd = 0;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+      const double gap = sinceTick.nsecsElapsed() / 1e6;
+      if (gap > longest) longest = gap, longestEnd = sinceStart.nsecsElapsed() / 1e6;
       sinceTick.restart();
     });
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
+    sinceStart.start();
     ticker.start();
     form.BrowseMP3Folder(folder);
     ticker.stop();
     browse.push_back(timer.nsecsElapsed() / 1e6);
     pause.push_back(longest);
+    std::printf("run %d: longest pause %.1f ms, ending %.1f ms after the start of %.1f ms\n", run + 1,
+                longest, longestEnd, browse.back());
     rows = form.Core().State.Rows.Count();
 
     timer.restart();

@@ -61,11 +61,16 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   FFileFind.SetFilePattern(QStringLiteral("*.mp3"));
   FFileFind.FileType = ftReadOnly | ftHidden | ftSystem | ftArchive | ftNormal;
   FFileFind.Recursive = FOptions.SearchesSubfolders();
+  // A search through a large library takes seconds: the window keeps painting meanwhile.
+  FFileFind.OnChangeDirectory = [this](const QString&) {
+    if (EventPump) EventPump();
+  };
   try {
     FFileFind.Execute();
   } catch (const EGeneralError&) {
     // Whatever was found counts.
   }
+  FFileFind.OnChangeDirectory = nullptr;
   if (FOptions.SearchDepthLimit() >= 0) FFileFind.FilterFilesFoundDepth(0, FOptions.SearchDepthLimit());
   // No row is made for them, so no command can write them by a wrong name.
   for (const TUnreachableFile& file : FFileFind.UnreachableFound())

@@ -1,9 +1,23 @@
 #include "catalogue/StopProtocol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+// Handling events costs more than reading the tags of a small file. A few times in every frame
+// of the screen keeps the window painting and a click on Stop answered, at little cost.
+constexpr qint64 kEventIntervalNs = 4'000'000;
+
+}  // namespace
 
 void ProcessPendingEvents() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  if (QCoreApplication::instance() == nullptr) return;
+  // Long loops run on the window's thread only.
+  static QElapsedTimer sinceLast;
+  if (sinceLast.isValid() && sinceLast.nsecsElapsed() < kEventIntervalNs) return;
+  QCoreApplication::processEvents();
+  sinceLast.start();
 }
 
 TLongLoop::TLongLoop(TProcessingFlags& flags, TEventPump pump)

@@ -11,7 +11,7 @@ struct TProcessingFlags {
 using TEventPump = std::function<void()>;
 
 // Lets the window handle what is pending (a click on Stop, a repaint), when there is an
-// application to do it.
+// application to do it; called in every pass of a loop, it does so every few milliseconds.
 void ProcessPendingEvents();
 
 // One long loop over files. While it lives, Processing is set; each pass first lets pending
