@@ -198,7 +198,11 @@ void TToolCommands::RunMP3Gain() {
   TKelAppExec& exec = MP3GainKelAppExec;
   Configure(exec, QStringLiteral("mp3gain"), true);
   const QStringList files = PathParameters();
-  exec.SetExeParams(QStringList{QStringLiteral("/o")} + files);
+  // mp3gain keeps what it measured in a tag of the file, so even the analysis writes: the
+  // file's date is kept there too when dates are to be kept.
+  QStringList analysis{QStringLiteral("/o")};
+  if (FOptions.PreserveFileDateTime) analysis << QStringLiteral("/p");
+  exec.SetExeParams(analysis + files);
   exec.Execute();
   if (FView) FView->SetText(exec.Output());
   const int change = MP3GainChange(exec.Output(), FOptions.MP3GainDefaultVolume);
