@@ -40,7 +40,9 @@ TForm5::TForm5(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Memo1);
   layout->addLayout(bottom);
-  // A fixed frame: the dialog keeps the size it is made with.
+  // A fixed frame: the dialog keeps the size it is made with, and offers only to close.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   setFixedSize(720, 420);
 }
 
