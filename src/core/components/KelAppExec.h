@@ -76,6 +76,8 @@ class TKelAppExec : public QObject {
   QString ExePath() const { return FExePath; }
   // A trailing separator goes, except when the folder is a root ("/", "C:\").
   void SetExePath(const QString& value);
+  // The window the program is asked to start in. Kept with the other settings; the tools run
+  // here are console programs, so nothing acts on them.
   bool Hide() const { return FHide; }
   void SetHide(bool value) { FHide = value; }
   TLangType LangType() const { return FLangType; }

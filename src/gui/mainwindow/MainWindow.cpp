@@ -195,6 +195,7 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
        {&FTools->MP3valKelAppExec, &FTools->MP3GainKelAppExec, &FTools->Mp3tagKelAppExec}) {
     exec->OnWaitBegin = [](Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); };
     exec->OnWaitEnd = [] { QApplication::restoreOverrideCursor(); };
+    exec->OnWarning = [this](const QString& text) { Prompt().MessageBox(pkWarning, text, pbOK); };
   }
   connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
   CreateActions();
