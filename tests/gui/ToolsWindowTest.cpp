@@ -142,6 +142,8 @@ TEST_F(ToolsWindowTest, ToolCommandsNeedRowsAndTheirProgramInTheFolder) {
     EXPECT_EQ(Enabled("MP3val"), c.mp3val) << c.removed;
     EXPECT_EQ(Enabled("MP3Gain"), c.mp3gain) << c.removed;
     EXPECT_EQ(Enabled("Mp3tag"), c.mp3tag) << c.removed;
+    FForm->KelListView1().SelectRow(0);
+    EXPECT_EQ(PopupEntry("Mp3tag")->isEnabled(), c.mp3tag) << c.removed;
   }
 }
 

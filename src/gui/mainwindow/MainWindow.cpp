@@ -81,6 +81,10 @@ const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+bool ToolExists(const QString& folder, const char* program) {
+  return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
+}
+
 // Commands whose work is not there yet: shown, but never enabled.
 const QSet<QString> kNotYetBuilt = {"Export",
                                     "Statistics",
@@ -431,7 +435,7 @@ void TForm1::UpdatePopupMenu() {
   };
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
-  enable("Mp3tag", selected == 1);
+  enable("Mp3tag", selected == 1 && ToolExists(FCore->Options.MP3tagPath, "Mp3tag"));
   enable("Fix",
          selected > 0 && (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
@@ -564,13 +568,10 @@ void TForm1::UpdateStatusBar() {
   Action("Fix")->setEnabled(state.MismatchCount() > 0 ||
                             (FCore->Options.ForceFixStateToEnabled && rows));
   const TOptionValues& o = FCore->Options;
-  auto toolExists = [](const QString& folder, const char* program) {
-    return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
-  };
-  Action("MP3val")->setEnabled(rows && toolExists(o.MP3valPath, "mp3val"));
+  Action("MP3val")->setEnabled(rows && ToolExists(o.MP3valPath, "mp3val"));
   Action("MP3Gain")->setEnabled(
-      rows && toolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
-  Action("Mp3tag")->setEnabled(rows && toolExists(o.MP3tagPath, "Mp3tag"));
+      rows && ToolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
+  Action("Mp3tag")->setEnabled(rows && ToolExists(o.MP3tagPath, "Mp3tag"));
   for (const QString& name : kNotYetBuilt) {
     if (QAction* action = Action(name)) action->setEnabled(false);
   }
