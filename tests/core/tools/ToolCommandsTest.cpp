@@ -252,8 +252,7 @@ TEST_F(ToolCommands, MP3GainAnalysesThenAppliesTheGain) {
     if (k.fixSwitches.isEmpty()) {
       EXPECT_EQ(FPrompt.Texts, QStringList{"No need to run MP3Gain against file(s)."});
       EXPECT_TRUE(FView.Captions.isEmpty());
-      EXPECT_EQ(mp3gain.Arguments(),
-                (QStringList{"/o"} + QStringList(k.preserve, "/p") + files));
+      EXPECT_EQ(mp3gain.Arguments(), (QStringList{"/o"} + QStringList(k.preserve, "/p") + files));
       continue;
     }
     EXPECT_EQ(FView.Captions, QStringList{"MP3Gain Output"});
