@@ -13,6 +13,8 @@ readonly PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libpcre2-dev zlib1g-dev
   libgtest-dev
+  # The outside tools of the Tools menu (the tests run them too).
+  mp3val mp3gain
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
   # The desktop's own checks of the installed files, and the Debian package build.

@@ -5,9 +5,11 @@
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/OutputDialog.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
+#include "tools/ToolCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,11 +81,12 @@ const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+bool ToolExists(const QString& folder, const char* program) {
+  return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
+}
+
 // Commands whose work is not there yet: shown, but never enabled.
 const QSet<QString> kNotYetBuilt = {"Export",
-                                    "MP3val",
-                                    "MP3Gain",
-                                    "Mp3tag",
                                     "Statistics",
                                     "Update Data Files",
                                     "Check for Updates",
@@ -119,6 +122,18 @@ class TBusyFrame {
   QProgressBar* FBar;
   QList<QAction*> FDisabled;
 };
+
+// Kept disabled while an outside tool runs, so no two runs and no write overlap it.
+const char* const kBlockedByTools[] = {"Fix", "MP3val", "MP3Gain", "Mp3tag"};
+const char* const kPopupBlockedByTools[] = {"Properties",
+                                            "Fix",
+                                            "Mp3tag",
+                                            "Clear",
+                                            "Add Suffix To Title",
+                                            "Lowercase Title",
+                                            "Replace [] By () In Title",
+                                            "Set Genre To",
+                                            "Embed Cover Art"};
 
 const QString kNotWritten = QStringLiteral("These files could not be written:");
 
@@ -175,6 +190,18 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FBarProgress = std::make_unique<TStatusBarProgress>(FStatus, FProgress);
   FCore->Loader.SetProgress(FBarProgress.get());
   FCore->Fixer.SetProgress(FBarProgress.get());
+  FTools = std::make_unique<TToolCommands>(FCore->State, FCore->Options, Prompt());
+  FForm5 = new TForm5(this);
+  FTools->SetOutputView(FForm5);
+  FTools->RefreshAll = [this] { RefreshToolButtonClick(); };
+  FTools->FixAll = [this] { FixToolButtonClick(); };
+  for (TKelAppExec* exec :
+       {&FTools->MP3valKelAppExec, &FTools->MP3GainKelAppExec, &FTools->Mp3tagKelAppExec}) {
+    exec->OnWaitBegin = [](Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); };
+    exec->OnWaitEnd = [] { QApplication::restoreOverrideCursor(); };
+    exec->OnWarning = [this](const QString& text) { Prompt().MessageBox(pkWarning, text, pbOK); };
+  }
+  connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
   CreateActions();
   CreateMenusAndToolBar();
   CreatePopupMenu();
@@ -234,6 +261,7 @@ IUserPrompt& TForm1::Prompt() { return FPromptOverride ? *FPromptOverride : *FPr
 void TForm1::SetPrompt(IUserPrompt* prompt) {
   FPromptOverride = prompt;
   FList->SetPrompt(Prompt());
+  FTools->SetPrompt(Prompt());
 }
 
 QString TForm1::StatusText() const { return FStatus->text(); }
@@ -259,6 +287,9 @@ void TForm1::CreateActions() {
   connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
   connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
   connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
+  connect(Action("MP3val"), &QAction::triggered, this, &TForm1::MP3valToolButtonClick);
+  connect(Action("MP3Gain"), &QAction::triggered, this, &TForm1::MP3GainToolButtonClick);
+  connect(Action("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tagToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
@@ -383,6 +414,7 @@ void TForm1::CreatePopupMenu() {
   // The popup's own actions: the tool bar's of the same names work on every row.
   connect(FPopupActions.value("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
   connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
+  connect(FPopupActions.value("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tag2Click);
   connect(FPopupActions.value("Explore"), &QAction::triggered, this, [this] {
     const QList<TListRow*> rows = FList->SelectedRows();
     if (!rows.isEmpty())
@@ -403,7 +435,7 @@ void TForm1::UpdatePopupMenu() {
   };
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
-  enable("Mp3tag", selected == 1);
+  enable("Mp3tag", selected == 1 && ToolExists(FCore->Options.MP3tagPath, "Mp3tag"));
   enable("Fix",
          selected > 0 && (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
@@ -420,6 +452,8 @@ void TForm1::UpdatePopupMenu() {
   };
   fill("Add Suffix To Title", FCore->Options.Suffixes);
   fill("Set Genre To", FCore->Options.Genres);
+  if (FTools->Running())
+    for (const char* name : kPopupBlockedByTools) enable(name, false);
 }
 
 void TForm1::RestoreHistory(QMenu* menu, const QString& key, bool browse) {
@@ -534,16 +568,15 @@ void TForm1::UpdateStatusBar() {
   Action("Fix")->setEnabled(state.MismatchCount() > 0 ||
                             (FCore->Options.ForceFixStateToEnabled && rows));
   const TOptionValues& o = FCore->Options;
-  auto toolExists = [](const QString& folder, const char* program) {
-    return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
-  };
-  Action("MP3val")->setEnabled(rows && toolExists(o.MP3valPath, "mp3val"));
+  Action("MP3val")->setEnabled(rows && ToolExists(o.MP3valPath, "mp3val"));
   Action("MP3Gain")->setEnabled(
-      rows && toolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
-  Action("Mp3tag")->setEnabled(rows && toolExists(o.MP3tagPath, "Mp3tag"));
+      rows && ToolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
+  Action("Mp3tag")->setEnabled(rows && ToolExists(o.MP3tagPath, "Mp3tag"));
   for (const QString& name : kNotYetBuilt) {
     if (QAction* action = Action(name)) action->setEnabled(false);
   }
+  if (FTools->Running())
+    for (const char* name : kBlockedByTools) Action(name)->setEnabled(false);
 }
 
 void TForm1::KelListView1Click() {
@@ -646,6 +679,14 @@ void TForm1::FixToolButtonClick() {
 void TForm1::OptionsToolButtonClick() {
   if (FOptionsDialog) FOptionsDialog->Execute();
 }
+
+void TForm1::MP3valToolButtonClick() { FTools->MP3valToolButtonClick(); }
+
+void TForm1::MP3GainToolButtonClick() { FTools->MP3GainToolButtonClick(); }
+
+void TForm1::Mp3tagToolButtonClick() { FTools->Mp3tagToolButtonClick(); }
+
+void TForm1::Mp3tag2Click() { FTools->Mp3tag2Click(FList->SelectedRows()); }
 
 void TForm1::Refresh1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();

@@ -15,6 +15,8 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class TForm2;
+class TForm5;
+class TToolCommands;
 class TKelListView;
 class TQtUserPrompt;
 class IUserPrompt;
@@ -60,6 +62,12 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   void Refresh1Click();
   void RefreshToolButtonClick() override;
   void OptionsToolButtonClick();
+  void MP3valToolButtonClick();
+  void MP3GainToolButtonClick();
+  void Mp3tagToolButtonClick();
+  void Mp3tag2Click();
+  TToolCommands& Tools() { return *FTools; }
+  TForm5& Form5() { return *FForm5; }
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
   // The frame of every long command: cursor, commands, status text and progress, put back
@@ -103,4 +111,6 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
   std::unique_ptr<ICommandProgress> FBarProgress;
+  std::unique_ptr<TToolCommands> FTools;
+  TForm5* FForm5 = nullptr;
 };

@@ -1,0 +1,61 @@
+#include "dialogs/OutputDialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm5::TForm5(QWidget* parent)
+    : QDialog(parent),
+      Memo1(new QPlainTextEdit(this)),
+      ErrorCountLabel(new QLabel(QStringLiteral("0 error"), this)),
+      DeleteBackupFilesCheckBox(new QCheckBox(QStringLiteral("Delete backup files"), this)),
+      FixButton(new QPushButton(QStringLiteral("Fix"), this)),
+      CloseButton(new QPushButton(QStringLiteral("Close"), this)) {
+  setWindowTitle(QStringLiteral("Output"));
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ErrorCountLabel->setObjectName(QStringLiteral("ErrorCountLabel"));
+  ErrorCountLabel->setTextFormat(Qt::PlainText);
+  DeleteBackupFilesCheckBox->setObjectName(QStringLiteral("DeleteBackupFilesCheckBox"));
+  DeleteBackupFilesCheckBox->setChecked(true);
+  FixButton->setObjectName(QStringLiteral("FixButton"));
+  FixButton->setDefault(true);
+  CloseButton->setObjectName(QStringLiteral("CloseButton"));
+  connect(FixButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(ErrorCountLabel);
+  bottom->addSpacing(12);
+  bottom->addWidget(DeleteBackupFilesCheckBox);
+  bottom->addStretch(1);
+  bottom->addWidget(FixButton);
+  bottom->addWidget(CloseButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Memo1);
+  layout->addLayout(bottom);
+  // A fixed frame: the dialog keeps the size it is made with, and offers only to close.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(720, 420);
+}
+
+void TForm5::SetText(const QStringList& lines) { Memo1->setPlainText(lines.join(u'\n')); }
+
+bool TForm5::Execute(const QString& caption, int errorCount) {
+  setWindowTitle(caption);
+  const bool counted = errorCount >= 0;
+  ErrorCountLabel->setVisible(counted);
+  DeleteBackupFilesCheckBox->setVisible(counted);
+  if (counted) ErrorCountLabel->setText(QString::number(errorCount) + QStringLiteral(" error(s)"));
+  FixButton->setFocus();
+  return exec() == QDialog::Accepted;
+}
+
+bool TForm5::DeleteBackupFiles() const { return DeleteBackupFilesCheckBox->isChecked(); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tools/ToolCommands.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The Output dialog: what MP3val or MP3Gain reported, and the choice of a correcting run.
+// Created once and reused, so the backup box keeps its state between runs.
+class TForm5 : public QDialog, public IToolOutputView {
+  Q_OBJECT
+
+ public:
+  explicit TForm5(QWidget* parent = nullptr);
+
+  void SetText(const QStringList& lines) override;
+  bool Execute(const QString& caption, int errorCount) override;
+  bool DeleteBackupFiles() const override;
+
+  QPlainTextEdit* Memo1 = nullptr;
+  QLabel* ErrorCountLabel = nullptr;
+  QCheckBox* DeleteBackupFilesCheckBox = nullptr;
+  QPushButton* FixButton = nullptr;
+  QPushButton* CloseButton = nullptr;
+};

@@ -1,0 +1,240 @@
+// The outside tools from the window: the Output dialog, the enabling of their commands, and
+// the list while and after a tool runs.
+#include "dialogs/OutputDialog.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "prompts/UserPrompt.h"
+#include "tools/ToolCommands.h"
+
+#include "WindowTestBase.h"
+#include "support/StandInTool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs check as soon as the Output dialog is up, then presses one of its buttons. The events
+// of a waited tool run come first, so this looks again until the dialog shows.
+void WhenShown(TForm5& dialog, const std::function<void()>& check, QPushButton* press) {
+  auto* poll = new QTimer(&dialog);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, check, press, poll] {
+    if (!dialog.isVisible()) return;
+    poll->deleteLater();
+    poll->stop();
+    check();
+    press->click();
+  });
+  poll->start();
+}
+
+TEST(OutputDialog, StartsWithItsCaptionsAndKeepsTheBackupChoice) {
+  TForm5 dialog;
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Output"));
+  EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("0 error"));
+  EXPECT_EQ(dialog.DeleteBackupFilesCheckBox->text(), QStringLiteral("Delete backup files"));
+  EXPECT_TRUE(dialog.DeleteBackupFilesCheckBox->isChecked());
+  EXPECT_EQ(dialog.FixButton->text(), QStringLiteral("Fix"));
+  EXPECT_TRUE(dialog.FixButton->isDefault());
+  EXPECT_EQ(dialog.CloseButton->text(), QStringLiteral("Close"));
+  EXPECT_TRUE(dialog.Memo1->isReadOnly());
+  EXPECT_EQ(dialog.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // a fixed frame
+
+  dialog.SetText({"WARNING: one", "WARNING: two"});
+  WhenShown(
+      dialog,
+      [&] {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("MP3val Output"));
+        EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("2 error(s)"));
+        EXPECT_TRUE(dialog.ErrorCountLabel->isVisible());
+        EXPECT_TRUE(dialog.DeleteBackupFilesCheckBox->isVisible());
+        EXPECT_EQ(dialog.Memo1->toPlainText(), QStringLiteral("WARNING: one\nWARNING: two"));
+        dialog.DeleteBackupFilesCheckBox->setChecked(false);
+      },
+      dialog.FixButton);
+  EXPECT_TRUE(dialog.Execute(QStringLiteral("MP3val Output"), 2));
+  EXPECT_FALSE(dialog.DeleteBackupFiles());
+
+  WhenShown(
+      dialog,
+      [&] {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("MP3Gain Output"));
+        EXPECT_FALSE(dialog.ErrorCountLabel->isVisible());
+        EXPECT_FALSE(dialog.DeleteBackupFilesCheckBox->isVisible());
+      },
+      dialog.CloseButton);
+  EXPECT_FALSE(dialog.Execute(QStringLiteral("MP3Gain Output"), -1));
+  EXPECT_FALSE(dialog.DeleteBackupFiles());  // still as the user left it
+}
+
+const QString kTwoWarnings = QStringLiteral(
+    "WARNING: \"a.mp3\": MPEG stream error\nWARNING: \"b.mp3\": Garbage at the end\nDone!\n");
+
+class ToolsWindowTest : public TWindowTestBase {
+ protected:
+  ToolsWindowTest() {
+    FForm = std::make_unique<TForm1>(Setup());
+    FForm->SetPrompt(&FPrompt);
+    TOptionValues& options = FForm->Core().Options;
+    options.MP3valPath = options.MP3GainPath = options.MP3tagPath = FTools.Path("tools");
+  }
+  TStandInTool Tool(const char* name) const {
+    return {FTools.Path("tools"), QString::fromLatin1(name)};
+  }
+  bool Enabled(const char* name) { return FForm->Action(name)->isEnabled(); }
+  QAction* PopupEntry(const QString& caption) {
+    for (QAction* action : FForm->ListPopupMenu()->actions())
+      if (action->text() == caption) return action;
+    return nullptr;
+  }
+  void ExpectToolCommandsBlocked(bool blocked) {
+    for (const char* name : {"Fix", "MP3val", "MP3Gain", "Mp3tag"})
+      EXPECT_EQ(Enabled(name), !blocked) << name;
+    FForm->KelListView1().SelectRow(0);
+    for (const char* caption : {"Fix", "Mp3tag"})
+      EXPECT_EQ(PopupEntry(caption)->isEnabled(), !blocked) << caption;
+  }
+  void WaitUntilIdle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (FForm->Tools().Running() && clock.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+
+  TTestFolder FTools;
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(ToolsWindowTest, ToolCommandsNeedRowsAndTheirProgramInTheFolder) {
+  for (const char* name : {"mp3val", "mp3gain", "MP3GainGUI", "Mp3tag"}) Tool(name).Write();
+  for (const char* name : {"MP3val", "MP3Gain", "Mp3tag"}) EXPECT_FALSE(Enabled(name)) << name;
+  Song("a.mp3", "Band", "One");
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  for (const char* name : {"MP3val", "MP3Gain", "Mp3tag"}) EXPECT_TRUE(Enabled(name)) << name;
+  struct TCase {
+    const char* removed;
+    bool userInterface;
+    bool mp3val, mp3gain, mp3tag;
+  };
+  const TCase cases[] = {
+      {"mp3gain", false, true, false, true},   {"mp3gain", true, true, true, true},
+      {"MP3GainGUI", true, true, false, true}, {"mp3val", false, false, true, true},
+      {"Mp3tag", false, true, true, false},
+  };
+  for (const TCase& c : cases) {
+    for (const char* name : {"mp3val", "mp3gain", "MP3GainGUI", "Mp3tag"}) Tool(name).Write();
+    QFile::remove(Tool(c.removed).Program());
+    FForm->Core().Options.UseMP3GainUserInterface = c.userInterface;
+    FForm->UpdateStatusBar();
+    EXPECT_EQ(Enabled("MP3val"), c.mp3val) << c.removed;
+    EXPECT_EQ(Enabled("MP3Gain"), c.mp3gain) << c.removed;
+    EXPECT_EQ(Enabled("Mp3tag"), c.mp3tag) << c.removed;
+    FForm->KelListView1().SelectRow(0);
+    EXPECT_EQ(PopupEntry("Mp3tag")->isEnabled(), c.mp3tag) << c.removed;
+  }
+}
+
+TEST_F(ToolsWindowTest, MP3valFixRefreshesTheListAndBlocksToolsMeanwhile) {
+  Song("a.mp3", "Band", "One");
+  const QString gone = Song("b.mp3", "Band", "Two");
+  Tool("mp3val").Write(kTwoWarnings);
+  for (const char* name : {"mp3gain", "Mp3tag"}) Tool(name).Write();
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  TRecordingPrompt no(pbNo);
+  FForm->SetPrompt(&no);
+  TForm5& dialog = FForm->Form5();
+  WhenShown(
+      dialog,
+      [&] {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("MP3val Output"));
+        EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("2 error(s)"));
+        EXPECT_TRUE(dialog.Memo1->toPlainText().startsWith("WARNING: \"a.mp3\""));
+        ExpectToolCommandsBlocked(true);
+        // A file that goes while the dialog is open leaves the list with the refresh.
+        QFile::remove(gone);
+      },
+      dialog.FixButton);
+  FForm->Action("MP3val")->trigger();
+  EXPECT_EQ(no.Texts, QStringList{"MP3val has been run succesfully against file(s).\r"
+                                  "Do you want to re-fix file(s)?"});
+  EXPECT_EQ(FForm->Core().State.Rows.Count(), 1);
+  EXPECT_EQ(Tool("mp3val").Arguments().value(0), QStringLiteral("-f"));
+  ExpectToolCommandsBlocked(false);
+}
+
+TEST_F(ToolsWindowTest, CloseLeavesTheListAsItWas) {
+  Song("a.mp3", "Band", "One");
+  const QString gone = Song("b.mp3", "Band", "Two");
+  Tool("mp3val").Write(kTwoWarnings);
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  TForm5& dialog = FForm->Form5();
+  WhenShown(
+      dialog, [&] { QFile::remove(gone); }, dialog.CloseButton);
+  FForm->MP3valToolButtonClick();
+  EXPECT_EQ(FForm->Core().State.Rows.Count(), 2);
+  EXPECT_TRUE(FPrompt.Texts.isEmpty());
+}
+
+TEST_F(ToolsWindowTest, MessagesWhenThereIsNothingToDoOrNoTool) {
+  Song("a.mp3", "Band", "One");
+  Tool("mp3val").Write(QStringLiteral("INFO: fine\n"));
+  Tool("mp3gain").Write(QStringLiteral("File\tMP3 gain\tdB gain\n\"Album\"\t0\t0.4\t1\n"));
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  FForm->MP3valToolButtonClick();
+  FForm->MP3GainToolButtonClick();
+  QFile::remove(Tool("mp3val").Program());
+  FForm->MP3valToolButtonClick();
+  EXPECT_EQ(FPrompt.Texts,
+            (QStringList{"No need to run MP3val against file(s).",
+                         "No need to run MP3Gain against file(s).", "File was not found"}));
+  EXPECT_FALSE(FForm->Form5().isVisible());
+}
+
+TEST_F(ToolsWindowTest, AWaitedRunKeepsTheToolCommandsDisabled) {
+  Song("a.mp3", "Band", "One");
+  Tool("mp3val").Write(QStringLiteral("INFO: fine\n"), 0, QString(), QStringLiteral("0.6"));
+  for (const char* name : {"mp3gain", "Mp3tag"}) Tool(name).Write();
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  bool checked = false;
+  QTimer::singleShot(250, FForm.get(), [&] {
+    ExpectToolCommandsBlocked(true);
+    // A second click meanwhile starts nothing.
+    FForm->Mp3tagToolButtonClick();
+    checked = true;
+  });
+  FForm->MP3valToolButtonClick();
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(Tool("Mp3tag").Ran());
+  ExpectToolCommandsBlocked(false);
+}
+
+TEST_F(ToolsWindowTest, AnEditorStartedWithoutWaitingIsWatchedAndTheListRefreshed) {
+  Song("a.mp3", "Band", "One");
+  const QString b = Song("b.mp3", "Band", "Two");
+  Tool("Mp3tag").Write(QString(), 0, QString(), QStringLiteral("0.4"));
+  for (const char* name : {"mp3val", "mp3gain"}) Tool(name).Write();
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  FForm->KelListView1().SelectRow(1);
+  PopupEntry("Mp3tag")->trigger();
+  ExpectToolCommandsBlocked(true);
+  QFile::remove(b);  // as if the editor had renamed it
+  WaitUntilIdle();
+  EXPECT_EQ(Tool("Mp3tag").Arguments(), QStringList{"/fn:" + b});
+  EXPECT_EQ(FForm->Core().State.Rows.Count(), 1);
+  ExpectToolCommandsBlocked(false);
+}
+
+}  // namespace
