@@ -5,6 +5,7 @@
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
 #include "components/GeneralError.h"
+#include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
 #include "editing/BulkEdit.h"
 #include "editing/Fix.h"
@@ -25,6 +26,18 @@ QString PathOf(const TListRow& row) {
 }
 
 }  // namespace
+
+QString LoadPictureFile(const QString& path, TPropertiesValues& values) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
+  values.Picture = bytes;
+  values.PictureMIME = MimeTypeForExtension(ExtractFileExt(path));
+  return QString();
+}
 
 TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer,
                                      const TKelFlatFile& artistExceptions,

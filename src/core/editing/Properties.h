@@ -25,6 +25,10 @@ struct TPropertiesValues {
   QDateTime Modified;
 };
 
+// Takes a picture file as the front cover to be: its bytes as they are and the MIME type of its
+// extension. Empty on success, else why the file could not be read.
+QString LoadPictureFile(const QString& path, TPropertiesValues& values);
+
 // Reads and writes the values of the Properties dialog. The texts come from the row, the
 // picture from the file's tag; writing puts them into both tags without renaming the file.
 class TPropertiesEditor {
