@@ -142,6 +142,15 @@ TEST_F(EditCommandsTest, QuickEditsWorkOnTheSelectedRowsOnly) {
   SubEntry("Clear", "Title Suffix")->trigger();
   EXPECT_EQ(Row(1)->SubItems[siTitle], "(Two)");
   EXPECT_TRUE(FPrompt.FailureCaptions.isEmpty());
+
+  FMusic.Write("c.mp3", QByteArray("no music here\n").repeated(10));
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  Form().KelListView1().selectAll();
+  PopupEntry("Lowercase Title")->trigger();
+  EXPECT_EQ(FPrompt.FailureCaptions, QStringList({"These files could not be written:"}));
+  EXPECT_EQ(FPrompt.FailureLines, QStringList({FMusic.Path("c.mp3") + ": no MPEG audio found"}));
+  EXPECT_EQ(Row(0)->SubItems[siTitle], "[one]");
+  EXPECT_EQ(Form().KelListView1().SelectedRows().size(), 3) << "still selected for the next edit";
 }
 
 TEST_F(EditCommandsTest, PropertiesOpensOnEnterAndOnDoubleClickWithTheRowsValues) {

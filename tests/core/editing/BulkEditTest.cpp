@@ -306,6 +306,17 @@ TEST_F(BulkEditTest, NoSecondLongCommandMeanwhile) {
   FCore->State.Flags.Processing = false;
 }
 
+TEST_F(BulkEditTest, EmbedTakesAPictureInTheLibraryHomeItself) {
+  const QString path = File("A - T.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "T"));
+  FMusic.Write("Folder.jpg", "home picture");
+  FCore->Options.MusicLibraryHomePath = QDir::cleanPath(FMusic.Path("."));
+  TListRow* row = Browse();
+  FCore->BulkEditor.Run({bkEmbedCoverArt, {}}, {row});
+  EXPECT_EQ(Reopen(path).Images().Picture(ptCoverFront), "home picture");
+  EXPECT_EQ(row->SubItems[siCoverArt], "Yes (image/jpeg)");
+  EXPECT_EQ(row->SubItems[siTitle], "T") << "nothing else changes";
+}
+
 TEST(TitleTexts, SuffixesLowercaseAndBrackets) {
   const QStringList suffixes = {"(Live)", "", "(Remix)"};
   const std::pair<const char*, const char*> cut[] = {{"Song (Live) Extended (Remix)", "Song"},

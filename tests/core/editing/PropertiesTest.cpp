@@ -214,4 +214,23 @@ TEST_F(PropertiesTest, AFailedWriteChangesNeitherEntryNorRow) {
   EXPECT_FALSE(FCore->State.Flags.Processing);
 }
 
+TEST(PictureFiles, BytesAsTheyAreAndTheTypeOfTheExtension) {
+  TTestFolder folder;
+  const std::pair<const char*, const char*> cases[] = {{"a.png", "image/png"},
+                                                       {"b.JPEG", "image/jpeg"},
+                                                       {"c.jpg", "image/jpeg"},
+                                                       {"d.bmp", "image/bitmap"}};
+  for (const auto& [name, mime] : cases) {
+    TPropertiesValues values;
+    EXPECT_TRUE(
+        LoadPictureFile(folder.Write(name, QByteArray("bytes of ") + name), values).isEmpty());
+    EXPECT_EQ(values.Picture, QByteArray("bytes of ") + name);
+    EXPECT_EQ(values.PictureMIME, mime) << name;
+  }
+  TPropertiesValues untouched;
+  untouched.Picture = "kept";
+  EXPECT_FALSE(LoadPictureFile(folder.Path("missing.png"), untouched).isEmpty());
+  EXPECT_EQ(untouched.Picture, "kept");
+}
+
 }  // namespace
