@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,39 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   tag.Open();
   EXPECT_EQ(tag.Images().Picture(ptCoverFront), blue) << "the file's own bytes";
   EXPECT_EQ(tag.Images().PictureMIMEType(ptCoverFront), "image/png");
+}
+
+TEST_F(EditCommandsTest, TheDialogsControlsLabelsAndRanges) {
+  TForm4 dialog(FPrompt);
+  EXPECT_EQ(dialog.windowTitle(), "Properties");
+  QStringList labels;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) labels << label->text();
+  labels.sort();
+  EXPECT_EQ(labels, QStringList({"Album Title :", "Artist :", "Comments :", "Genre :", "Title :",
+                                 "Track Number :", "Year :"}));
+  EXPECT_EQ(dialog.CoverArtGroupBox->title(), "Cover Art");
+  EXPECT_EQ(dialog.CoverArtImage->size(), QSize(200, 200));
+  EXPECT_EQ(dialog.CoverArtAssignButton->text(), "Assign...");
+  EXPECT_EQ(dialog.CoverArtClearButton->text(), "Clear");
+  EXPECT_TRUE(dialog.OKButton->isDefault());
+  EXPECT_EQ(dialog.TrackNumberEdit->text(), "0");
+  EXPECT_EQ(dialog.YearEdit->maxLength(), 4);
+  EXPECT_TRUE(dialog.GenreComboBox->isEditable());
+  for (QLineEdit* digits : {dialog.TrackNumberEdit, dialog.YearEdit}) {
+    QString typed = "12a";
+    int at = 3;
+    EXPECT_EQ(digits->validator()->validate(typed, at), QValidator::Invalid);
+    typed = "";
+    EXPECT_NE(digits->validator()->validate(typed, at), QValidator::Invalid) << "may be emptied";
+  }
+  dialog.TrackNumberUpDown->SetPosition(999);
+  dialog.TrackNumberUpDown->Step(1);
+  dialog.TrackNumberUpDown->Step(1);
+  EXPECT_EQ(dialog.TrackNumberEdit->text(), "1000");
+  dialog.TrackNumberUpDown->SetPosition(0);
+  dialog.TrackNumberUpDown->Step(-1);
+  EXPECT_EQ(dialog.TrackNumberEdit->text(), "0");
 }
 
 }  // namespace

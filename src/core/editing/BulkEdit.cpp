@@ -108,7 +108,7 @@ void RemoveSongComments(TID3v2& tag) {
 
 TBulkEditor::TBulkEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer,
                          TKelLogFile* log, const TOptionValues& options)
-    : FState(state), FTags(tags), FFixer(fixer), FLog(log), FOptions(options), FWrite(tags) {}
+    : FState(state), FFixer(fixer), FLog(log), FOptions(options), FWrite(tags) {}
 
 TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);

@@ -82,7 +82,6 @@ class TBulkEditor {
   void RefreshAllRows();
 
   TApplicationState& FState;
-  TTagComponents& FTags;
   TFixer& FFixer;
   TKelLogFile* FLog;
   const TOptionValues& FOptions;

@@ -52,7 +52,9 @@ TEST_P(BulkEditTable, ChangesTheFileAndTheRow) {
   ASSERT_EQ(FCore->State.Rows.Count(), 1);
   row = FCore->State.Rows.At(0);
   EXPECT_EQ(row->SubItems[c.Column], c.RowValue);
-  if (c.Column == siCoverArt) EXPECT_EQ(row->Data->MP3TagData.CoverArt, c.RowValue);
+  if (c.Column == siCoverArt) {
+    EXPECT_EQ(row->Data->MP3TagData.CoverArt, c.RowValue);
+  }
   if (!c.Written) {
     EXPECT_EQ(TTestFolder::Read(path), before);
     EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), FOldTime) << "nothing written, time kept";

@@ -157,7 +157,9 @@ TEST_P(PropertiesTable, WritesBothTagsAndShowsTheRowAgain) {
   EXPECT_EQ(row->SubItems[c.Column], c.RowValue);
   EXPECT_EQ(row->Caption, "Old - Song.mp3") << "never renamed";
   EXPECT_TRUE(TTestFolder::Read(path).contains(FAudio));
-  if (!c.RawHas.isEmpty()) EXPECT_TRUE(TTestFolder::Read(path).contains(c.RawHas));
+  if (!c.RawHas.isEmpty()) {
+    EXPECT_TRUE(TTestFolder::Read(path).contains(c.RawHas));
+  }
   const TID3v1 v1 = V1Of(path);
   c.Check(Reopen(path), v1);
 }
