@@ -151,6 +151,8 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
       left = ChangeTags(edit, path, newTitle);
     } catch (const EGeneralError& error) {
       failure = error.Message();
+    } catch (const std::exception& error) {
+      failure = QString::fromLocal8Bit(error.what());
     }
   }
   // The ID3v2 tag goes first: it is the one a write can fail on, and then neither is changed.

@@ -147,6 +147,8 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
       ChangeTags(values, mime);
     } catch (const EGeneralError& error) {
       failure = error.Message();
+    } catch (const std::exception& error) {
+      failure = QString::fromLocal8Bit(error.what());
     }
   }
   if (failure.isEmpty()) failure = FWrite.CommitID3v2();

@@ -218,11 +218,9 @@ void TForm4::OKButtonClick() {
 }
 
 void TForm4::CoverArtAssignButtonClick() {
-  const QString start = !FPictureStart.isEmpty() ? FPictureStart : FLastPictureFile;
   const QString file = FPrompt->AskOpenFile(
-      start, QStringLiteral("JPEG files (*.jpg);;PNG files (*.png);;All files (*)"));
+      FPictureStart, QStringLiteral("JPEG files (*.jpg);;PNG files (*.png);;All files (*)"));
   if (file.isEmpty()) return;
-  FLastPictureFile = file;
   TPropertiesValues picture;
   QString error = LoadPictureFile(file, picture);
   if (error.isEmpty() && !ShowPicture(picture.Picture))

@@ -82,6 +82,4 @@ class TForm4 : public QDialog {
   QByteArray FPicture;
   QString FPictureMIME;
   QString FPictureStart;
-  // The picture file last chosen with Assign..., offered again next time.
-  QString FLastPictureFile;
 };
