@@ -241,9 +241,6 @@ TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
   for (const char* name : {"Export", "Statistics", "Update Data Files", "Check for Updates"})
     EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
   SelectOnly(0);
-  for (const char* caption : {"Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
-                              "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
-    EXPECT_FALSE(PopupEntry(caption)->isEnabled()) << caption;
   EXPECT_TRUE(PopupEntry("Fix")->isEnabled());
 }
 

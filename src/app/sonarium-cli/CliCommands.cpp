@@ -97,15 +97,74 @@ void PrintDryRun(TSonariumCore& core) {
   }
 }
 
-int RunCommand(const QStringList& arguments, bool fix) {
+enum TCliCommand { ccScan, ccFix, ccEdit };
+
+// The one quick edit an edit command names.
+struct TEditOptions {
+  QCommandLineOption Clear{"clear", "Clear comments, cover, genre, title-suffix or track.", "what"};
+  QCommandLineOption AddSuffix{"add-suffix", "Add \" \" + TEXT to the titles.", "TEXT"};
+  QCommandLineOption Lowercase{"lowercase-title", "Lowercase the titles."};
+  QCommandLineOption Brackets{"brackets", "Replace [] by () in the titles."};
+  QCommandLineOption SetGenre{"set-genre", "Set the genre.", "NAME"};
+  QCommandLineOption EmbedCover{"embed-cover", "Embed the folder picture as front cover."};
+
+  // The edit asked for; false (with the reason) unless exactly one is given.
+  bool Parse(const QCommandLineParser& parser, TBulkEdit& edit, QString& error) const {
+    int given = 0;
+    for (const QCommandLineOption* option :
+         {&Clear, &AddSuffix, &Lowercase, &Brackets, &SetGenre, &EmbedCover}) {
+      // A value option given twice counts twice.
+      given += option->valueName().isEmpty() ? int(parser.isSet(*option))
+                                             : int(parser.values(*option).size());
+    }
+    if (given != 1) {
+      error = QStringLiteral(
+          "edit needs exactly one of --clear, --add-suffix, --lowercase-title, "
+          "--brackets, --set-genre, --embed-cover");
+      return false;
+    }
+    if (parser.isSet(Clear)) {
+      const QStringList names = {"comments", "cover", "genre", "title-suffix", "track"};
+      const TBulkEditKind kinds[] = {bkClearComments, bkClearCoverArt, bkClearGenre,
+                                     bkClearTitleSuffix, bkClearTrackNumber};
+      const qsizetype at = names.indexOf(parser.value(Clear));
+      if (at < 0) {
+        error = QStringLiteral("--clear takes comments, cover, genre, title-suffix or track");
+        return false;
+      }
+      edit = {kinds[at], {}};
+    } else if (parser.isSet(AddSuffix)) {
+      edit = {bkAddSuffixToTitle, parser.value(AddSuffix)};
+    } else if (parser.isSet(Lowercase)) {
+      edit = {bkLowercaseTitle, {}};
+    } else if (parser.isSet(Brackets)) {
+      edit = {bkReplaceBrackets, {}};
+    } else if (parser.isSet(SetGenre)) {
+      edit = {bkSetGenreTo, parser.value(SetGenre)};
+    } else {
+      edit = {bkEmbedCoverArt, {}};
+    }
+    return true;
+  }
+};
+
+int RunCommand(const QStringList& arguments, TCliCommand command) {
+  const bool fix = command == ccFix;
   QCommandLineParser parser;
   TScanOptions o;
+  TEditOptions e;
   const QCommandLineOption dryRun{"dry-run", "Write nothing; print what the fix would do."};
   const QCommandLineOption preserve{"preserve-times", "Keep the files' modification times."};
   parser.addOptions(
       {o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
   if (fix) parser.addOptions({dryRun, preserve});
+  if (command == ccEdit)
+    parser.addOptions(
+        {e.Clear, e.AddSuffix, e.Lowercase, e.Brackets, e.SetGenre, e.EmbedCover, preserve});
   if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
+  TBulkEdit edit{bkClearComments, {}};
+  QString editError;
+  if (command == ccEdit && !e.Parse(parser, edit, editError)) return Usage(editError);
   const QStringList paths = parser.positionalArguments();
   if (paths.isEmpty()) return Usage(QStringLiteral("no PATH given"));
   if (parser.isSet(o.Recursive) && parser.isSet(o.NoRecursive))
@@ -136,8 +195,10 @@ int RunCommand(const QStringList& arguments, bool fix) {
   TConsoleProgress progress(err);
   core.Loader.SetProgress(&progress);
   core.Fixer.SetProgress(&progress);
+  core.BulkEditor.SetProgress(&progress);
   core.Loader.EventPump = nullptr;
   core.Fixer.EventPump = nullptr;
+  core.BulkEditor.EventPump = nullptr;
   const auto report = [&err, &progress](const QList<TFileFailure>& failures) {
     if (!failures.isEmpty()) progress.ClearLine();
     for (const TFileFailure& failure : failures)
@@ -155,6 +216,14 @@ int RunCommand(const QStringList& arguments, bool fix) {
     if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
     failed = report(core.Fixer.FixAll().Failures) || failed;
   }
+  if (command == ccEdit) {
+    if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
+    // Every row of the list counts as selected.
+    QList<TListRow*> rows;
+    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);
+    progress.Status(QStringLiteral("Editing files"));
+    failed = report(core.BulkEditor.Run(edit, rows).Failures) || failed;
+  }
   progress.ClearLine();
   PrintRows(core);
   err << StatusText(core.State) << '\n';
@@ -163,6 +232,8 @@ int RunCommand(const QStringList& arguments, bool fix) {
 
 }  // namespace
 
-int RunScan(const QStringList& arguments) { return RunCommand(arguments, false); }
+int RunScan(const QStringList& arguments) { return RunCommand(arguments, ccScan); }
 
-int RunFix(const QStringList& arguments) { return RunCommand(arguments, true); }
+int RunFix(const QStringList& arguments) { return RunCommand(arguments, ccFix); }
+
+int RunEdit(const QStringList& arguments) { return RunCommand(arguments, ccEdit); }

@@ -7,3 +7,5 @@
 int RunScan(const QStringList& arguments);
 // scan, then the whole-list Fix (or, with --dry-run, what it would do).
 int RunFix(const QStringList& arguments);
+// scan, then one quick edit on every row of the list.
+int RunEdit(const QStringList& arguments);

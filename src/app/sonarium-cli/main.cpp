@@ -30,9 +30,25 @@ const char* const kHelpText =
     "                           Album Title: ...   Year: ...   Genre: ...   Comments: ...\n"
     "                       (one field a line, in that order)\n"
     "    --preserve-times   keep each file's modification time\n"
+    "  edit EDIT PATH...\n"
+    "                 Read PATH... as scan does, then make one change in every file of\n"
+    "                 the list (all rows count as selected) and print the list afterwards\n"
+    "                 as scan does; one line per file that could not be written on\n"
+    "                 standard error. Files are never renamed. EDIT is exactly one of:\n"
+    "    --clear comments|cover|genre|title-suffix|track\n"
+    "                       clear the comments, the front cover, the first genre, the\n"
+    "                       title suffixes (the checked suffixes of the Options dialog) or\n"
+    "                       the track number\n"
+    "    --add-suffix TEXT  add \" TEXT\" to each tag's own title\n"
+    "    --lowercase-title  lowercase the titles (A-Z and the accented Latin capitals)\n"
+    "    --brackets         replace [ ] by ( ) in the titles\n"
+    "    --set-genre NAME   set the (first) genre\n"
+    "    --embed-cover      embed Cover.jpg, Front.jpg or Folder.jpg of the file's folder\n"
+    "                       as its front cover\n"
+    "    --preserve-times   keep each file's modification time\n"
     "\n"
-    "Options of scan and fix (an option not given takes the value stored by the Options\n"
-    "dialog):\n"
+    "Options of scan, fix and edit (an option not given takes the value stored by the\n"
+    "Options dialog):\n"
     "  --mode compact|expanded|folded|mixed   naming mode (or 0-3)\n"
     "  --clean-attributes                     clean attributes during reading\n"
     "  --format-title                         format titles\n"
@@ -73,6 +89,7 @@ int main(int argc, char* argv[]) {
   try {
     if (command == u"scan") return RunScan(arguments);
     if (command == u"fix") return RunFix(arguments);
+    if (command == u"edit") return RunEdit(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

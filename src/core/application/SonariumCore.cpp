@@ -32,7 +32,9 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
     : Store(setup.StoreFile),
       Intake(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
       Loader(State, Intake, FileFind, Options),
-      Fixer(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options) {
+      Fixer(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
+      BulkEditor(State, Tags, Fixer, &Log, Options),
+      Properties(State, Tags, Fixer, DataFiles.MP3ArtistExceptionsKelFlatFile, Options) {
   Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
   if (setup.LoadStoredOptions) Options.Load(Store);
   // The shipped data files go into the default data folder the first time.

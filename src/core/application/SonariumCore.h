@@ -7,7 +7,9 @@
 #include "components/KelFileFind.h"
 #include "components/KelLogFile.h"
 #include "components/KelRegistryEnhanced.h"
+#include "editing/BulkEdit.h"
 #include "editing/Fix.h"
+#include "editing/Properties.h"
 #include "options/OptionValues.h"
 
 #include <memory>
@@ -35,6 +37,8 @@ class TSonariumCore {
   TTagIntake Intake;
   TLibraryLoader Loader;
   TFixer Fixer;
+  TBulkEditor BulkEditor;
+  TPropertiesEditor Properties;
   // The proxy the update commands go through, as the options last applied it.
   struct TUpdateProxy {
     QString Address;

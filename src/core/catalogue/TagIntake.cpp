@@ -53,13 +53,11 @@ QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separator
   return text;
 }
 
-// Players keep their own data in described comments (loudness, gapless playback, CD lookup);
-// those are no comment of the song's.
+}  // namespace
+
 bool IsPlayerComment(const TID3ContentFrame& frame) {
   return frame.Description().startsWith(QStringLiteral("iTun"));
 }
-
-}  // namespace
 
 TTagIntake::TTagIntake(TApplicationState& state, TTagComponents& tags,
                        const TKelFlatFile& artistExceptions, TKelLogFile* log,

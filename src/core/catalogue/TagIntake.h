@@ -5,12 +5,17 @@
 
 #include <QString>
 
+class TID3ContentFrame;
 class TID3v1;
 class TID3v2;
 class TKelFlatFile;
 class TKelLogFile;
 class ILibraryOptions;
 struct TID3FileBytes;
+
+// Players keep their own data in described comments (loudness, gapless playback, CD lookup);
+// those are no comment of the song's.
+bool IsPlayerComment(const TID3ContentFrame& frame);
 
 // The two tag components, opened on one file after another for the whole run.
 struct TTagComponents {

@@ -4,8 +4,11 @@
 #include "catalogue/ArtistGenreMemory.h"
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
+#include "catalogue/CoverArt.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/OutputDialog.h"
+#include "dialogs/PropertiesDialog.h"
+#include "editing/BulkEdit.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
@@ -19,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -89,14 +93,7 @@ bool ToolExists(const QString& folder, const char* program) {
 const QSet<QString> kNotYetBuilt = {"Export",
                                     "Statistics",
                                     "Update Data Files",
-                                    "Check for Updates",
-                                    "Properties",
-                                    "Clear",
-                                    "Add Suffix To Title",
-                                    "Lowercase Title",
-                                    "Replace [] By () In Title",
-                                    "Set Genre To",
-                                    "Embed Cover Art"};
+                                    "Check for Updates"};
 
 // The window's busy state for one long command, left however the command ends: the wait
 // cursor, the commands disabled, and the progress bar emptied afterwards.
@@ -202,11 +199,15 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     exec->OnWarning = [this](const QString& text) { Prompt().MessageBox(pkWarning, text, pbOK); };
   }
   connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
+  FCore->BulkEditor.SetProgress(FBarProgress.get());
+  FCore->Properties.SetProgress(FBarProgress.get());
+  FPropertiesDialog = new TForm4(Prompt(), this);
   CreateActions();
   CreateMenusAndToolBar();
   CreatePopupMenu();
   connect(FList, &TKelListView::ListClicked, this, &TForm1::KelListView1Click);
-  connect(FList, &QAbstractItemView::doubleClicked, this, [] { /* Properties: its own issue */ });
+  // Enter and a double click both activate a row.
+  connect(FList, &QAbstractItemView::activated, this, &TForm1::Properties1Click);
 
   RestoreHistory(FBrowseHistory, QStringLiteral("History Lists\\Browse"), true);
   RestoreHistory(FOpenHistory, QStringLiteral("History Lists\\Open"), false);
@@ -262,6 +263,7 @@ void TForm1::SetPrompt(IUserPrompt* prompt) {
   FPromptOverride = prompt;
   FList->SetPrompt(Prompt());
   FTools->SetPrompt(Prompt());
+  FPropertiesDialog->SetPrompt(Prompt());
 }
 
 QString TForm1::StatusText() const { return FStatus->text(); }
@@ -396,22 +398,44 @@ void TForm1::CreatePopupMenu() {
       auto* style = new TScrollingMenuStyle;
       style->setParent(sub);
       sub->setStyle(style);
-      if (item == u"Clear")
-        sub->addActions({sub->addAction("Comments"), sub->addAction("Cover Art"),
-                         sub->addAction("Genre"), sub->addAction("Title Suffix"),
-                         sub->addAction("Track Number")});
+      if (item == u"Clear") {
+        const std::pair<const char*, TBulkEditKind> clears[] = {
+            {"Comments", bkClearComments},
+            {"Cover Art", bkClearCoverArt},
+            {"Genre", bkClearGenre},
+            {"Title Suffix", bkClearTitleSuffix},
+            {"Track Number", bkClearTrackNumber}};
+        for (const auto& [caption, kind] : clears) {
+          connect(sub->addAction(QString::fromLatin1(caption)), &QAction::triggered, this,
+                  [this, kind = kind] { RunBulkEdit({kind, {}}); });
+        }
+      } else {
+        // The entries change each time the popup opens; the one clicked carries its value.
+        const TBulkEditKind kind = item == u"Set Genre To" ? bkSetGenreTo : bkAddSuffixToTitle;
+        connect(sub, &QMenu::triggered, this, [this, kind](QAction* action) {
+          RunBulkEdit({kind, action->data().toString()});
+        });
+      }
       continue;
     }
     QAction* action = FPopup->addAction(item);
     action->setObjectName(item);
     FPopupActions.insert(item, action);
   }
+  FPopup->setDefaultAction(FPopupActions.value("Properties"));
   FPopup->actions().first()->setFont([] {
     QFont bold;
     bold.setBold(true);
     return bold;
   }());
   // The popup's own actions: the tool bar's of the same names work on every row.
+  connect(FPopupActions.value("Properties"), &QAction::triggered, this, &TForm1::Properties1Click);
+  connect(FPopupActions.value("Lowercase Title"), &QAction::triggered, this,
+          [this] { RunBulkEdit({bkLowercaseTitle, {}}); });
+  connect(FPopupActions.value("Replace [] By () In Title"), &QAction::triggered, this,
+          [this] { RunBulkEdit({bkReplaceBrackets, {}}); });
+  connect(FPopupActions.value("Embed Cover Art"), &QAction::triggered, this,
+          [this] { RunBulkEdit({bkEmbedCoverArt, {}}); });
   connect(FPopupActions.value("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
   connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
   connect(FPopupActions.value("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tag2Click);
@@ -674,6 +698,54 @@ void TForm1::Fix1Click() {
 void TForm1::FixToolButtonClick() {
   RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
                  [this] { return FCore->Fixer.FixAll(); });
+}
+
+void TForm1::RunBulkEdit(const TBulkEdit& edit) {
+  const QList<TListRow*> rows = FList->SelectedRows();
+  if (rows.isEmpty()) return;
+  RunLongCommand(QString(), kNotWritten, [this, &rows, &edit] {
+    FList->setUpdatesEnabled(false);
+    const TCommandOutcome outcome = FCore->BulkEditor.Run(edit, rows);
+    FList->setUpdatesEnabled(true);
+    return outcome;
+  });
+  // One quick edit often follows another on the same files.
+  Reselect(rows);
+}
+
+void TForm1::Reselect(const QList<TListRow*>& rows) {
+  const QSet<const TListRow*> wanted(rows.cbegin(), rows.cend());
+  QItemSelection selection;
+  const int columns = FList->model()->columnCount() - 1;
+  const TListRows& shown = FCore->State.Rows;
+  for (qsizetype i = 0; i < shown.Count(); ++i) {
+    if (!wanted.contains(shown.At(i))) continue;
+    qsizetype last = i;
+    while (last + 1 < shown.Count() && wanted.contains(shown.At(last + 1))) ++last;
+    selection.select(FList->model()->index(int(i), 0), FList->model()->index(int(last), columns));
+    i = last;
+  }
+  FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::Properties1Click() {
+  if (FCore->State.Flags.Processing) return;
+  const QList<TListRow*> rows = FList->SelectedRows();
+  if (rows.size() != 1) return;
+  TListRow* row = rows.first();
+  TPropertiesValues opened;
+  if (!FCore->Properties.Load(*row, opened)) return;
+  const QString picture =
+      GetPictureFileName(row->Data ? row->Data->FileName : QString(), &FCore->Log);
+  FPropertiesDialog->Open(CheckedTexts(FCore->Options.Genres), opened,
+                          picture.isEmpty() ? row->SubItems[siLocation] : picture);
+  if (FPropertiesDialog->exec() != QDialog::Accepted) return;
+  const TPropertiesValues values = FPropertiesDialog->Values(opened);
+  // The list may have changed while the dialog was open; write only to a row still shown.
+  if (FCore->State.Rows.IndexOf(row) < 0) return;
+  RunLongCommand(QString(), kNotWritten,
+                 [this, row, &values] { return FCore->Properties.Write(row, values); });
+  Reselect({row});
 }
 
 void TForm1::OptionsToolButtonClick() {

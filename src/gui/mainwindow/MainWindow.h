@@ -17,6 +17,8 @@ class QToolButton;
 class TForm2;
 class TForm5;
 class TToolCommands;
+class TForm4;
+struct TBulkEdit;
 class TKelListView;
 class TQtUserPrompt;
 class IUserPrompt;
@@ -68,6 +70,11 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   void Mp3tag2Click();
   TToolCommands& Tools() { return *FTools; }
   TForm5& Form5() { return *FForm5; }
+  // Opens the Properties dialog on the one selected row and writes what OK confirms.
+  void Properties1Click();
+  TForm4* PropertiesDialog() const { return FPropertiesDialog; }
+  // The popup's quick edits on the selected rows (Embed Cover Art among them).
+  void RunBulkEdit(const TBulkEdit& edit);
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
   // The frame of every long command: cursor, commands, status text and progress, put back
@@ -95,6 +102,8 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   // One dialog with every file a command could not handle, and the same lines in the log.
   void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
   void RememberNormalPlacement();
+  // Selects again those of the rows the list still shows (a long command resets the view).
+  void Reselect(const QList<TListRow*>& rows);
 
   std::unique_ptr<TSonariumCore> FCore;
   std::unique_ptr<TQtUserPrompt> FPrompt;
@@ -108,6 +117,7 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   QString FLastBrowseFolder;
   QString FLastOpenFile;
   TForm2* FOptionsDialog = nullptr;
+  TForm4* FPropertiesDialog = nullptr;
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
   std::unique_ptr<ICommandProgress> FBarProgress;

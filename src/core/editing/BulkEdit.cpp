@@ -1,0 +1,261 @@
+#include "editing/BulkEdit.h"
+
+#include "catalogue/CoverArt.h"
+#include "catalogue/RowDisplay.h"
+#include "catalogue/TagIntake.h"
+#include "components/AnsiCodePage.h"
+#include "components/GeneralError.h"
+#include "components/KelRegistryEnhanced.h"
+#include "editing/Fix.h"
+#include "editing/FixFrames.h"
+#include "editing/WritingCommand.h"
+#include "id3/ID3Tables.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+#include "options/OptionValues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString PathOf(const TListRow& row) {
+  const QString& folder = row.SubItems[siLocation];
+  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
+}
+
+bool ChangesTitle(TBulkEditKind kind) {
+  return kind == bkClearTitleSuffix || kind == bkAddSuffixToTitle || kind == bkLowercaseTitle ||
+         kind == bkReplaceBrackets;
+}
+
+bool TouchesID3v1(TBulkEditKind kind) { return kind != bkClearCoverArt && kind != bkEmbedCoverArt; }
+
+// The commands after which names and mismatches are worked out again for the whole list.
+bool RefreshesList(TBulkEditKind kind) { return ChangesTitle(kind) || kind == bkClearTrackNumber; }
+
+// The new title of one tag, worked out from that tag's own title.
+QString EditedTitle(const TBulkEdit& edit, const QString& own, const QString& newTitle) {
+  switch (edit.Kind) {
+    case bkAddSuffixToTitle:
+      return own + u' ' + edit.Value;
+    case bkLowercaseTitle:
+      return LowercaseTitle(own);
+    case bkReplaceBrackets:
+      return ReplaceBrackets(own);
+    default:
+      return newTitle;
+  }
+}
+
+void SetFirstContentType(TID3v2& tag, const QString& genre) {
+  QStringList genres = tag.Texts().ContentType();
+  SetFirstOfList(genres, genre);
+  tag.Texts().SetContentType(genres);
+}
+
+void SetModified(const QString& path, const QDateTime& modified) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+}  // namespace
+
+QStringList CheckedTexts(const QList<TCheckItem>& items) {
+  QStringList texts;
+  for (const TCheckItem& item : items)
+    if (item.Checked) texts << item.Text;
+  return texts;
+}
+
+QString WithoutTitleSuffixes(QString title, const QStringList& suffixes) {
+  for (const QString& suffix : suffixes) {
+    if (suffix.isEmpty()) continue;
+    const qsizetype at = title.indexOf(u' ' + suffix, 0, Qt::CaseSensitive);
+    if (at >= 0) title.truncate(at);
+  }
+  return title;
+}
+
+QString LowercaseTitle(const QString& title) {
+  static const QString capitals = QStringLiteral(u"ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ");
+  static const QString smalls = QStringLiteral(u"âäàáãåæçćčêžëéèęēîïíłñùôöóòõøşšûüý");
+  QString lowered = title;
+  for (QChar& c : lowered) {
+    if (c >= u'A' && c <= u'Z') {
+      c = QChar(c.unicode() + (u'a' - u'A'));
+      continue;
+    }
+    const qsizetype at = capitals.indexOf(c);
+    if (at >= 0) c = smalls[at];
+  }
+  return lowered;
+}
+
+QString ReplaceBrackets(const QString& title) {
+  return QString(title).replace(u'[', u'(').replace(u']', u')');
+}
+
+void RemoveSongComments(TID3v2& tag) {
+  for (TID3Frame* f = tag.FindFirstFrame(fiComment); f;) {
+    TID3Frame* next = tag.FindNextFrame(fiComment, f);
+    auto* comment = dynamic_cast<TID3ContentFrame*>(f);
+    if (!comment || !IsPlayerComment(*comment)) tag.Frames().Delete(f);
+    f = next;
+  }
+}
+
+TBulkEditor::TBulkEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer,
+                         TKelLogFile* log, const TOptionValues& options)
+    : FState(state), FFixer(fixer), FLog(log), FOptions(options), FWrite(tags) {}
+
+TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& rows) {
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return {false, {}};
+  FFailures.clear();
+  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
+                                FFailures);
+  if (!writing.Held()) return {false, FFailures};
+  bool completed = true;
+  int step = 0;
+  for (TListRow* row : rows) {
+    if (!loop.NextPass()) {
+      completed = false;
+      break;
+    }
+    if (FProgress) FProgress->Progress(++step, int(rows.size()));
+    EditMP3ListItem(row, edit);
+  }
+  // Rows edited before a stop need their names worked out again all the same.
+  if (RefreshesList(edit.Kind)) RefreshAllRows();
+  if (edit.Kind == bkClearGenre || edit.Kind == bkSetGenreTo) FState.StatisticsUpToDate = false;
+  return {completed, FFailures};
+}
+
+bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
+  if (!row || !row->Data) return true;
+  const QString path = PathOf(*row);
+  if (!QFileInfo(path).isFile()) return true;
+  QString newTitle;
+  if (edit.Kind == bkClearTitleSuffix) {
+    newTitle = WithoutTitleSuffixes(row->SubItems[siTitle], CheckedTexts(FOptions.Suffixes));
+    // A title without a suffix leaves the file as it is, modification time included.
+    if (newTitle == row->SubItems[siTitle]) return true;
+  }
+  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+  QString failure = FWrite.Open(path);
+  TLeft left;
+  if (failure.isEmpty()) {
+    try {
+      left = ChangeTags(edit, path, newTitle);
+    } catch (const EGeneralError& error) {
+      failure = error.Message();
+    } catch (const std::exception& error) {
+      failure = QString::fromLocal8Bit(error.what());
+    }
+  }
+  // The ID3v2 tag goes first: it is the one a write can fail on, and then neither is changed.
+  if (failure.isEmpty()) failure = FWrite.CommitID3v2();
+  if (failure.isEmpty() && TouchesID3v1(edit.Kind)) failure = FWrite.CommitID3v1();
+  FWrite.Close();
+  if (!failure.isEmpty()) {
+    FFailures.append({path, failure});
+    return false;
+  }
+  UpdateRow(row, edit, newTitle, left);
+  if (FOptions.PreserveFileDateTime) SetModified(path, modified);
+  return true;
+}
+
+TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString& path,
+                                           const QString& newTitle) {
+  TLeft left;
+  TID3v1& v1 = FWrite.ID3v1();
+  TID3v2& v2 = FWrite.ID3v2();
+  ConvertFramesToWriteVersion(v2);
+  switch (edit.Kind) {
+    case bkClearComments:
+      v1.Comment.clear();
+      RemoveSongComments(v2);
+      break;
+    case bkClearCoverArt:
+      if (TID3PictureFrame* cover = FrontCover(v2)) v2.Frames().Delete(cover);
+      break;
+    case bkClearGenre: {
+      // The first value goes and a further one stays. Left as an empty first value it would
+      // read back differently by tag version; this way the row can show what is left.
+      v1.SetGenreAsString(QString());
+      QStringList genres = v2.Texts().ContentType();
+      if (!genres.isEmpty()) genres.removeFirst();
+      v2.Texts().SetContentType(genres);
+      if (!genres.isEmpty()) left.Genre = ExpandGenreText(genres.first());
+      break;
+    }
+    case bkSetGenreTo:
+      v1.SetGenreAsString(edit.Value);
+      SetFirstContentType(v2, edit.Value);
+      break;
+    case bkClearTrackNumber:
+      v1.AlbumTrack = 0;
+      v2.Texts().SetTrackNum(QStringLiteral("0"));
+      break;
+    case bkClearTitleSuffix:
+    case bkAddSuffixToTitle:
+    case bkLowercaseTitle:
+    case bkReplaceBrackets:
+      v1.SongName = UnicodeToAnsi(EditedTitle(edit, ID3v1Text(v1.SongName), newTitle));
+      v2.Texts().SetTitle(EditedTitle(edit, v2.Texts().Title(), newTitle));
+      break;
+    case bkEmbedCoverArt: {
+      v2.Frames().RemoveEmptyFrames();
+      // Unlike the fix, a picture in the library's home folder itself is taken too.
+      const QString picture = GetPictureFileName(path, FLog);
+      if (!picture.isEmpty()) EmbedPictureFile(v2, FrontCover(v2), picture);
+      break;
+    }
+  }
+  const TID3PictureFrame* cover = FrontCover(v2);
+  if (cover) left.Mime = QString::fromLatin1(cover->MIMEType());
+  return left;
+}
+
+void TBulkEditor::UpdateRow(TListRow* row, const TBulkEdit& edit, const QString& newTitle,
+                            const TLeft& left) {
+  TMP3TagData& tags = row->Data->MP3TagData;
+  auto& s = row->SubItems;
+  switch (edit.Kind) {
+    case bkClearComments:
+      s[siComments].clear();
+      tags.Comment.clear();
+      break;
+    case bkClearCoverArt:
+    case bkEmbedCoverArt:
+      // What the file holds now: after a clear, an earlier front cover may still be there.
+      row->CoverMime = left.Mime;
+      s[siCoverArt] = CoverArtText(left.Mime);
+      tags.CoverArt = s[siCoverArt];
+      break;
+    case bkClearGenre:
+    case bkSetGenreTo:
+      s[siGenre] = edit.Kind == bkSetGenreTo ? edit.Value : left.Genre;
+      tags.Genre = s[siGenre];
+      break;
+    case bkClearTrackNumber:
+      s[siTrackNumber].clear();
+      tags.TrackNumber.clear();
+      break;
+    case bkClearTitleSuffix:
+    case bkAddSuffixToTitle:
+    case bkLowercaseTitle:
+    case bkReplaceBrackets:
+      s[siTitle] = EditedTitle(edit, s[siTitle], newTitle);
+      tags.Title = s[siTitle];
+      break;
+  }
+}
+
+void TBulkEditor::RefreshAllRows() {
+  for (qsizetype i = 0; i < FState.Rows.Count();)
+    if (FFixer.RefreshMP3ListItem(FState.Rows.At(i))) ++i;
+}

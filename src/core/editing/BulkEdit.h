@@ -1,0 +1,91 @@
+#pragma once
+
+#include "catalogue/ApplicationState.h"
+#include "catalogue/StopProtocol.h"
+#include "components/WriteLock.h"
+#include "editing/WritePath.h"
+#include "prompts/CommandProgress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TFixer;
+class TID3v2;
+class TKelLogFile;
+struct TCheckItem;
+struct TOptionValues;
+struct TTagComponents;
+
+// The quick edits of the list's popup menu, each changing one value in every selected file.
+enum TBulkEditKind {
+  bkClearComments,
+  bkClearCoverArt,
+  bkClearGenre,
+  bkClearTitleSuffix,
+  bkClearTrackNumber,
+  bkAddSuffixToTitle,
+  bkLowercaseTitle,
+  bkReplaceBrackets,
+  bkSetGenreTo,
+  bkEmbedCoverArt,
+};
+
+struct TBulkEdit {
+  TBulkEditKind Kind;
+  QString Value;  // the suffix to add, or the genre to set
+};
+
+// The texts of the checked items, in list order.
+QStringList CheckedTexts(const QList<TCheckItem>& items);
+
+// The title cut before the first " " + suffix, for each suffix in turn (exact case); the
+// suffix and whatever follows it go. Empty suffixes are passed over.
+QString WithoutTitleSuffixes(QString title, const QStringList& suffixes);
+// A to Z, and the accented capitals of the Western and Central European letters the tags
+// commonly hold, become small; every other character stays as it is.
+QString LowercaseTitle(const QString& title);
+// "[" becomes "(" and "]" becomes ")".
+QString ReplaceBrackets(const QString& title);
+
+// Drops every comment frame but the ones players keep their own data in.
+void RemoveSongComments(TID3v2& tag);
+
+// Runs a quick edit over rows. Each file goes through the write path; a row and its entry
+// change only when the file took the new value, and the files that did not are reported with
+// their reason.
+class TBulkEditor {
+ public:
+  TBulkEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer, TKelLogFile* log,
+              const TOptionValues& options);
+
+  void SetProgress(ICommandProgress* progress) { FProgress = progress; }
+  TEventPump EventPump = ProcessPendingEvents;
+  QString WriteLockFile = DefaultWriteLockFile();
+
+  // Not completed when another long command was running, or when stopped; the rows edited
+  // until then keep their new values.
+  TCommandOutcome Run(const TBulkEdit& edit, const QList<TListRow*>& rows);
+
+ private:
+  // False when the file was there but could not be written.
+  bool EditMP3ListItem(TListRow* row, const TBulkEdit& edit);
+  // What a cleared value leaves in the file: the front cover's type (empty: none), and the
+  // genre a further value of the content type gives.
+  struct TLeft {
+    QString Mime, Genre;
+  };
+  // Changes the open tags.
+  TLeft ChangeTags(const TBulkEdit& edit, const QString& path, const QString& newTitle);
+  void UpdateRow(TListRow* row, const TBulkEdit& edit, const QString& newTitle, const TLeft& left);
+  void RefreshAllRows();
+
+  TApplicationState& FState;
+  TFixer& FFixer;
+  TKelLogFile* FLog;
+  const TOptionValues& FOptions;
+  TWritePath FWrite;
+  QList<TFileFailure> FFailures;
+  ICommandProgress* FProgress = nullptr;
+};

@@ -1,0 +1,175 @@
+#include "editing/Properties.h"
+
+#include "catalogue/CoverArt.h"
+#include "catalogue/RowDisplay.h"
+#include "catalogue/TagIntake.h"
+#include "components/AnsiCodePage.h"
+#include "components/GeneralError.h"
+#include "components/KelCommonUnit.h"
+#include "components/KelFlatFile.h"
+#include "editing/BulkEdit.h"
+#include "editing/Fix.h"
+#include "editing/FixFrames.h"
+#include "editing/WritingCommand.h"
+#include "id3/ID3v1.h"
+#include "id3/ID3v2.h"
+#include "options/OptionValues.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString PathOf(const TListRow& row) {
+  const QString& folder = row.SubItems[siLocation];
+  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
+}
+
+}  // namespace
+
+QString LoadPictureFile(const QString& path, TPropertiesValues& values) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
+  values.Picture = bytes;
+  values.PictureMIME = MimeTypeForExtension(ExtractFileExt(path));
+  return QString();
+}
+
+TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer,
+                                     const TKelFlatFile& artistExceptions,
+                                     const TOptionValues& options)
+    : FState(state),
+      FTags(tags),
+      FFixer(fixer),
+      FArtistExceptions(artistExceptions),
+      FOptions(options),
+      FWrite(tags) {}
+
+bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
+  const QString path = PathOf(row);
+  if (!QFileInfo(path).isFile()) return false;
+  const auto& s = row.SubItems;
+  values = {};
+  values.Modified = QFileInfo(path).lastModified().toUTC();
+  values.Artist = s[siArtist];
+  values.Title = s[siTitle];
+  values.TrackNumber = s[siTrackNumber].isEmpty() ? QStringLiteral("0") : s[siTrackNumber];
+  values.AlbumTitle = s[siAlbumTitle];
+  values.Year = s[siYear];
+  values.Genre = s[siGenre];
+  values.Comments = s[siComments];
+  TID3v2& tag = *FTags.ID3v21;
+  tag.SetFileName(path);
+  try {
+    tag.Open();
+    if (const TID3PictureFrame* cover = FrontCover(tag)) {
+      values.Picture = cover->Data();
+      values.PictureMIME = QString::fromLatin1(cover->MIMEType());
+    }
+  } catch (const std::exception&) {
+    // A tag that cannot be read shows no picture; the texts come from the row anyway.
+  }
+  tag.Close();
+  return true;
+}
+
+void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
+  TID3v1& v1 = FWrite.ID3v1();
+  TID3v2& v2 = FWrite.ID3v2();
+  ConvertFramesToWriteVersion(v2);
+
+  v1.Artist = UnicodeToAnsi(v.Artist);
+  QStringList lead = v2.Texts().LeadArtist();
+  const qsizetype slash = v.Artist.indexOf(u'/');
+  if (slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0) {
+    const QString pieces[] = {v.Artist.left(slash), v.Artist.mid(slash + 1)};
+    for (int i = 0; i < 2; ++i) {
+      if (i < lead.size())
+        lead[i] = pieces[i];
+      else
+        lead << pieces[i];
+    }
+  } else {
+    SetFirstOfList(lead, v.Artist);
+  }
+  v2.Texts().SetLeadArtist(lead);
+
+  v1.SongName = UnicodeToAnsi(v.Title);
+  v2.Texts().SetTitle(v.Title);
+  bool trackOk = false;
+  const int track = QString(v.TrackNumber).remove(u' ').toInt(&trackOk);
+  v1.AlbumTrack = static_cast<quint8>(trackOk ? track & 0xFF : 0);
+  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), v.TrackNumber));
+  v1.Album = UnicodeToAnsi(v.AlbumTitle);
+  v2.Texts().SetAlbum(v.AlbumTitle);
+  v1.Year = UnicodeToAnsi(v.Year);
+  SetRecordingYear(v2, v.Year);
+  v1.SetGenreAsString(v.Genre);
+  QStringList genres = v2.Texts().ContentType();
+  SetFirstOfList(genres, v.Genre);
+  v2.Texts().SetContentType(genres);
+  v1.Comment = UnicodeToAnsi(v.Comments);
+  RemoveSongComments(v2);
+  SetPlainComment(v2, v.Comments);
+
+  TID3PictureFrame* cover = FrontCover(v2);
+  if (!v.Picture.isEmpty()) {
+    if (!cover) cover = dynamic_cast<TID3PictureFrame*>(v2.AddFrame(fiPicture));
+    if (!cover) throw EGeneralError(QStringLiteral("The picture could not be added to the tag."));
+    cover->SetPictureType(ptCoverFront);
+    cover->SetDescription(QString());
+    cover->SetMIMEType(v.PictureMIME.toLatin1());
+    cover->SetData(v.Picture);
+  } else if (cover) {
+    v2.Frames().Delete(cover);
+  }
+  cover = FrontCover(v2);
+  mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+}
+
+TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues& values) {
+  if (!row || !row->Data) return {false, {}};
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return {false, {}};
+  QList<TFileFailure> failures;
+  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
+                                failures);
+  if (!writing.Held()) return {false, failures};
+  const QString path = PathOf(*row);
+  QString failure = FWrite.Open(path);
+  QString mime;
+  if (failure.isEmpty()) {
+    try {
+      ChangeTags(values, mime);
+    } catch (const EGeneralError& error) {
+      failure = error.Message();
+    } catch (const std::exception& error) {
+      failure = QString::fromLocal8Bit(error.what());
+    }
+  }
+  if (failure.isEmpty()) failure = FWrite.CommitID3v2();
+  if (failure.isEmpty()) failure = FWrite.CommitID3v1();
+  FWrite.Close();
+  if (!failure.isEmpty()) return {true, {{path, failure}}};
+
+  TMP3TagData& tags = row->Data->MP3TagData;
+  tags.Artist = values.Artist;
+  tags.Title = values.Title;
+  tags.TrackNumber = values.TrackNumber;
+  tags.AlbumTitle = values.AlbumTitle;
+  tags.Year = values.Year;
+  tags.Genre = values.Genre;
+  tags.Comment = values.Comments;
+  tags.CoverArt = CoverArtText(mime);
+  if (FOptions.PreserveFileDateTime && values.Modified.isValid()) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+      file.setFileTime(values.Modified, QFileDevice::FileModificationTime);
+  }
+  FFixer.RefreshMP3ListItem(row);
+  return {true, {}};
+}
