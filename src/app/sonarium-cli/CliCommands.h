@@ -7,3 +7,7 @@
 int RunScan(const QStringList& arguments);
 // scan, then the whole-list Fix (or, with --dry-run, what it would do).
 int RunFix(const QStringList& arguments);
+// Fetches the checked data files (every one with --all); 0 when all are up to date.
+int RunUpdateData(const QStringList& arguments);
+// Prints the advertised version and its release notes, or that there is none; never downloads.
+int RunCheckUpdate(const QStringList& arguments);

@@ -73,6 +73,8 @@ int main(int argc, char* argv[]) {
   try {
     if (command == u"scan") return RunScan(arguments);
     if (command == u"fix") return RunFix(arguments);
+    if (command == u"update-data") return RunUpdateData(arguments);
+    if (command == u"check-update") return RunCheckUpdate(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;
