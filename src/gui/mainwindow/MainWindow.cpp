@@ -4,7 +4,9 @@
 #include "catalogue/ArtistGenreMemory.h"
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
+#include "dialogs/AppUpdateDialogs.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/UpdateDataFilesDialog.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
@@ -85,8 +87,6 @@ const QSet<QString> kNotYetBuilt = {"Export",
                                     "MP3Gain",
                                     "Mp3tag",
                                     "Statistics",
-                                    "Update Data Files",
-                                    "Check for Updates",
                                     "Properties",
                                     "Clear",
                                     "Add Suffix To Title",
@@ -259,6 +259,9 @@ void TForm1::CreateActions() {
   connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
   connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
   connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
+  connect(Action("Update Data Files"), &QAction::triggered, this,
+          &TForm1::UpdateDataFilesToolButtonClick);
+  connect(Action("Check for Updates"), &QAction::triggered, this, &TForm1::CheckForUpdates1Click);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
@@ -645,6 +648,34 @@ void TForm1::FixToolButtonClick() {
 
 void TForm1::OptionsToolButtonClick() {
   if (FOptionsDialog) FOptionsDialog->Execute();
+}
+
+void TForm1::UpdateDataFilesToolButtonClick() {
+  TWebSettings web;
+  if (FCore->Options.UseProxyServer) {
+    web.ProxyAddress = FCore->Options.ProxyAddress;
+    web.ProxyPort = FCore->Options.ProxyPort;
+  }
+  TForm6 form(FCore->DataFiles, FCore->DefFilesPath(), Prompt(), web, this);
+  form.Execute(FCore->Options.UpdateDataFiles);
+}
+
+void TForm1::CheckForUpdates1Click() {
+  TQtAppUpdateUi ui(this, Prompt());
+  ui.QuitForInstaller = [this](const QString& installer) {
+    FInstallerToOpen = installer;
+    close();
+    QCoreApplication::processEvents();
+    QCoreApplication::quit();
+  };
+  TKelAppUpdate checker(Prompt(), &ui);
+  checker.UpdateFileURL = QString::fromLatin1(kUpdateFileURL);
+  checker.UpdatePageURL = QString::fromLatin1(kUpdatePageURL);
+  checker.ProxyAddress = FCore->UpdateProxy.Address;
+  checker.ProxyPort = FCore->UpdateProxy.Port;
+  checker.FileSizeUnit = fsuKiloBytes;
+  checker.Version = AppVersionText(QString::fromLatin1(kSonariumVersion));
+  checker.Execute(false);
 }
 
 void TForm1::Refresh1Click() {

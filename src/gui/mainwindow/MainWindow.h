@@ -60,6 +60,10 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   void Refresh1Click();
   void RefreshToolButtonClick() override;
   void OptionsToolButtonClick();
+  void UpdateDataFilesToolButtonClick();
+  void CheckForUpdates1Click();
+  // The installer a verified update download left to be opened once the program has ended.
+  QString InstallerToOpen() const { return FInstallerToOpen; }
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
   // The frame of every long command: cursor, commands, status text and progress, put back
@@ -103,4 +107,5 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
   std::unique_ptr<ICommandProgress> FBarProgress;
+  QString FInstallerToOpen;
 };
