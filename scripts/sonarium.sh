@@ -15,6 +15,8 @@ readonly PACKAGES=(
   libgtest-dev
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
+  # The update tests' own web server makes its certificates with openssl.
+  openssl
 )
 
 install_missing() {

@@ -23,14 +23,24 @@
 
 namespace {
 
-// A transfer field in the middle of a transfer: "123 KB of 195 KB (63%)".
-const QRegularExpression kMidTransfer(QStringLiteral("^([\\d,]+) KB of 195 KB \\((\\d+)%\\)$"));
+bool Screenshots() { return !qEnvironmentVariableIsEmpty("SONARIUM_SCREENSHOT_DIR"); }
 
+// The transfers are slow enough to be seen; pictures for the documentation want a longer one,
+// caught later, so that speed and times have values.
+const qint64 kSize = Screenshots() ? 1800000 : 200000;
+const QString kSlow = Screenshots() ? QStringLiteral("/slow/12/") : QStringLiteral("/slow/40/");
+const int kFirstPercent = Screenshots() ? 60 : 1;
+
+// A transfer field in the middle of a transfer, such as "123 KB of 195 KB (63%)".
 bool MidTransfer(const QString& text) {
-  const QRegularExpressionMatch match = kMidTransfer.match(text);
+  static const QRegularExpression pattern(
+      QStringLiteral("^([\\d,]+) KB of ") +
+      QRegularExpression::escape(FormatFileSize(kSize, fsuKiloBytes)) +
+      QStringLiteral(" \\((\\d+)%\\)$"));
+  const QRegularExpressionMatch match = pattern.match(text);
   if (!match.hasMatch()) return false;
   const int percent = match.captured(2).toInt();
-  return percent > 0 && percent < 100;
+  return percent >= kFirstPercent && percent < 100;
 }
 
 // Looks at a dialog every few milliseconds until its transfer field shows a transfer under way.
@@ -66,11 +76,11 @@ class UpdateDialogsTest : public TWindowTestBase {
 std::unique_ptr<TUpdateServer> UpdateDialogsTest::FServer;
 
 TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
-  FServer->Put("MP3Genres.def", AudioBytes(200000));
+  FServer->Put("MP3Genres.def", AudioBytes(kSize));
   TDataFiles files;
-  files.UpdateDataFilesKelFlatFile.FileName = FData.Write(
-      "Sonarium.def",
-      ("Genres\t" + FServer->Url("/slow/40/MP3Genres.def") + "|MP3Genres.def").toUtf8());
+  files.UpdateDataFilesKelFlatFile.FileName =
+      FData.Write("Sonarium.def",
+                  ("Genres\t" + FServer->Url(kSlow + "MP3Genres.def") + "|MP3Genres.def").toUtf8());
   files.UpdateDataFilesKelFlatFile.Initialize();
   const QByteArray old("Rock\r\n");
   files.MP3GenresKelFlatFile.FileName = FData.Write("MP3Genres.def", old);
@@ -94,7 +104,7 @@ TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
             TDataFileUpdate::rrCancelled);
   EXPECT_TRUE(visible);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Update Data Files"));
-  EXPECT_EQ(file, FServer->Url("/slow/40/MP3Genres.def"));
+  EXPECT_EQ(file, FServer->Url(kSlow + "MP3Genres.def"));
   EXPECT_EQ(status, QStringLiteral("Downloading file"));
   EXPECT_TRUE(MidTransfer(transfer)) << transfer.toStdString();
   EXPECT_TRUE(cancelEnabled);
@@ -109,14 +119,14 @@ TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
 }
 
 TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
-  const QByteArray installer = AudioBytes(200000);
+  const QByteArray installer = AudioBytes(kSize);
   FServer->Put("setup.deb", installer);
   FServer->Put("notes.txt", "Sonarium 3.06\n- Faster browsing\n");
   FServer->Put(
       "CorvaneUpdates.txt",
       QStringLiteral("[Sonarium]\nVersion=3.06.00\nReadmeFileURL=%1\nDownloadFileURL=%2\n"
                      "SHA256Hash=%3\n")
-          .arg(FServer->Url("/data/notes.txt"), FServer->Url("/slow/40/setup.deb"),
+          .arg(FServer->Url("/data/notes.txt"), FServer->Url(kSlow + "setup.deb"),
                QString::fromLatin1(
                    QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
           .toUtf8());
