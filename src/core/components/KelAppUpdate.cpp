@@ -142,12 +142,11 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
   Changed();
 
   if (ok) {
-    const QString advertised = info.SHA256Hash.trimmed().toLower();
-    if (advertised.isEmpty()) {
+    if (info.SHA256Hash.trimmed().isEmpty()) {
       FPrompt.MessageBox(pkError, QStringLiteral("The downloaded file could not be verified."),
                          pbOK);
       ok = false;
-    } else if (FileDigest(destination, QCryptographicHash::Sha256) != advertised) {
+    } else if (!DigestsMatch(destination, info)) {
       FPrompt.MessageBox(pkError, QStringLiteral("The downloaded file is corrupted."), pbOK);
       ok = false;
     }
@@ -157,6 +156,19 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
     return QString();
   }
   return destination;
+}
+
+bool TKelAppUpdateDownload::DigestsMatch(const QString& fileName,
+                                         const TAppUpdateInfo& info) const {
+  const auto matches = [&fileName](const QString& advertised, QCryptographicHash::Algorithm kind) {
+    return FileDigest(fileName, kind) == advertised.trimmed().toLower();
+  };
+  if (!matches(info.SHA256Hash, QCryptographicHash::Sha256)) return false;
+  if (HashType == htMD5 && !info.MD5Hash.isEmpty())
+    return matches(info.MD5Hash, QCryptographicHash::Md5);
+  if (HashType == htSHA1 && !info.SHA1Hash.isEmpty())
+    return matches(info.SHA1Hash, QCryptographicHash::Sha1);
+  return true;
 }
 
 bool TKelAppUpdateDownload::Fetch(const QString& source, const QString& destination, qint64 size) {
@@ -320,6 +332,7 @@ bool TKelAppUpdate::Execute(bool NoMessageDlg) {
 
 bool TKelAppUpdate::Download(const TAppUpdateInfo& info, TKelAppUpdateDownload& download,
                              const QString& folder) {
+  download.HashType = HashType;
   const QString installer = download.Run(info, folder);
   if (installer.isEmpty()) return false;
   FPrompt.MessageBox(pkInformation,

@@ -72,11 +72,14 @@ class TKelAppUpdateDownload {
   QString Run(const TAppUpdateInfo& info, const QString& folder);
   void CancelButtonClick();
   const TTransferFields& Fields() const { return FFields; }
+  // A digest checked besides SHA-256 when the description file advertises it.
+  THashType HashType = htNone;
   // Called once the transfer starts: the dialog appears.
   std::function<void()> Show;
 
  private:
   bool Fetch(const QString& source, const QString& destination, qint64 size);
+  bool DigestsMatch(const QString& fileName, const TAppUpdateInfo& info) const;
   void Received(qint64 bytes, qint64 size);
   void Timer1Timer();
   void Changed();
@@ -102,9 +105,10 @@ class TKelAppUpdate {
   QString ProxyAddress;
   QString ProxyPort = QStringLiteral("80");
   TKelAppUpdateFileSizeUnit FileSizeUnit = fsuAuto;
-  // The digest an installer must match. Whatever is chosen here, an advertised SHA-256 digest is
-  // always checked, and an installer without one is never opened.
-  THashType HashType = htSHA256;
+  // A digest an installer must also match when it is advertised. Whatever is chosen here, the
+  // SHA-256 digest is always checked, and an installer without one is never opened: MD5 and
+  // SHA-1 alone prove nothing.
+  THashType HashType = htNone;
   // The section of the description file: the program file's name.
   QString SectionName = QStringLiteral("Sonarium");
   QString TempFolder;

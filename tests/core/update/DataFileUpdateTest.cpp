@@ -316,6 +316,19 @@ TEST_F(DataFileUpdateTest, ALocalSourceIsCopiedWithProgress) {
   EXPECT_TRUE(FView.Transfers.contains(QStringLiteral("68 KB of 68 KB (100%)")));
 }
 
+TEST_F(DataFileUpdateTest, AnErrorThatEndsTheRunIsReportedAndStopsEverything) {
+  FServer->Put("MP3Genres.def", "Anything\r\n");
+  const auto items = List({"Genres\t" + FServer->Url("/data/MP3Genres.def") + "|MP3Genres.def"});
+  auto update = Update();
+  update->TempFolder = FData.Path(QStringLiteral("no such folder"));
+  EXPECT_EQ(update->UpdateDataFiles(items), TDataFileUpdate::rrFailed);
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_TRUE(FPrompt.Texts[0].startsWith(QStringLiteral("Cannot create a temporary file in ")))
+      << FPrompt.Texts[0].toStdString();
+  EXPECT_FALSE(update->Fields().CancelEnabled);
+  EXPECT_EQ(TTestFolder::Read(Local("MP3Genres.def")), QByteArray("Rock\r\nPop\r\n"));
+}
+
 TEST_F(DataFileUpdateTest, AnInvalidSourceIsReportedAndListed) {
   FServer->Put("x.def", "x");
   const QString query = FServer->Url("/data/x.def?name=x");

@@ -140,6 +140,8 @@ struct TDownloadCase {
   bool AdvertiseDigest;
   bool RightDigest;
   const char* Message;  // empty when the installer is handed over
+  THashType HashType = htNone;
+  bool RightMD5 = true;
 };
 
 class KelAppUpdateDownloadTest : public KelAppUpdateTest,
@@ -153,10 +155,15 @@ TEST_P(KelAppUpdateDownloadTest, OnlyAnInstallerWithTheAdvertisedDigestIsOpened)
                                                      QCryptographicHash::Sha256)
                                 .toHex()
                                 .toUpper();
+  const QByteArray md5 =
+      QCryptographicHash::hash(c.RightMD5 ? installer : QByteArray(), QCryptographicHash::Md5)
+          .toHex();
+  const QString digests =
+      (c.AdvertiseDigest ? "SHA256Hash=" + QString::fromLatin1(digest) : QString()) +
+      "\nMD5Hash=" + QString::fromLatin1(md5) + "\n";
   auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\n%2")
-                             .arg(FServer->Url("/data/setup.deb"),
-                                  c.AdvertiseDigest ? "SHA256Hash=" + QString::fromLatin1(digest)
-                                                    : QStringLiteral("MD5Hash=0123")));
+                             .arg(FServer->Url("/data/setup.deb"), digests));
+  checker->HashType = c.HashType;
   TTestFolder folder;
   bool downloaded = false;
   FUi.OnShow = [&](TKelAppUpdate& self, const TAppUpdateInfo& info) {
@@ -187,7 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TDownloadCase{"Matching", true, true, ""},
                     TDownloadCase{"Differing", true, false, "The downloaded file is corrupted."},
                     TDownloadCase{"NotAdvertised", false, false,
-                                  "The downloaded file could not be verified."}),
+                                  "The downloaded file could not be verified."},
+                    TDownloadCase{"OnlyMD5Advertised", false, false,
+                                  "The downloaded file could not be verified.", htMD5},
+                    TDownloadCase{"MatchingMD5Too", true, true, "", htMD5},
+                    TDownloadCase{"DifferingMD5", true, true, "The downloaded file is corrupted.",
+                                  htMD5, false}),
     [](const testing::TestParamInfo<TDownloadCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(KelAppUpdateTest, CancellingTheDownloadDeletesThePartialInstaller) {
