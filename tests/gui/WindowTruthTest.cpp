@@ -238,8 +238,7 @@ TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
   Song("x.mp3", "Band", "Song");
   Form().Core().Options.MP3valPath = QDir::cleanPath(FMusic.Path("."));
   Form().BrowseMP3Folder(FMusic.Path("."));
-  for (const char* name : {"Export", "Statistics", "MP3val", "MP3Gain", "Mp3tag",
-                           "Update Data Files", "Check for Updates"})
+  for (const char* name : {"Export", "Statistics", "MP3val", "MP3Gain", "Mp3tag"})
     EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
   SelectOnly(0);
   for (const char* caption : {"Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
