@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -67,7 +68,11 @@ bool IsNewerVersion(const QString& own, const QString& advertised) {
 
 QString InstallationsFolder() {
   const QString folder = DefaultDataFolder() + QStringLiteral("Downloaded Installations");
-  return QFileInfo(folder).isDir() ? folder : QDir::tempPath();
+  if (QFileInfo(folder).isDir()) return folder;
+  QTemporaryDir temp(QDir(QDir::tempPath()).filePath(QStringLiteral("Sonarium-XXXXXX")));
+  // The installer is opened after the program has ended, so the folder must outlive it.
+  temp.setAutoRemove(false);
+  return temp.isValid() ? temp.path() : QString();
 }
 
 // The download ---------------------------------------------------------------------------
@@ -91,7 +96,12 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
     FPrompt.MessageBox(pkError, InvalidSourceText(source), pbOK);
     return QString();
   }
-  const QString destination = QDir(folder).filePath(name);
+  const QString target = folder.isEmpty() ? InstallationsFolder() : folder;
+  if (target.isEmpty()) {
+    FPrompt.MessageBox(pkError, QStringLiteral("Cannot create a folder for the download."), pbOK);
+    return QString();
+  }
+  const QString destination = QDir(target).filePath(name);
   FFields = TTransferFields{};
   FFields.File = name;
   FReceived = 0;

@@ -59,8 +59,9 @@ class IAppUpdateUi {
 QString AppVersionText(const QString& fileVersion);
 // Plain text order, so "3.05.00" < "3.06.00" and nothing is newer than an empty version.
 bool IsNewerVersion(const QString& own, const QString& advertised);
-// "Downloaded Installations" in the program's data folder when it exists, else the temporary
-// folder.
+// "Downloaded Installations" in the program's data folder when it exists, else a new private
+// folder in the temporary folder (a fixed name there could be a link another user laid out);
+// empty when none can be made.
 QString InstallationsFolder();
 
 // Downloads an installer with progress and Cancel, and checks its digest.
@@ -68,8 +69,9 @@ class TKelAppUpdateDownload {
  public:
   TKelAppUpdateDownload(IUserPrompt& prompt, ITransferView* view, TWebSettings web,
                         TKelAppUpdateFileSizeUnit unit);
-  // The verified installer, or empty (any partial or refused file is deleted).
-  QString Run(const TAppUpdateInfo& info, const QString& folder);
+  // The verified installer, or empty (any partial or refused file is deleted). An empty folder
+  // stands for InstallationsFolder().
+  QString Run(const TAppUpdateInfo& info, const QString& folder = QString());
   void CancelButtonClick();
   const TTransferFields& Fields() const { return FFields; }
   // A digest checked besides SHA-256 when the description file advertises it.
@@ -120,7 +122,7 @@ class TKelAppUpdate {
   bool Execute(bool NoMessageDlg);
   // The notifying dialog's Download: fetches, verifies, and hands the installer over.
   bool Download(const TAppUpdateInfo& info, TKelAppUpdateDownload& download,
-                const QString& folder = InstallationsFolder());
+                const QString& folder = QString());
   TWebSettings ClientSettings() const;
 
  private:

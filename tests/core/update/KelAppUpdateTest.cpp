@@ -74,6 +74,27 @@ class KelAppUpdateTest : public testing::Test {
 
 std::unique_ptr<TUpdateServer> KelAppUpdateTest::FServer;
 
+TEST(InstallationsFolder, IsTheDataFoldersOneOrElseAPrivateNewFolder) {
+  TTestFolder home;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  const QByteArray tempHome = qgetenv("TMPDIR");
+  qputenv("XDG_DATA_HOME", home.Path(QStringLiteral("data")).toUtf8());
+  qputenv("TMPDIR", home.Path(QString()).toUtf8());
+  const QString first = InstallationsFolder();
+  const QString second = InstallationsFolder();
+  const QString own = home.Path(QStringLiteral("data/Corvane/Sonarium/Downloaded Installations"));
+  QDir().mkpath(own);
+  const QString third = InstallationsFolder();
+  qputenv("XDG_DATA_HOME", dataHome);
+  qputenv("TMPDIR", tempHome);
+  EXPECT_TRUE(first.startsWith(home.Path(QStringLiteral("Sonarium-")))) << first.toStdString();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(
+      QFileInfo(first).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+      QFile::Permissions());
+  EXPECT_EQ(third, own);
+}
+
 TEST_F(KelAppUpdateTest, TheSameVersionIsNoNews) {
   auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=3.05.00\n"));
   EXPECT_FALSE(checker->Execute(false));
