@@ -218,8 +218,19 @@ TFileFetch TDataFileUpdate::UpdateFileFromWeb(const QString& source, const QStri
   FFileBytes = 0;
   TFileFetch fetch = ffReplaced;
   if (web) {
-    const TFetchResult got = FClient.Get(source, temp, [this](qint64 n) { ShowTransfer(n); });
-    if (got.Aborted || Cancelled()) {
+    bool tooLarge = false;
+    const TFetchResult got = FClient.Get(source, temp, [this, &tooLarge](qint64 n) {
+      // A server that sends without end must not fill the disk.
+      if (n > MaxFileSize && !tooLarge) {
+        tooLarge = true;
+        FClient.Abort();
+      }
+      ShowTransfer(n);
+    });
+    if (tooLarge) {
+      FFields.Status = TooLargeText();
+      fetch = ffFailed;
+    } else if (got.Aborted || Cancelled()) {
       fetch = ffCancelled;
     } else if (!got.Ok) {
       FFields.Status = got.FailureText();
@@ -269,8 +280,7 @@ TFileFetch TDataFileUpdate::ReplaceIfChanged(const QString& downloaded, const QS
   if (!in.open(QIODevice::ReadOnly))
     throw EGeneralError(QStringLiteral("Cannot read %1: %2").arg(downloaded, in.errorString()));
   if (in.size() > MaxFileSize) {
-    FFields.Status = QStringLiteral("Failed: the file is larger than %1")
-                         .arg(FormatFileSize(MaxFileSize, fsuMegaBytes));
+    FFields.Status = TooLargeText();
     Changed();
     return ffFailed;
   }
@@ -289,6 +299,11 @@ TFileFetch TDataFileUpdate::ReplaceIfChanged(const QString& downloaded, const QS
   FFields.Status = QStringLiteral("Failed: ") + error;
   Changed();
   return ffFailed;
+}
+
+QString TDataFileUpdate::TooLargeText() const {
+  return QStringLiteral("Failed: the file is larger than %1")
+      .arg(FormatFileSize(MaxFileSize, MaxFileSize < 1048576 ? fsuBytes : fsuMegaBytes));
 }
 
 void TDataFileUpdate::Timer1Timer() {

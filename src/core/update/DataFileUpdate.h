@@ -52,6 +52,7 @@ class TDataFileUpdate {
   TFileFetch CopyUNCFile(const QString& source, QIODevice& destination);
   TFileFetch ReplaceIfChanged(const QString& downloaded, const QString& fileName);
   void Timer1Timer();
+  QString TooLargeText() const;
   void Reload(const QList<TDataFileData>& files);
 
   TDataFiles& FFiles;

@@ -316,6 +316,23 @@ TEST_F(DataFileUpdateTest, ALocalSourceIsCopiedWithProgress) {
   EXPECT_TRUE(FView.Transfers.contains(QStringLiteral("68 KB of 68 KB (100%)")));
 }
 
+TEST_F(DataFileUpdateTest, AFileAboveTheLimitIsRefusedWhetherItsLengthIsAnnouncedOrNot) {
+  FServer->Put("MP3Genres.def", QByteArray(300000, 'b'));
+  for (const char* path : {"/data/MP3Genres.def", "/nolength/MP3Genres.def"}) {
+    FView.Statuses.clear();
+    const auto items =
+        List({"Genres\t" + FServer->Url(QString::fromLatin1(path)) + "|MP3Genres.def"});
+    auto update = Update();
+    update->MaxFileSize = 100000;
+    EXPECT_EQ(update->UpdateDataFiles(items), TDataFileUpdate::rrFailed) << path;
+    EXPECT_TRUE(
+        FView.Statuses.contains(QStringLiteral("Failed: the file is larger than 100,000 B")))
+        << FView.Statuses.join(" | ").toStdString();
+    EXPECT_EQ(TTestFolder::Read(Local("MP3Genres.def")), QByteArray("Rock\r\nPop\r\n"));
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
 TEST_F(DataFileUpdateTest, AnErrorThatEndsTheRunIsReportedAndStopsEverything) {
   FServer->Put("MP3Genres.def", "Anything\r\n");
   const auto items = List({"Genres\t" + FServer->Url("/data/MP3Genres.def") + "|MP3Genres.def"});
