@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryFile>
 
 namespace {
@@ -65,7 +66,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
   FStart.start();
 
   QList<TDataFileData> files;
-  QStringList failed;
+  QSet<QString> failed;
   try {
     for (const TCheckItem& item : items) {
       if (!item.Checked) continue;
@@ -82,7 +83,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
 
     for (const TDataFileData& file : files) {
       FFields.Bar2Maximum += file.FileSize;
-      if (file.FileSize == 0) failed << file.DisplayName;
+      if (file.FileSize == 0) failed.insert(file.DisplayName);
     }
     Changed();
     for (TDataFileData& file : files) {
@@ -95,7 +96,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
                          : UpdateFileFromWeb(file.UpdateURL, FDataFolder + name, file.FileSize);
       if (fetch != ffReplaced) file.FileSize = 0;
       // A download that failed leaves its file out of date, whatever its size was.
-      if (fetch == ffFailed) failed << file.DisplayName;
+      if (fetch == ffFailed) failed.insert(file.DisplayName);
       if (fetch == ffCancelled) break;
     }
   } catch (const EGeneralError& error) {
@@ -130,11 +131,11 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
         pbOK);
     return rrUpToDate;
   }
-  FPrompt.MessageBox(pkError,
-                     QStringLiteral("The update has not been completed successfully. One or more "
-                                    "files may not be up-to-date.\n") +
-                         failed.join(u'\n'),
-                     pbOK);
+  QString message = QStringLiteral(
+      "The update has not been completed successfully. One or more files may not be up-to-date.");
+  for (const TDataFileData& file : files)
+    if (failed.contains(file.DisplayName)) message += u'\n' + file.DisplayName;
+  FPrompt.MessageBox(pkError, message, pbOK);
   return rrFailed;
 }
 

@@ -169,11 +169,12 @@ TEST_F(DataFileUpdateTest, AnEntryWithoutAFileNameIsFetchedButNeverReloaded) {
 TEST_F(DataFileUpdateTest, HttpFailuresShowTheStatusAndListTheFile) {
   FServer->Put("MP3ArtistExceptions.def", "new\r\n");
   const QByteArray old = TTestFolder::Read(Local("MP3ArtistExceptions.def"));
-  // The first is refused before the download, the second only by the download itself.
+  // The second is refused before the download, the first only by the download itself; the
+  // message lists them in the list's order.
   const auto items =
-      List({"Artist Exceptions\t" + FServer->Url("/status/404") + "|MP3ArtistExceptions.def",
-            "Zed Exceptions\t" + FServer->Url("/gone/MP3ArtistExceptions.def") +
-                "|MP3ArtistExceptions.def"});
+      List({"Artist Exceptions\t" + FServer->Url("/gone/MP3ArtistExceptions.def") +
+                "|MP3ArtistExceptions.def",
+            "Zed Exceptions\t" + FServer->Url("/status/404") + "|MP3ArtistExceptions.def"});
   EXPECT_EQ(Update()->UpdateDataFiles(items), TDataFileUpdate::rrFailed);
   EXPECT_EQ(FView.Statuses.count(QStringLiteral("Failed: 404 Not Found")), 2);
   EXPECT_EQ(FPrompt.Texts, QStringList{kFailure + "\nArtist Exceptions\nZed Exceptions"});
