@@ -270,7 +270,14 @@ bool TKelAppUpdate::FetchText(const QString& source, QString& text, TAppUpdateCh
         return false;
       }
       TWebClient client(ClientSettings());
-      const TFetchResult got = client.Get(source, temp);
+      const TFetchResult got = client.Get(source, temp, [&client](qint64 received) {
+        if (received > kMaxTextSize) client.Abort();
+      });
+      if (got.Aborted) {
+        check.Error = QStringLiteral("Failed: %1 is larger than %2")
+                          .arg(source, FormatFileSize(kMaxTextSize, fsuMegaBytes));
+        return false;
+      }
       if (got.HttpStatus > 0) {
         check.Info.Readme = QStringList{got.FailureText()};
         return false;

@@ -146,6 +146,16 @@ TEST_F(KelAppUpdateTest, NoDescriptionAndAKnownPageAsksToOpenThePage) {
   EXPECT_EQ(checker->Check().Info.Readme, QStringList{QStringLiteral("Failed: 404 Not Found")});
 }
 
+TEST_F(KelAppUpdateTest, ADescriptionWithoutEndIsRefused) {
+  auto checker =
+      Checker(QStringLiteral("[Sonarium]\nVersion=9.00.00\n") + QString(5 * 1024 * 1024, u';'));
+  EXPECT_FALSE(checker->Execute(false));
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_TRUE(FPrompt.Texts[0].endsWith(QStringLiteral(" is larger than 4 MB")))
+      << FPrompt.Texts[0].toStdString();
+  EXPECT_TRUE(FUi.Shown.isEmpty());
+}
+
 TEST_F(KelAppUpdateTest, AnUntrustedServerEndsTheCheckWithItsReason) {
   auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=9.00.00\n"));
   checker->Web.CaCertificates.clear();
