@@ -180,10 +180,19 @@ TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
             QStringList{QStringLiteral("The application will close to start the update.")});
 }
 
-TEST_F(UpdateDialogsTest, TheWindowOffersBothUpdateCommands) {
+TEST_F(UpdateDialogsTest, TheWindowRunsTheUpdateOfItsCheckedDataFiles) {
   TForm1 form(Setup());
+  form.SetPrompt(&FPrompt);
   EXPECT_TRUE(form.Action(QStringLiteral("Update Data Files"))->isEnabled());
   EXPECT_TRUE(form.Action(QStringLiteral("Check for Updates"))->isEnabled());
+  EXPECT_EQ(form.Action(QStringLiteral("Check for Updates"))->shortcut(), QKeySequence(Qt::Key_F9));
+  // Nothing checked: the run ends at once, without a request.
+  for (TCheckItem& item : form.Core().Options.UpdateDataFiles) item.Checked = false;
+  form.Action(QStringLiteral("Update Data Files"))->trigger();
+  EXPECT_EQ(FPrompt.Texts,
+            QStringList{QStringLiteral("The update has been completed successfully. All files are "
+                                       "up-to-date.")});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
