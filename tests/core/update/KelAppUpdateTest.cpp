@@ -175,6 +175,8 @@ struct TDownloadCase {
   bool RightMD5 = true;
 };
 
+void PrintTo(const TDownloadCase& c, std::ostream* os) { *os << c.Name; }
+
 class KelAppUpdateDownloadTest : public KelAppUpdateTest,
                                  public testing::WithParamInterface<TDownloadCase> {};
 
