@@ -19,6 +19,8 @@ readonly PACKAGES=(
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
   # The desktop's own checks of the installed files, and the Debian package build.
   desktop-file-utils appstream man-db dpkg-dev file
+  # The update tests' own web server makes its certificates with openssl.
+  openssl
 )
 
 install_missing() {

@@ -238,7 +238,7 @@ TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
   Song("x.mp3", "Band", "Song");
   Form().Core().Options.MP3valPath = QDir::cleanPath(FMusic.Path("."));
   Form().BrowseMP3Folder(FMusic.Path("."));
-  for (const char* name : {"Export", "Statistics", "Update Data Files", "Check for Updates"})
+  for (const char* name : {"Export", "Statistics"})
     EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
   SelectOnly(0);
   EXPECT_TRUE(PopupEntry("Fix")->isEnabled());

@@ -9,3 +9,7 @@ int RunScan(const QStringList& arguments);
 int RunFix(const QStringList& arguments);
 // scan, then one quick edit on every row of the list.
 int RunEdit(const QStringList& arguments);
+// Fetches the checked data files (every one with --all); 0 when all are up to date.
+int RunUpdateData(const QStringList& arguments);
+// Prints the advertised version and its release notes, or that there is none; never downloads.
+int RunCheckUpdate(const QStringList& arguments);

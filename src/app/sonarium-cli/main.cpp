@@ -46,6 +46,15 @@ const char* const kHelpText =
     "    --embed-cover      embed Cover.jpg, Front.jpg or Folder.jpg of the file's folder\n"
     "                       as its front cover\n"
     "    --preserve-times   keep each file's modification time\n"
+    "  update-data    Fetch the data files checked in the Options dialog's \"Update Data\n"
+    "                 Files\" list from their sources (Sonarium.def in the data folder names\n"
+    "                 them), replace each one whose content changed (the old one is kept as\n"
+    "                 *.~def) and report on standard error. Exit status 0 when every file is\n"
+    "                 up to date, 1 otherwise.\n"
+    "    --all              every file of the list, checked or not\n"
+    "  check-update   Print the advertised newer version and its release notes, or \"There\n"
+    "                 are no new versions available.\"; nothing is downloaded.\n"
+    "    --from URL         read the description file from URL instead of the maker's site\n"
     "\n"
     "Options of scan, fix and edit (an option not given takes the value stored by the\n"
     "Options dialog):\n"
@@ -90,6 +99,8 @@ int main(int argc, char* argv[]) {
     if (command == u"scan") return RunScan(arguments);
     if (command == u"fix") return RunFix(arguments);
     if (command == u"edit") return RunEdit(arguments);
+    if (command == u"update-data") return RunUpdateData(arguments);
+    if (command == u"check-update") return RunCheckUpdate(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

@@ -4,6 +4,8 @@
 #include "mainwindow/ProgramIcon.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <csignal>
 
@@ -22,5 +24,9 @@ int main(int argc, char* argv[]) {
   TForm2 options(form);
   form.show();
   options.HandleCommandLine(QApplication::arguments().mid(1));
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // An update's installer starts once this program has ended.
+  if (!form.InstallerToOpen().isEmpty())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(form.InstallerToOpen()));
+  return status;
 }

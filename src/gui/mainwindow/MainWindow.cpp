@@ -9,6 +9,8 @@
 #include "dialogs/OutputDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "editing/BulkEdit.h"
+#include "dialogs/AppUpdateDialogs.h"
+#include "dialogs/UpdateDataFilesDialog.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
@@ -90,10 +92,14 @@ bool ToolExists(const QString& folder, const char* program) {
 }
 
 // Commands whose work is not there yet: shown, but never enabled.
-const QSet<QString> kNotYetBuilt = {"Export",
-                                    "Statistics",
-                                    "Update Data Files",
-                                    "Check for Updates"};
+const QSet<QString> kNotYetBuilt = {"Export", "Statistics"};
+                                    "Properties",
+                                    "Clear",
+                                    "Add Suffix To Title",
+                                    "Lowercase Title",
+                                    "Replace [] By () In Title",
+                                    "Set Genre To",
+                                    "Embed Cover Art"};
 
 // The window's busy state for one long command, left however the command ends: the wait
 // cursor, the commands disabled, and the progress bar emptied afterwards.
@@ -292,6 +298,9 @@ void TForm1::CreateActions() {
   connect(Action("MP3val"), &QAction::triggered, this, &TForm1::MP3valToolButtonClick);
   connect(Action("MP3Gain"), &QAction::triggered, this, &TForm1::MP3GainToolButtonClick);
   connect(Action("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tagToolButtonClick);
+  connect(Action("Update Data Files"), &QAction::triggered, this,
+          &TForm1::UpdateDataFilesToolButtonClick);
+  connect(Action("Check for Updates"), &QAction::triggered, this, &TForm1::CheckForUpdates1Click);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
@@ -759,6 +768,33 @@ void TForm1::MP3GainToolButtonClick() { FTools->MP3GainToolButtonClick(); }
 void TForm1::Mp3tagToolButtonClick() { FTools->Mp3tagToolButtonClick(); }
 
 void TForm1::Mp3tag2Click() { FTools->Mp3tag2Click(FList->SelectedRows()); }
+void TForm1::UpdateDataFilesToolButtonClick() {
+  TWebSettings web;
+  if (FCore->Options.UseProxyServer) {
+    web.ProxyAddress = FCore->Options.ProxyAddress;
+    web.ProxyPort = FCore->Options.ProxyPort;
+  }
+  TForm6 form(FCore->DataFiles, FCore->DefFilesPath(), Prompt(), web, this);
+  form.Execute(FCore->Options.UpdateDataFiles);
+}
+
+void TForm1::CheckForUpdates1Click() {
+  TQtAppUpdateUi ui(this, Prompt());
+  ui.QuitForInstaller = [this](const QString& installer) {
+    FInstallerToOpen = installer;
+    close();
+    QCoreApplication::processEvents();
+    QCoreApplication::quit();
+  };
+  TKelAppUpdate checker(Prompt(), &ui);
+  checker.UpdateFileURL = QString::fromLatin1(kUpdateFileURL);
+  checker.UpdatePageURL = QString::fromLatin1(kUpdatePageURL);
+  checker.ProxyAddress = FCore->UpdateProxy.Address;
+  checker.ProxyPort = FCore->UpdateProxy.Port;
+  checker.FileSizeUnit = fsuKiloBytes;
+  checker.Version = AppVersionText(QString::fromLatin1(kSonariumVersion));
+  checker.Execute(false);
+}
 
 void TForm1::Refresh1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();

@@ -75,6 +75,10 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   TForm4* PropertiesDialog() const { return FPropertiesDialog; }
   // The popup's quick edits on the selected rows (Embed Cover Art among them).
   void RunBulkEdit(const TBulkEdit& edit);
+  void UpdateDataFilesToolButtonClick();
+  void CheckForUpdates1Click();
+  // The installer a verified update download left to be opened once the program has ended.
+  QString InstallerToOpen() const { return FInstallerToOpen; }
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
   // The frame of every long command: cursor, commands, status text and progress, put back
@@ -123,4 +127,5 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   std::unique_ptr<ICommandProgress> FBarProgress;
   std::unique_ptr<TToolCommands> FTools;
   TForm5* FForm5 = nullptr;
+  QString FInstallerToOpen;
 };

@@ -1,0 +1,130 @@
+#include "CliCommands.h"
+
+#include "SonariumVersion.h"
+#include "application/SonariumCore.h"
+#include "components/KelAppUpdate.h"
+#include "prompts/UserPrompt.h"
+#include "update/DataFileUpdate.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+
+// Messages go to standard error; the only question (Cancel) never comes up here.
+class TConsolePrompt : public IUserPrompt {
+ public:
+  explicit TConsolePrompt(QTextStream& err) : FErr(err) {}
+  TPromptButton MessageBox(TPromptKind, const QString& text, int buttons) override {
+    FErr << "sonarium-cli: " << text << '\n' << Qt::flush;
+    return (buttons & pbNo) ? pbNo : static_cast<TPromptButton>(buttons & -buttons);
+  }
+  QString AskFolder(const QString&) override { return QString(); }
+  QString AskOpenFile(const QString&, const QString&) override { return QString(); }
+
+ private:
+  QTextStream& FErr;
+};
+
+// The status and transfer fields as one line rewritten on a terminal; failures as lines of
+// their own everywhere.
+class TConsoleTransfer : public ITransferView {
+ public:
+  explicit TConsoleTransfer(QTextStream& err) : FErr(err), FTerminal(::isatty(STDERR_FILENO)) {}
+  ~TConsoleTransfer() override { ClearLine(); }
+  void FieldsChanged(const TTransferFields& fields) override {
+    if (fields.Status.startsWith(QStringLiteral("Failed: ")) && fields.Status != FLastFailure) {
+      FLastFailure = fields.Status;
+      ClearLine();
+      FErr << "sonarium-cli: " << fields.File << ": " << fields.Status << '\n' << Qt::flush;
+    }
+    if (FTerminal && fields.CancelEnabled)
+      FErr << "\r\033[K" << fields.Status << "  " << fields.Transfer << Qt::flush;
+  }
+  void ClearLine() {
+    if (FTerminal) FErr << "\r\033[K" << Qt::flush;
+  }
+
+ private:
+  QTextStream& FErr;
+  bool FTerminal;
+  QString FLastFailure;
+};
+
+int Usage(const QString& message) {
+  QTextStream(stderr) << "sonarium-cli: " << message << "\n"
+                      << "Try 'sonarium-cli --help'.\n";
+  return 2;
+}
+
+}  // namespace
+
+int RunUpdateData(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption all{"all", "Update every data file, not only the checked ones."};
+  parser.addOption(all);
+  if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
+  if (!parser.positionalArguments().isEmpty())
+    return Usage(QStringLiteral("update-data takes no PATH"));
+
+  TSonariumCore core;
+  QList<TCheckItem> items = core.Options.UpdateDataFiles;
+  if (parser.isSet(all)) {
+    items.clear();
+    for (const QString& key : core.DataFiles.UpdateDataFilesKelFlatFile.StringList())
+      items << TCheckItem{key, true};
+  }
+  TWebSettings web;
+  if (core.Options.UseProxyServer) {
+    web.ProxyAddress = core.Options.ProxyAddress;
+    web.ProxyPort = core.Options.ProxyPort;
+  }
+  QTextStream err(stderr);
+  TConsolePrompt prompt(err);
+  TConsoleTransfer view(err);
+  TDataFileUpdate update(core.DataFiles, core.DefFilesPath(), prompt, &view, web);
+  const auto result = update.UpdateDataFiles(items);
+  view.ClearLine();
+  return result == TDataFileUpdate::rrUpToDate ? 0 : 1;
+}
+
+int RunCheckUpdate(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption from{"from", "Read the description file from URL.", "URL"};
+  parser.addOption(from);
+  if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
+  if (!parser.positionalArguments().isEmpty())
+    return Usage(QStringLiteral("check-update takes no PATH"));
+
+  TSonariumCore core;
+  QTextStream err(stderr);
+  TConsolePrompt prompt(err);
+  TKelAppUpdate checker(prompt, nullptr);
+  checker.UpdateFileURL =
+      parser.isSet(from) ? parser.value(from) : QString::fromLatin1(kUpdateFileURL);
+  checker.UpdatePageURL = QString::fromLatin1(kUpdatePageURL);
+  checker.Version = AppVersionText(QString::fromLatin1(kSonariumVersion));
+  if (core.Options.UseProxyServer) {
+    checker.ProxyAddress = core.Options.ProxyAddress;
+    checker.ProxyPort = core.Options.ProxyPort;
+  }
+  const TAppUpdateCheck check = checker.Check();
+  if (!check.Error.isEmpty()) {
+    err << "sonarium-cli: " << check.Error << '\n';
+    return 1;
+  }
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  if (!IsNewerVersion(checker.Version, check.Info.Version)) {
+    out << "There are no new versions available.\n";
+    return 0;
+  }
+  out << "Version: " << check.Info.Version << '\n';
+  if (!check.Info.DownloadFileURL.isEmpty())
+    out << "Download: " << check.Info.DownloadFileURL << '\n';
+  if (!check.Info.UpdatePageURL.isEmpty()) out << "Web page: " << check.Info.UpdatePageURL << '\n';
+  if (!check.Info.Readme.isEmpty()) out << '\n' << check.Info.Readme.join(u'\n') << '\n';
+  return 0;
+}

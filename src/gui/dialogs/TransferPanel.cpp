@@ -1,0 +1,80 @@
+#include "dialogs/TransferPanel.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// Byte counts may pass what a progress bar holds; both ends are then scaled alike.
+void SetBar(QProgressBar* bar, qint64 position, qint64 maximum) {
+  if (!bar) return;
+  constexpr qint64 kLimit = std::numeric_limits<int>::max();
+  const qint64 scale = maximum > kLimit ? maximum / kLimit + 1 : 1;
+  bar->setRange(0, static_cast<int>(maximum / scale));
+  bar->setValue(static_cast<int>(qBound<qint64>(0, position, maximum) / scale));
+}
+
+}  // namespace
+
+TTransferPanel::TTransferPanel(bool capitalTimes, bool twoBars, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid);
+  const TTransferFields initial;
+  KelFileLabel = AddField(grid, QStringLiteral("File :"), initial.File);
+  SpeedLabel = AddField(grid, QStringLiteral("Speed :"), initial.Speed);
+  StatusLabel = AddField(grid, QStringLiteral("Status :"), initial.Status);
+  ElapsedTimeLabel = AddField(
+      grid, capitalTimes ? QStringLiteral("Elapsed Time :") : QStringLiteral("Elapsed time :"),
+      initial.ElapsedTime);
+  RemainingTimeLabel = AddField(
+      grid, capitalTimes ? QStringLiteral("Remaining Time :") : QStringLiteral("Remaining time :"),
+      initial.RemainingTime);
+  TransferLabel = AddField(grid, QStringLiteral("Transfer :"), initial.Transfer);
+  ProgressBar1 = new QProgressBar(this);
+  layout->addWidget(ProgressBar1);
+  if (twoBars) {
+    ProgressBar2 = new QProgressBar(this);
+    layout->addWidget(ProgressBar2);
+  }
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+    if (!bar) continue;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+  }
+  SetBar(ProgressBar1, 0, 0);
+  SetBar(ProgressBar2, 0, 0);
+}
+
+QLabel* TTransferPanel::AddField(QGridLayout* grid, const QString& caption, const QString& text) {
+  const int row = grid->rowCount();
+  grid->addWidget(new QLabel(caption, this), row, 0);
+  auto* field = new QLabel(text, this);
+  field->setTextFormat(Qt::PlainText);
+  field->setMinimumWidth(320);
+  grid->addWidget(field, row, 1);
+  return field;
+}
+
+void TTransferPanel::Show(const TTransferFields& fields) {
+  KelFileLabel->setText(fields.File);
+  SpeedLabel->setText(fields.Speed);
+  StatusLabel->setText(fields.Status);
+  ElapsedTimeLabel->setText(fields.ElapsedTime);
+  RemainingTimeLabel->setText(fields.RemainingTime);
+  TransferLabel->setText(fields.Transfer);
+  SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
+  SetBar(ProgressBar2, fields.Bar2Position, fields.Bar2Maximum);
+}
+
+QString TTransferPanel::Shortened(const QString& source) const {
+  return KelFileLabel->fontMetrics().elidedText(source, Qt::ElideMiddle,
+                                                qMax(KelFileLabel->width(), 320));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "update/TransferFields.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+
+// The captioned fields and progress bars that both transfer dialogs show.
+class TTransferPanel : public QWidget {
+ public:
+  // The data file update writes "Elapsed time :", the download "Elapsed Time :"; it also has a
+  // second bar for the whole run.
+  TTransferPanel(bool capitalTimes, bool twoBars, QWidget* parent = nullptr);
+  void Show(const TTransferFields& fields);
+  // The source shortened with an ellipsis in the middle to the width of the file field.
+  QString Shortened(const QString& source) const;
+
+  QLabel* KelFileLabel = nullptr;
+  QLabel* SpeedLabel = nullptr;
+  QLabel* StatusLabel = nullptr;
+  QLabel* ElapsedTimeLabel = nullptr;
+  QLabel* RemainingTimeLabel = nullptr;
+  QLabel* TransferLabel = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+
+ private:
+  QLabel* AddField(QGridLayout* grid, const QString& caption, const QString& text);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "update/DataFileUpdate.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QPushButton;
+class TTransferPanel;
+class IUserPrompt;
+struct TDataFiles;
+
+// "Update Data Files": the progress of one data file update run, with Cancel.
+class TForm6 : public QDialog, public ITransferView {
+ public:
+  TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt, TWebSettings web,
+         QWidget* parent = nullptr);
+  ~TForm6() override;
+
+  // Shows the dialog, runs the update over the items, and closes the dialog.
+  TDataFileUpdate::TRunResult Execute(const QList<TCheckItem>& items);
+  TDataFileUpdate& Update() { return *FUpdate; }
+
+  void FieldsChanged(const TTransferFields& fields) override;
+  QString ShortenSource(const QString& source) override;
+  void CloseView() override;
+
+  TTransferPanel* Panel = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+ protected:
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::unique_ptr<TDataFileUpdate> FUpdate;
+  bool FBusyCursor = false;
+  void RestoreCursor();
+};

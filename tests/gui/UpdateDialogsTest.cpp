@@ -1,0 +1,198 @@
+#include "dialogs/AppUpdateDialogs.h"
+#include "dialogs/TransferPanel.h"
+#include "dialogs/UpdateDataFilesDialog.h"
+#include "mainwindow/MainWindow.h"
+
+#include "WindowTestBase.h"
+#include "catalogue/DataFiles.h"
+#include "support/UpdateServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+bool Screenshots() { return !qEnvironmentVariableIsEmpty("SONARIUM_SCREENSHOT_DIR"); }
+
+// The transfers are slow enough to be seen; pictures for the documentation want a longer one,
+// caught later, so that speed and times have values.
+const qint64 kSize = Screenshots() ? 1800000 : 200000;
+const QString kSlow = Screenshots() ? QStringLiteral("/slow/12/") : QStringLiteral("/slow/40/");
+const int kFirstPercent = Screenshots() ? 60 : 1;
+
+// A transfer field in the middle of a transfer, such as "123 KB of 195 KB (63%)".
+bool MidTransfer(const QString& text) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^([\\d,]+) KB of ") +
+      QRegularExpression::escape(FormatFileSize(kSize, fsuKiloBytes)) +
+      QStringLiteral(" \\((\\d+)%\\)$"));
+  const QRegularExpressionMatch match = pattern.match(text);
+  if (!match.hasMatch()) return false;
+  const int percent = match.captured(2).toInt();
+  return percent >= kFirstPercent && percent < 100;
+}
+
+// Looks at a dialog every few milliseconds until its transfer field shows a transfer under way.
+void WhenTransferring(QWidget& dialog, TTransferPanel& panel, const std::function<void()>& then) {
+  auto* poll = new QTimer(&dialog);
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, &panel, then] {
+    if (!MidTransfer(panel.TransferLabel->text())) return;
+    poll->stop();
+    then();
+  });
+  poll->start();
+}
+
+// The program's own picture of a dialog, for the documentation, when asked for.
+void Screenshot(QWidget& dialog, const char* name) {
+  const QString folder = qEnvironmentVariable("SONARIUM_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) dialog.grab().save(folder + u'/' + QLatin1String(name));
+}
+
+class UpdateDialogsTest : public TWindowTestBase {
+ protected:
+  static void SetUpTestSuite() { FServer = std::make_unique<TUpdateServer>(); }
+  static void TearDownTestSuite() { FServer.reset(); }
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+  static std::unique_ptr<TUpdateServer> FServer;
+  TTestFolder FData;
+  TRecordingPrompt FYes{pbYes};
+};
+
+std::unique_ptr<TUpdateServer> UpdateDialogsTest::FServer;
+
+TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
+  FServer->Put("MP3Genres.def", AudioBytes(kSize));
+  TDataFiles files;
+  files.UpdateDataFilesKelFlatFile.FileName =
+      FData.Write("Sonarium.def",
+                  ("Genres\t" + FServer->Url(kSlow + "MP3Genres.def") + "|MP3Genres.def").toUtf8());
+  files.UpdateDataFilesKelFlatFile.Initialize();
+  const QByteArray old("Rock\r\n");
+  files.MP3GenresKelFlatFile.FileName = FData.Write("MP3Genres.def", old);
+
+  TForm6 form(files, FData.Path(QString()), FYes, TWebSettings{});
+  QString file, status, transfer;
+  bool visible = false, cancelEnabled = false;
+  int bar1 = 0, bar2 = 0;
+  WhenTransferring(form, *form.Panel, [&] {
+    visible = form.isVisible();
+    file = form.Panel->KelFileLabel->text();
+    status = form.Panel->StatusLabel->text();
+    transfer = form.Panel->TransferLabel->text();
+    cancelEnabled = form.CancelButton->isEnabled();
+    bar1 = form.Panel->ProgressBar1->value();
+    bar2 = form.Panel->ProgressBar2->value();
+    Screenshot(form, "update-data-files.png");
+    form.CancelButton->click();
+  });
+  EXPECT_EQ(form.Execute({TCheckItem{QStringLiteral("Genres"), true}}),
+            TDataFileUpdate::rrCancelled);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Update Data Files"));
+  EXPECT_EQ(file, FServer->Url(kSlow + "MP3Genres.def"));
+  EXPECT_EQ(status, QStringLiteral("Downloading file"));
+  EXPECT_TRUE(MidTransfer(transfer)) << transfer.toStdString();
+  EXPECT_TRUE(cancelEnabled);
+  EXPECT_GT(bar1, 0);
+  EXPECT_EQ(bar1, bar2);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.CancelButton->isEnabled());
+  EXPECT_EQ(FYes.Texts, (QStringList{QStringLiteral("Do you want to cancel the download?"),
+                                     QStringLiteral("The update was not completed.")}));
+  EXPECT_EQ(TTestFolder::Read(files.MP3GenresKelFlatFile.FileName), old);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
+  const QByteArray installer = AudioBytes(kSize);
+  FServer->Put("setup.deb", installer);
+  FServer->Put("notes.txt", "Sonarium 3.06\n- Faster browsing\n");
+  FServer->Put(
+      "CorvaneUpdates.txt",
+      QStringLiteral("[Sonarium]\nVersion=3.06.00\nReadmeFileURL=%1\nDownloadFileURL=%2\n"
+                     "SHA256Hash=%3\n")
+          .arg(FServer->Url("/data/notes.txt"), FServer->Url(kSlow + "setup.deb"),
+               QString::fromLatin1(
+                   QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
+          .toUtf8());
+
+  TQtAppUpdateUi ui(nullptr, FYes);
+  QStringList opened, handedOver, captions;
+  QString notes, transfer, file;
+  bool downloadEnabled = false;
+  ui.Opener = [&](const QUrl& url) { opened << url.toString(); };
+  ui.QuitForInstaller = [&](const QString& path) { handedOver << path; };
+  ui.DialogShown = [&](QDialog& dialog) {
+    captions << dialog.windowTitle();
+    if (auto* box = dynamic_cast<TKelAppUpdateNotifyBox*>(&dialog)) {
+      notes = box->ReadmeMemo->toPlainText();
+      downloadEnabled = box->DownloadButton->isEnabled();
+      Screenshot(*box, "new-version-available.png");
+      box->OpenWebPageButton->click();
+      box->DownloadButton->click();
+    } else if (auto* download = dynamic_cast<TKelAppUpdateDownloadBox*>(&dialog)) {
+      WhenTransferring(*download, *download->Panel, [&, download] {
+        transfer = download->Panel->TransferLabel->text();
+        file = download->Panel->KelFileLabel->text();
+        Screenshot(*download, "download-new-version.png");
+      });
+    }
+  };
+  TKelAppUpdate checker(FYes, &ui);
+  checker.UpdateFileURL = FServer->Url("/data/CorvaneUpdates.txt");
+  checker.UpdatePageURL = QStringLiteral("https://www.sonarium.invalid/corvane/");
+  checker.Version = QStringLiteral("3.05.00");
+  checker.FileSizeUnit = fsuKiloBytes;
+  TTestFolder downloads;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", downloads.Path(QString()).toUtf8());
+  QDir().mkpath(downloads.Path(QStringLiteral("Corvane/Sonarium/Downloaded Installations")));
+  EXPECT_TRUE(checker.Execute(false));
+  qputenv("XDG_DATA_HOME", dataHome);
+
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("New Version Available"),
+                                   QStringLiteral("Download New Version")}));
+  EXPECT_EQ(notes, QStringLiteral("Sonarium 3.06\n- Faster browsing"));
+  EXPECT_TRUE(downloadEnabled);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.sonarium.invalid/corvane/")});
+  EXPECT_EQ(file, QStringLiteral("setup.deb"));
+  EXPECT_TRUE(MidTransfer(transfer)) << transfer.toStdString();
+  const QString target =
+      downloads.Path(QStringLiteral("Corvane/Sonarium/Downloaded Installations/setup.deb"));
+  EXPECT_EQ(handedOver, QStringList{target});
+  EXPECT_EQ(TTestFolder::Read(target), installer);
+  EXPECT_EQ(FYes.Texts,
+            QStringList{QStringLiteral("The application will close to start the update.")});
+}
+
+TEST_F(UpdateDialogsTest, TheWindowRunsTheUpdateOfItsCheckedDataFiles) {
+  TForm1 form(Setup());
+  form.SetPrompt(&FPrompt);
+  EXPECT_TRUE(form.Action(QStringLiteral("Update Data Files"))->isEnabled());
+  EXPECT_TRUE(form.Action(QStringLiteral("Check for Updates"))->isEnabled());
+  EXPECT_EQ(form.Action(QStringLiteral("Check for Updates"))->shortcut(), QKeySequence(Qt::Key_F9));
+  // Nothing checked: the run ends at once, without a request.
+  for (TCheckItem& item : form.Core().Options.UpdateDataFiles) item.Checked = false;
+  form.Action(QStringLiteral("Update Data Files"))->trigger();
+  EXPECT_EQ(FPrompt.Texts,
+            QStringList{QStringLiteral("The update has been completed successfully. All files are "
+                                       "up-to-date.")});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace

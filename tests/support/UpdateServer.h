@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The web server of the update tests (update_server.py), on 127.0.0.1 only. It serves the files
+// written into Served(), over HTTP and, with a certificate authority made for the run, HTTPS.
+class TUpdateServer {
+ public:
+  TUpdateServer() {
+    QDir(FRoot.path()).mkpath(QStringLiteral("served"));
+    QDir(FRoot.path()).mkpath(QStringLiteral("certs"));
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(SONARIUM_TEST_SUPPORT_DIR "/update_server.py"), Served(),
+                    FRoot.filePath(QStringLiteral("certs"))});
+    if (!FProcess.waitForStarted(10000) || !FProcess.waitForReadyRead(30000)) {
+      ADD_FAILURE() << "the test web server did not start";
+      return;
+    }
+    const QStringList words = QString::fromLatin1(FProcess.readLine()).simplified().split(u' ');
+    if (words.size() == 4) {
+      FHttpPort = words[1].toInt();
+      FHttpsPort = words[3].toInt();
+    }
+    EXPECT_GT(FHttpPort, 0);
+    EXPECT_GT(FHttpsPort, 0);
+  }
+  ~TUpdateServer() {
+    FProcess.closeWriteChannel();
+    if (!FProcess.waitForFinished(3000)) {
+      FProcess.kill();
+      FProcess.waitForFinished(3000);
+    }
+  }
+
+  QString Served() const { return FRoot.filePath(QStringLiteral("served")); }
+  int HttpPort() const { return FHttpPort; }
+  QString Url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path);
+  }
+  QString SecureUrl(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
+    return QStringLiteral("https://%1:%2%3").arg(host).arg(FHttpsPort).arg(path);
+  }
+  QList<QSslCertificate> Authority() const {
+    return QSslCertificate::fromPath(FRoot.filePath(QStringLiteral("certs/ca.pem")));
+  }
+  void Put(const QString& name, const QByteArray& bytes) const {
+    QFile file(Served() + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  // The requests so far, one line each: method, path, proxied, User-Agent, Accept,
+  // Cache-Control (tab-separated); the log starts empty again afterwards.
+  QStringList TakeRequests() const {
+    QFile log(Served() + QStringLiteral("/requests.log"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    log.close();
+    log.remove();
+    return lines;
+  }
+
+ private:
+  QTemporaryDir FRoot;
+  QProcess FProcess;
+  int FHttpPort = 0;
+  int FHttpsPort = 0;
+};
