@@ -93,13 +93,6 @@ bool ToolExists(const QString& folder, const char* program) {
 
 // Commands whose work is not there yet: shown, but never enabled.
 const QSet<QString> kNotYetBuilt = {"Export", "Statistics"};
-                                    "Properties",
-                                    "Clear",
-                                    "Add Suffix To Title",
-                                    "Lowercase Title",
-                                    "Replace [] By () In Title",
-                                    "Set Genre To",
-                                    "Embed Cover Art"};
 
 // The window's busy state for one long command, left however the command ends: the wait
 // cursor, the commands disabled, and the progress bar emptied afterwards.
