@@ -7,3 +7,7 @@
 int RunScan(const QStringList& arguments);
 // scan, then the whole-list Fix (or, with --dry-run, what it would do).
 int RunFix(const QStringList& arguments);
+// scan, then the rows written to a CSV file or an M3U playlist as the Export command writes them.
+int RunExport(const QStringList& arguments);
+// scan, then one table of the statistics printed as its export file holds it.
+int RunStats(const QStringList& arguments);
