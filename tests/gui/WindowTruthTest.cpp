@@ -238,9 +238,11 @@ TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
   Song("x.mp3", "Band", "Song");
   Form().Core().Options.MP3valPath = QDir::cleanPath(FMusic.Path("."));
   Form().BrowseMP3Folder(FMusic.Path("."));
-  for (const char* name : {"Export", "Statistics", "MP3val", "MP3Gain", "Mp3tag",
-                           "Update Data Files", "Check for Updates"})
+  for (const char* name :
+       {"MP3val", "MP3Gain", "Mp3tag", "Update Data Files", "Check for Updates"})
     EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
+  for (const char* name : {"Export", "Statistics"})
+    EXPECT_TRUE(Form().Action(name)->isEnabled()) << name;
   SelectOnly(0);
   for (const char* caption : {"Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
                               "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})

@@ -77,6 +77,30 @@ QStringList StatisticsSummaryLines(const QStringList& titles, const QStringList&
   return lines;
 }
 
+QList<TChartBar> StatisticsChartBars(const TStatisticsTable& table, int tracksColumn,
+                                     bool inYearOrder, int top) {
+  QList<TChartBar> bars;
+  for (int i = 0; i < table.Entries.size(); ++i)
+    bars << TChartBar{table.Entries[i][0], table.Entries[i][tracksColumn].toInt(), i};
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const TChartBar& a, const TChartBar& b) { return a.Tracks > b.Tracks; });
+  int others = 0;
+  for (qsizetype i = top; i < bars.size(); ++i) others += bars[i].Tracks;
+  const bool rest = bars.size() > top;
+  if (rest) bars.resize(top);
+  if (inYearOrder) {
+    // Years as numbers where they are numbers; "<Undefined>" and other texts go first.
+    std::stable_sort(bars.begin(), bars.end(), [](const TChartBar& a, const TChartBar& b) {
+      bool aNumber = false, bNumber = false;
+      const int aYear = a.Label.toInt(&aNumber), bYear = b.Label.toInt(&bNumber);
+      if (aNumber != bNumber) return bNumber;
+      return aNumber ? aYear < bYear : a.Label < b.Label;
+    });
+  }
+  if (rest) bars << TChartBar{QStringLiteral("Other"), others, -1};
+  return bars;
+}
+
 namespace {
 
 // The rows of one display text: how many, and the album titles they hold (each text once).

@@ -47,6 +47,17 @@ QStringList StatisticsTableLines(const TStatisticsTable& table, const TTextColla
 // The lines of the summary's export file, from the texts of its title and value labels.
 QStringList StatisticsSummaryLines(const QStringList& titles, const QStringList& values);
 
+// A bar of a statistics chart: the entry it stands for (-1 for the sum of the others).
+struct TChartBar {
+  QString Label;
+  int Tracks = 0;
+  int Entry = -1;
+};
+// The bars of a table's chart: its entries with the most tracks (ties in the table's order),
+// the rest summed as "Other" at the end; in year order when inYearOrder is set.
+QList<TChartBar> StatisticsChartBars(const TStatisticsTable& table, int tracksColumn,
+                                     bool inYearOrder, int top = 20);
+
 // Counts artists, albums, tracks, years and genres of the main list's rows as they are shown.
 class TStatisticsComputer {
  public:

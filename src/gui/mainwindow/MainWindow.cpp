@@ -5,6 +5,9 @@
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/StatisticsDialog.h"
+#include "export/ListExport.h"
+#include "export/Statistics.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
@@ -24,6 +27,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -80,11 +84,9 @@ const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 // Commands whose work is not there yet: shown, but never enabled.
-const QSet<QString> kNotYetBuilt = {"Export",
-                                    "MP3val",
+const QSet<QString> kNotYetBuilt = {"MP3val",
                                     "MP3Gain",
                                     "Mp3tag",
-                                    "Statistics",
                                     "Update Data Files",
                                     "Check for Updates",
                                     "Properties",
@@ -195,6 +197,7 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     move((area.width() - width()) / 2, (area.height() - height()) / 2);
   }
   FList->Sort(0, true);
+  FStatisticsDialog = new TForm7(*this, this);
   UpdateStatusBar();
 }
 
@@ -259,6 +262,8 @@ void TForm1::CreateActions() {
   connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
   connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
   connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
+  connect(Action("Export"), &QAction::triggered, this, &TForm1::ExportToolButtonClick);
+  connect(Action("Statistics"), &QAction::triggered, this, &TForm1::StatisticsToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
@@ -634,6 +639,7 @@ void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& f
 
 void TForm1::Fix1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
+  FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.FixSelected(rows); });
 }
@@ -649,6 +655,7 @@ void TForm1::OptionsToolButtonClick() {
 
 void TForm1::Refresh1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
+  FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.RefreshSelected(rows); });
 }
@@ -656,4 +663,88 @@ void TForm1::Refresh1Click() {
 void TForm1::RefreshToolButtonClick() {
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this] { return FCore->Fixer.RefreshAll(); });
+}
+
+void TForm1::ExportToolButtonClick() {
+  const TOptionValues& options = FCore->Options;
+  QString start = !FLastBrowseFolder.isEmpty() ? FLastBrowseFolder : options.MusicLibraryHomePath;
+  if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const TSaveAnswer answer = Prompt().AskSaveFile(
+      {QStringLiteral("Export"),
+       start,
+       {"CSV files (*.csv)", "M3U files (*.m3u)", "All files (*)"},
+       "csv",
+       options.PromptBeforeOverwritingFiles});
+  if (answer.FileName.isEmpty()) return;
+  const QString& name = answer.FileName;
+  TListExport exporter(FCore->State);
+  exporter.SetProgress(FBarProgress.get());
+  TExportResult result;
+  // The chosen filter decides the format, whatever the name's extension; All files writes nothing.
+  if (answer.Filter == 0) {
+    RunLongCommand(QString(), QString(), [&] {
+      result = exporter.ExportToCSVFile(name);
+      return TCommandOutcome{};
+    });
+  } else if (answer.Filter == 1) {
+    RunLongCommand(QString(), QString(), [&] {
+      result = exporter.ExportToM3UFile(name, options.ExportPlaylistUsingExtendedM3UFormat,
+                                        options.ExportPlaylistUsingAbsolutePath);
+      return TCommandOutcome{};
+    });
+    FStatus->setText(QStringLiteral("%1 item(s)").arg(result.Count));
+  }
+  if (!result.WriteError.isEmpty())
+    Prompt().MessageBox(pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(name, result.WriteError),
+                        pbOK);
+  else if (result.Count > 0)
+    Prompt().MessageBox(pkInformation,
+                        QString::number(result.Count) + QStringLiteral(" items have been exported."),
+                        pbOK);
+  else
+    Prompt().MessageBox(pkWarning, QStringLiteral("No item has been exported."), pbOK);
+}
+
+void TForm1::StatisticsToolButtonClick() {
+  TApplicationState& state = FCore->State;
+  if (state.StatisticsUpToDate) {
+    FStatisticsDialog->Execute();
+    return;
+  }
+  TStatisticsFigures figures;
+  bool completed = false;
+  RunLongCommand(QString(), QString(), [&] {
+    TStatisticsComputer computer(state);
+    computer.SetProgress(FBarProgress.get());
+    completed = computer.Compute(figures);
+    return TCommandOutcome{completed, {}};
+  });
+  FStatisticsDialog->Fill(figures);
+  // A stopped count is shown nowhere and made again next time.
+  state.StatisticsUpToDate = completed;
+  if (completed) FStatisticsDialog->Execute();
+}
+
+int TForm1::SelectRowsWithText(int subItem, const QString& text) {
+  const TListRows& rows = FCore->State.Rows;
+  const TKelListModel& model = FList->Model();
+  QItemSelection selection;
+  int count = 0;
+  int first = -1;
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (rows.At(i)->SubItems[subItem] != text) continue;
+    int last = i;  // one range for each run of rows, so a large list is selected in one step
+    while (last + 1 < rows.Count() && rows.At(last + 1)->SubItems[subItem] == text) ++last;
+    selection.select(model.index(i, 0), model.index(last, 0));
+    count += last - i + 1;
+    if (first < 0) first = i;
+    i = last;
+  }
+  FList->selectionModel()->select(selection,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (first >= 0) {
+    FList->selectionModel()->setCurrentIndex(model.index(first, 0), QItemSelectionModel::NoUpdate);
+    FList->scrollTo(model.index(first, 0));
+  }
+  return count;
 }
