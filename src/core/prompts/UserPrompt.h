@@ -9,9 +9,9 @@ enum TPromptButton { pbNone = 0, pbOK = 1, pbYes = 2, pbNo = 4, pbCancel = 8 };
 // What a save question asks, and what the user answered.
 struct TSaveRequest {
   QString Title;
-  QString Start;         // the folder the dialog opens in
-  QStringList Filters;   // "CSV files (*.csv)", ...
-  QString DefaultSuffix; // added to a name typed without one
+  QString Start;          // the folder the dialog opens in
+  QStringList Filters;    // "CSV files (*.csv)", ...
+  QString DefaultSuffix;  // added to a name typed without one
   bool ConfirmOverwrite = true;
 };
 struct TSaveAnswer {
@@ -83,6 +83,8 @@ class TRecordingPrompt : public IUserPrompt {
   QList<TSaveAnswer> SaveAnswers;
 
  private:
-  static QString Take(QStringList& answers) { return answers.isEmpty() ? QString() : answers.takeFirst(); }
+  static QString Take(QStringList& answers) {
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  }
   TPromptButton FAnswer;
 };

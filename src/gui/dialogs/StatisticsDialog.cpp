@@ -23,8 +23,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 
@@ -125,11 +125,11 @@ QWidget* TForm7::MakePage(TTab tab) {
   FPopups[tab] = popup;
   connect(select, &QAction::triggered, this, [this, list] { SelectAssociatedItems(list); });
   connect(exportAction, &QAction::triggered, this, [this, list] { ExportKelListView(list); });
-  connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { SelectAssociatedItems(list); });
+  connect(list, &QTreeWidget::itemDoubleClicked, this,
+          [this, list] { SelectAssociatedItems(list); });
   list->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list, &QWidget::customContextMenuRequested, this, [list, popup](const QPoint& at) {
-    popup->popup(list->viewport()->mapToGlobal(at));
-  });
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [list, popup](const QPoint& at) { popup->popup(list->viewport()->mapToGlobal(at)); });
 
   auto* chart = new QChart;
   chart->legend()->hide();
@@ -200,8 +200,9 @@ void TForm7::FillTab(TTab tab) {
   counts->setTickCount(std::min(std::max(most, 1), 5) + 1);
   chart->addAxis(counts, Qt::AlignBottom);
   series->attachAxis(counts);
-  chart->setTitle(QStringLiteral("Tracks by %1").arg(
-      QString::fromLatin1(kTabs[tab].Unit).mid(1).remove(QStringLiteral("(s)"))));
+  chart->setTitle(
+      QStringLiteral("Tracks by %1")
+          .arg(QString::fromLatin1(kTabs[tab].Unit).mid(1).remove(QStringLiteral("(s)"))));
   connect(set, &QBarSet::clicked, this, [this, tab, bars](int index) {
     const qsizetype at = bars.size() - 1 - index;
     if (at < 0 || at >= bars.size() || bars[at].Entry < 0) return;
@@ -233,8 +234,8 @@ int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
     return 0;
   }
   // "<Undefined>" stands for an empty column, which differs from that text: it selects nothing.
-  const int count =
-      FHost.SelectRowsWithText(kTabs[TabOf(StatisticsKelListView)].SubItem, selected.first()->text(0));
+  const int count = FHost.SelectRowsWithText(kTabs[TabOf(StatisticsKelListView)].SubItem,
+                                             selected.first()->text(0));
   reject();
   FHost.UpdateStatusBar();
   return count;
@@ -242,12 +243,14 @@ int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
 
 QString TForm7::AskExportName() {
   const QString last = FHost.LastOpenFile();
-  const QString start = !last.isEmpty() ? ExtractFileDir(last)
-                                        : QStandardPaths::writableLocation(
-                                              QStandardPaths::DocumentsLocation);
-  const TSaveAnswer answer = FHost.Prompt().AskSaveFile(
-      {QStringLiteral("Export"), start, {"CSV files (*.csv)", "All files (*)"}, "csv",
-       FHost.PromptBeforeOverwritingFiles()});
+  const QString start = !last.isEmpty()
+                            ? ExtractFileDir(last)
+                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const TSaveAnswer answer = FHost.Prompt().AskSaveFile({QStringLiteral("Export"),
+                                                         start,
+                                                         {"CSV files (*.csv)", "All files (*)"},
+                                                         "csv",
+                                                         FHost.PromptBeforeOverwritingFiles()});
   // Only a name ending in ".csv", exactly so, is written.
   if (answer.FileName.isEmpty() || ExtractFileExt(answer.FileName) != u".csv") return QString();
   return answer.FileName;
@@ -258,8 +261,8 @@ void TForm7::WriteLines(const QString& fileName, const QStringList& lines) {
   const QString error = WriteExportFile(fileName, EncodeCsvText(lines));
   // Saying nothing would leave the user believing the file is there.
   if (!error.isEmpty())
-    FHost.Prompt().MessageBox(pkError,
-                              QStringLiteral("Cannot write \"%1\".\r%2").arg(fileName, error), pbOK);
+    FHost.Prompt().MessageBox(
+        pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(fileName, error), pbOK);
 }
 
 void TForm7::ExportKelListView(QTreeWidget* AKelListView) {

@@ -60,8 +60,8 @@ TSaveAnswer TQtUserPrompt::AskSaveFile(const TSaveRequest& request) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return {dialog.selectedFiles().first(),
-          static_cast<int>(std::max<qsizetype>(
-              0, request.Filters.indexOf(dialog.selectedNameFilter())))};
+          static_cast<int>(
+              std::max<qsizetype>(0, request.Filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 void TQtUserPrompt::ShowFailures(const QString& caption, const QStringList& lines) {

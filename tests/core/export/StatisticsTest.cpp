@@ -142,14 +142,18 @@ namespace {
 
 QStringList Labels(const QList<TChartBar>& bars) {
   QStringList labels;
-  for (const TChartBar& bar : bars) labels << QStringLiteral("%1=%2@%3").arg(bar.Label).arg(bar.Tracks).arg(bar.Entry);
+  for (const TChartBar& bar : bars)
+    labels << QStringLiteral("%1=%2@%3").arg(bar.Label).arg(bar.Tracks).arg(bar.Entry);
   return labels;
 }
 
 TEST(StatisticsChartBars, TheTopEntriesThenTheRestAsOther) {
   TStatisticsTable table{{"Year", "Tracks", "% Tracks"},
-                         {{"2001", "9", ""}, {"<Undefined>", "7", ""}, {"1999", "7", ""},
-                          {"1980", "2", ""}, {"2020", "1", ""}}};
+                         {{"2001", "9", ""},
+                          {"<Undefined>", "7", ""},
+                          {"1999", "7", ""},
+                          {"1980", "2", ""},
+                          {"2020", "1", ""}}};
   EXPECT_EQ(Labels(StatisticsChartBars(table, 1, false, 3)),
             QStringList({"2001=9@0", "<Undefined>=7@1", "1999=7@2", "Other=3@-1"}));
   EXPECT_EQ(Labels(StatisticsChartBars(table, 1, true, 3)),
