@@ -83,8 +83,6 @@ class TRecordingPrompt : public IUserPrompt {
   QList<TSaveAnswer> SaveAnswers;
 
  private:
-  static QString Take(QStringList& answers) {
-    return answers.isEmpty() ? QString() : answers.takeFirst();
-  }
+  static QString Take(QStringList& answers) { return answers.isEmpty() ? QString() : answers.takeFirst(); }
   TPromptButton FAnswer;
 };
