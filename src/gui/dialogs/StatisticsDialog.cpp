@@ -96,7 +96,7 @@ TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(bottom);
-  resize(1040, 600);
+  resize(1040, 700);
 }
 
 QWidget* TForm7::MakePage(TTab tab) {
@@ -133,6 +133,8 @@ QWidget* TForm7::MakePage(TTab tab) {
 
   auto* chart = new QChart;
   chart->legend()->hide();
+  chart->setMargins(QMargins(4, 4, 8, 4));
+  chart->setBackgroundRoundness(0);
   chart->setAnimationOptions(QChart::NoAnimation);
   auto* view = new QChartView(chart, splitter);
   view->setRenderHint(QPainter::Antialiasing);
@@ -183,7 +185,11 @@ void TForm7::FillTab(TTab tab) {
   // A horizontal chart draws its first category at the bottom: the list's first bar goes last.
   for (auto bar = bars.crbegin(); bar != bars.crend(); ++bar) {
     *set << bar->Tracks;
-    labels << bar->Label;
+    // Axis labels are rich text: a name such as "<Undefined>" would vanish as a tag. Names
+    // must also differ, or the axis drops the second one ("Other" may be an artist too).
+    QString label = bar->Label.toHtmlEscaped();
+    while (labels.contains(label)) label += QChar(0x200B);
+    labels << label;
     most = std::max(most, bar->Tracks);
   }
   auto* series = new QHorizontalBarSeries;
@@ -192,12 +198,18 @@ void TForm7::FillTab(TTab tab) {
   chart->addSeries(series);
   auto* categories = new QBarCategoryAxis;
   categories->append(labels);
+  // Twenty-one names must fit above each other without being cut to "...".
+  QFont small = categories->labelsFont();
+  small.setPointSizeF(7.5);
+  categories->setLabelsFont(small);
   chart->addAxis(categories, Qt::AlignLeft);
   series->attachAxis(categories);
   auto* counts = new QValueAxis;
   counts->setRange(0, std::max(most, 1));
   counts->setLabelFormat(QStringLiteral("%d"));
+  counts->setLabelsFont(small);
   counts->setTickCount(std::min(std::max(most, 1), 5) + 1);
+  if (most > 5) counts->applyNiceNumbers();
   chart->addAxis(counts, Qt::AlignBottom);
   series->attachAxis(counts);
   chart->setTitle(
