@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -188,6 +189,13 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
     ASSERT_EQ(bars->count(), 2);
     EXPECT_EQ(bars->at(0), 1);
     EXPECT_EQ(bars->at(1), 2);
+    // Names are shown as they are, "<Undefined>" included (the axis takes rich text).
+    auto* years = qobject_cast<QHorizontalBarSeries*>(
+        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+    ASSERT_NE(years, nullptr);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(years->attachedAxes().value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->categories(), QStringList({"1992", "1978", "1976", "&lt;Undefined&gt;"}));
     // A click on ABBA's bar selects ABBA in the table.
     emit bars->clicked(0);
     EXPECT_EQ(Dialog().List(TForm7::tabArtists)->currentItem()->text(0), "ABBA");

@@ -17,6 +17,9 @@ QString Joined(const QString& folder, const QString& name) {
   return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// A line break inside a value would end the #EXTINF line and make the rest a path.
+QString OneLine(QString text) { return text.replace(u'\r', u' ').replace(u'\n', u' '); }
+
 QStringList FolderParts(const QString& folder) {
   return QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
 }
@@ -110,7 +113,8 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
     if (extended) {
       const int seconds = SongDurationInSeconds(tag, Joined(location, row.Caption));
       lines << QStringLiteral("#EXTINF:%1,%2 - %3")
-                   .arg(QString::number(seconds), row.SubItems[siArtist], row.SubItems[siTitle]);
+                   .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
+                        OneLine(row.SubItems[siTitle]));
     }
     lines << PlaylistPathLine(folder, location, row.Caption, absolute);
     ++result.Count;

@@ -120,6 +120,7 @@ QWidget* TForm7::MakePage(TTab tab) {
   QFont bold = select->font();
   bold.setBold(true);
   select->setFont(bold);
+  popup->setDefaultAction(select);
   popup->addSeparator();
   QAction* exportAction = popup->addAction(QStringLiteral("Export..."));
   FPopups[tab] = popup;

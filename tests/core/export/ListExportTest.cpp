@@ -212,8 +212,10 @@ TEST_F(PlaylistExportTest, ExtendedLinesCarryTheLengthArtistAndTitle) {
   TSonariumCore core(CoreSetup());
   core.Loader.EventPump = nullptr;
   core.Loader.Add({plain, tagged, shortTag});
-  core.State.Rows.Add(MakeRow(
-      {.Name = "gone.mp3", .Location = FMusic.Path("Album"), .Artist = "Gone", .Title = "Away"}));
+  core.State.Rows.Add(MakeRow({.Name = "gone.mp3",
+                               .Location = FMusic.Path("Album"),
+                               .Artist = "Gone",
+                               .Title = "Far\nAway"}));
   TListExport exporter(core.State);
   const QString playlist = FMusic.Path("Album/list.m3u");
   const TExportResult result = exporter.ExportToM3UFile(playlist, true, false);
@@ -230,7 +232,7 @@ TEST_F(PlaylistExportTest, ExtendedLinesCarryTheLengthArtistAndTitle) {
   } expected[] = {{plain, ",Alpha - One", -1},
                   {tagged, ",Beta - Two", 12},
                   {shortTag, ", - Three", -1},
-                  {FMusic.Path("Album/gone.mp3"), ",Gone - Away", 0}};
+                  {FMusic.Path("Album/gone.mp3"), ",Gone - Far Away", 0}};
   for (int i = 0; i < 4; ++i) {
     const QString& extinf = lines[1 + 2 * i];
     ASSERT_TRUE(extinf.startsWith("#EXTINF:")) << extinf.toStdString();
