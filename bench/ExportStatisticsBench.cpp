@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -56,6 +57,14 @@ QByteArray SilentMp3(int frames) {
 
 double Seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
 
+// Processor time of this process: on a machine shared with builds, the wall time also counts
+// the waits for a core.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,30 +76,37 @@ int main(int argc, char* argv[]) {
   TApplicationState state;
   FillRows(state, count);
 
-  std::vector<double> csv, m3u, statistics;
+  std::vector<double> csv, m3u, statistics, csvCpu, m3uCpu, statisticsCpu;
   for (int run = 0; run < runs; ++run) {
     TListExport exporter(state);
     QElapsedTimer timer;
     timer.start();
+    double cpu = CpuSeconds();
     exporter.ExportToCSVFile(folder.filePath("list.csv"));
     csv.push_back(Seconds(timer));
+    csvCpu.push_back(CpuSeconds() - cpu);
     timer.restart();
+    cpu = CpuSeconds();
     exporter.ExportToM3UFile(folder.filePath("Lists/list.m3u"), false, false);
     m3u.push_back(Seconds(timer));
+    m3uCpu.push_back(CpuSeconds() - cpu);
     TStatisticsComputer computer(state);
     TStatisticsFigures figures;
     timer.restart();
+    cpu = CpuSeconds();
     computer.Compute(figures);
     statistics.push_back(Seconds(timer));
+    statisticsCpu.push_back(CpuSeconds() - cpu);
     if (run == 0)
       std::printf("statistics: %d artists, %d albums, %d years, %d genres\n", figures.Artists,
                   figures.Albums, figures.Years, figures.Genres);
   }
-  std::printf("%d rows, median of %d runs:\n", count, runs);
-  std::printf("  CSV export            %.3f s (%lld bytes)\n", Median(csv),
+  std::printf("%d rows, median of %d runs (wall time, processor time):\n", count, runs);
+  std::printf("  CSV export            %.3f s  %.3f s (%lld bytes)\n", Median(csv), Median(csvCpu),
               static_cast<long long>(QFile(folder.filePath("list.csv")).size()));
-  std::printf("  M3U export, plain     %.3f s\n", Median(m3u));
-  std::printf("  statistics            %.3f s\n", Median(statistics));
+  std::printf("  M3U export, plain     %.3f s  %.3f s\n", Median(m3u), Median(m3uCpu));
+  std::printf("  statistics            %.3f s  %.3f s\n", Median(statistics),
+              Median(statisticsCpu));
 
   // The extended form reads each file: real files on disk, each with a small tag.
   TApplicationState onDisk;

@@ -1,6 +1,9 @@
 #include "catalogue/StopProtocol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
 
 void ProcessPendingEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
@@ -26,4 +29,13 @@ bool TLongLoop::NextPass() {
     return false;
   }
   return true;
+}
+
+TEventPump ThrottledEventPump(int intervalMs) {
+  auto last = std::make_shared<QElapsedTimer>();
+  return [last, intervalMs] {
+    if (last->isValid() && !last->hasExpired(intervalMs)) return;
+    last->start();
+    ProcessPendingEvents();
+  };
 }

@@ -39,3 +39,7 @@ class TLongLoop {
   TEventPump FPump;
   bool FStarted;
 };
+
+// Lets pending events run at most once in intervalMs (and on the first call): a click on Stop
+// or a repaint is still handled at once, without a system call for each of 100,000 rows.
+TEventPump ThrottledEventPump(int intervalMs = 15);
