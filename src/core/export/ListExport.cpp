@@ -107,6 +107,7 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
   tag.SetProcessPictures(false);
   TExportResult result;
   const TListRows& rows = FState.Rows;
+  QString lastLocation, prefix;
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     const TListRow& row = *rows.At(i);
     const QString& location = row.SubItems[siLocation];
@@ -116,7 +117,13 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
                    .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
                         OneLine(row.SubItems[siTitle]));
     }
-    lines << PlaylistPathLine(folder, location, row.Caption, absolute);
+    // Songs of one folder follow each other: their folder part is worked out once.
+    if (location != lastLocation || prefix.isEmpty()) {
+      const QString line = PlaylistPathLine(folder, location, QStringLiteral("x"), absolute);
+      prefix = line.left(line.size() - 1);
+      lastLocation = location;
+    }
+    lines << prefix + row.Caption;
     ++result.Count;
   }
   result.WriteError = WriteExportFile(FileName, EncodePlaylistText(lines));

@@ -126,3 +126,18 @@ TEST_F(CliExportTest, StatsPrintsEachTableAsItsExportHoldsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliHelp, DescribesExportAndStats) {
+  QProcess run;
+  run.start(SONARIUM_CLI, {"--help"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  const QString help = QString::fromUtf8(run.readAllStandardOutput());
+  for (const char* text :
+       {"export --output FILE [--format csv|m3u|m3u-extended] [--absolute]",
+        "stats [--table summary|artists|years|genres]", "\"N items have been exported.\""})
+    EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+}
+
+}  // namespace
