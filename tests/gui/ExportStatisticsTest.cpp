@@ -294,3 +294,20 @@ TEST_F(ExportStatisticsTest, TableAndSummaryExportsWriteOnlyCsvNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportStatisticsTest, ADoubleClickOnAnEntrySelectsItsRows) {
+  Library();
+  EXPECT_TRUE(WhileShown([this] {
+    QTreeWidget* list = Dialog().List(TForm7::tabGenres);
+    QTreeWidgetItem* pop = list->findItems("Pop", Qt::MatchExactly).value(0);
+    ASSERT_NE(pop, nullptr);
+    list->setCurrentItem(pop);
+    emit list->itemDoubleClicked(pop, 0);
+    EXPECT_FALSE(Dialog().isVisible());
+  }));
+  EXPECT_EQ(SelectedCaptions(), QStringList({"a.mp3", "b.mp3"}));
+}
+
+}  // namespace
