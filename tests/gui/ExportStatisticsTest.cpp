@@ -16,6 +16,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMenu>
@@ -308,6 +309,33 @@ TEST_F(ExportStatisticsTest, ADoubleClickOnAnEntrySelectsItsRows) {
     EXPECT_FALSE(Dialog().isVisible());
   }));
   EXPECT_EQ(SelectedCaptions(), QStringList({"a.mp3", "b.mp3"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportStatisticsTest, HeaderClicksSortATableAndBarsStillFindTheirEntries) {
+  Library();
+  EXPECT_TRUE(WhileShown([this] {
+    QTreeWidget* years = Dialog().List(TForm7::tabYears);
+    auto captions = [years] {
+      QStringList texts;
+      for (int i = 0; i < years->topLevelItemCount(); ++i) texts << years->topLevelItem(i)->text(0);
+      return texts;
+    };
+    emit years->header()->sectionClicked(0);
+    EXPECT_EQ(captions(), QStringList({"1976", "1978", "1992", "<Undefined>"}));
+    emit years->header()->sectionClicked(0);
+    EXPECT_EQ(captions(), QStringList({"<Undefined>", "1992", "1978", "1976"}));
+    EXPECT_EQ(years->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The chart's first bar (bottom) is the last in year order: 1992.
+    auto* series = qobject_cast<QHorizontalBarSeries*>(
+        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    emit series->barSets().value(0)->clicked(0);
+    EXPECT_EQ(years->currentItem()->text(0), "1992");
+  }));
 }
 
 }  // namespace

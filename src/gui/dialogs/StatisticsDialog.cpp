@@ -1,5 +1,6 @@
 #include "dialogs/StatisticsDialog.h"
 
+#include "catalogue/KelListSort.h"
 #include "catalogue/ListRows.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/StatisticsHost.h"
@@ -10,10 +11,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCollator>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -115,6 +118,11 @@ QWidget* TForm7::MakePage(TTab tab) {
   list->setColumnWidth(2, 70);
   FLists[tab] = list;
 
+  list->header()->setSortIndicatorShown(true);
+  list->header()->setSectionsClickable(true);
+  connect(list->header(), &QHeaderView::sectionClicked, this,
+          [this, tab](int column) { SortTable(tab, column); });
+
   auto* popup = new QMenu(this);
   QAction* select = popup->addAction(QStringLiteral("Select Associated Item(s)"));
   QFont bold = select->font();
@@ -165,12 +173,17 @@ void TForm7::FillTab(TTab tab) {
   items.reserve(table.Entries.size());
   for (const QStringList& entry : table.Entries) {
     auto* item = new QTreeWidgetItem(entry);
+    item->setData(0, Qt::UserRole, static_cast<int>(items.size()));
     for (int column = 1; column < entry.size(); ++column)
       item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     items << item;
   }
   list->addTopLevelItems(items);
   list->setUpdatesEnabled(true);
+  // The table comes sorted by its tracks, most first, as a header click on Tracks twice would.
+  FSortColumns[tab] = kTabs[tab].TracksColumn;
+  FSortAscending[tab] = false;
+  list->header()->setSortIndicator(FSortColumns[tab], Qt::DescendingOrder);
 
   const bool years = tab == tabYears;
   const QList<TChartBar> bars = StatisticsChartBars(table, kTabs[tab].TracksColumn, years);
@@ -220,10 +233,39 @@ void TForm7::FillTab(TTab tab) {
     const qsizetype at = bars.size() - 1 - index;
     if (at < 0 || at >= bars.size() || bars[at].Entry < 0) return;
     QTreeWidget* list = FLists[tab];
-    QTreeWidgetItem* item = list->topLevelItem(bars[at].Entry);
-    list->setCurrentItem(item);
-    list->scrollToItem(item);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      if (item->data(0, Qt::UserRole).toInt() != bars[at].Entry) continue;
+      list->setCurrentItem(item);
+      list->scrollToItem(item);
+      return;
+    }
   });
+}
+
+void TForm7::SortTable(TTab tab, int column) {
+  QTreeWidget* list = FLists[tab];
+  const bool ascending = column == FSortColumns[tab] ? !FSortAscending[tab] : true;
+  FSortColumns[tab] = column;
+  FSortAscending[tab] = ascending;
+  list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The main list's comparison (numbers as numbers, texts without regard to case) and its
+  // sort, which stays within the rows whatever the comparison answers.
+  TListRows rows;
+  QHash<const TListRow*, QTreeWidgetItem*> itemOf;  // rows keep their address while sorted
+  while (list->topLevelItemCount() > 0) {
+    QTreeWidgetItem* item = list->takeTopLevelItem(0);
+    TListRow row;
+    row.Caption = item->text(0);
+    for (int c = 1; c < list->columnCount(); ++c) row.SubItems[c - 1] = item->text(c);
+    itemOf.insert(rows.Add(std::move(row)), item);
+  }
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  SortListRows(rows, column, ascending, collator);
+  QList<QTreeWidgetItem*> sorted;
+  for (qsizetype i = 0; i < rows.Count(); ++i) sorted << itemOf.value(rows.At(i));
+  list->addTopLevelItems(sorted);
 }
 
 void TForm7::Execute() { exec(); }

@@ -49,6 +49,9 @@ class TForm7 : public QDialog {
  private:
   QWidget* MakePage(TTab tab);
   void FillTab(TTab tab);
+  // A header click sorts the table by that column as the main list sorts (the direction flips
+  // on a second click); the chart stays as it is.
+  void SortTable(TTab tab, int column);
   TTab TabOf(const QTreeWidget* list) const;
   // The name to write a statistics file to, or empty when the user cancelled or chose a name
   // that does not end in ".csv".
@@ -66,5 +69,7 @@ class TForm7 : public QDialog {
   std::array<QTreeWidget*, 3> FLists{};
   std::array<QChartView*, 3> FCharts{};
   std::array<QMenu*, 3> FPopups{};
+  std::array<int, 3> FSortColumns{};
+  std::array<bool, 3> FSortAscending{};
   QLabel* FStatus = nullptr;
 };
