@@ -234,14 +234,15 @@ TEST_F(WindowTruthTest, AfterACommandTheProgressBarIsEmptyAndAStoppedBrowseSaysS
   EXPECT_EQ(Form().findChild<QProgressBar*>()->value(), -1);
 }
 
-TEST_F(WindowTruthTest, CommandsNotBuiltYetStayDisabled) {
+TEST_F(WindowTruthTest, EveryCommandIsOfferedOnceThereAreRows) {
   Song("x.mp3", "Band", "Song");
-  Form().Core().Options.MP3valPath = QDir::cleanPath(FMusic.Path("."));
   Form().BrowseMP3Folder(FMusic.Path("."));
-  for (const char* name : {"Export", "Statistics"})
-    EXPECT_FALSE(Form().Action(name)->isEnabled()) << name;
+  for (const char* name : {"Export", "Statistics", "Update Data Files", "Check for Updates"})
+    EXPECT_TRUE(Form().Action(name)->isEnabled()) << name;
   SelectOnly(0);
-  EXPECT_TRUE(PopupEntry("Fix")->isEnabled());
+  for (const char* name : {"Fix", "Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
+                           "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
+    EXPECT_TRUE(PopupEntry(name)->isEnabled()) << name;
 }
 
 TEST_F(WindowTruthTest, EveryWayInOpensThePathsAlike) {

@@ -3,6 +3,8 @@
 #include "application/SonariumCore.h"
 #include "catalogue/RowDisplay.h"
 #include "export/CsvExport.h"
+#include "export/ListExport.h"
+#include "export/Statistics.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -97,7 +99,7 @@ void PrintDryRun(TSonariumCore& core) {
   }
 }
 
-enum TCliCommand { ccScan, ccFix, ccEdit };
+enum class TCliCommand { Scan, Fix, Edit, Export, Stats };
 
 // The one quick edit an edit command names.
 struct TEditOptions {
@@ -148,23 +150,90 @@ struct TEditOptions {
   }
 };
 
+
+// The options of export and stats, checked before any file is read.
+struct TOutputOptions {
+  QCommandLineOption Output{"output", "The file to write.", "FILE"};
+  QCommandLineOption Format{"format", "csv, m3u or m3u-extended.", "format", "csv"};
+  QCommandLineOption Absolute{"absolute", "Absolute paths in a playlist."};
+  QCommandLineOption Table{"table", "summary, artists, years or genres.", "table", "summary"};
+};
+
+// Writes the rows as the window's Export command does; the count or the failure on stderr.
+int ExportRows(TSonariumCore& core, const QCommandLineParser& parser, const TOutputOptions& w,
+               TConsoleProgress& progress, QTextStream& err) {
+  const QString file = parser.value(w.Output);
+  const QString format = parser.value(w.Format);
+  TListExport exporter(core.State);
+  exporter.SetProgress(&progress);
+  exporter.EventPump = nullptr;
+  const TExportResult result =
+      format == u"csv"
+          ? exporter.ExportToCSVFile(file)
+          : exporter.ExportToM3UFile(file, format == u"m3u-extended", parser.isSet(w.Absolute));
+  progress.ClearLine();
+  if (!result.WriteError.isEmpty()) {
+    err << "sonarium-cli: cannot write \"" << file << "\": " << result.WriteError << '\n';
+    return 1;
+  }
+  if (result.Count > 0)
+    err << result.Count << " items have been exported.\n";
+  else
+    err << "No item has been exported.\n";
+  return 0;
+}
+
+// Prints one table of the statistics as its export file holds it, in UTF-8 with LF line ends.
+void PrintStatistics(TSonariumCore& core, const QString& table) {
+  const QLocale locale;
+  TStatisticsComputer computer(core.State, locale);
+  computer.EventPump = nullptr;
+  TStatisticsFigures figures;
+  computer.Compute(figures);
+  QStringList lines;
+  if (table == u"artists")
+    lines = StatisticsTableLines(figures.ArtistsTable, computer.Collation());
+  else if (table == u"years")
+    lines = StatisticsTableLines(figures.YearsTable, computer.Collation());
+  else if (table == u"genres")
+    lines = StatisticsTableLines(figures.GenresTable, computer.Collation());
+  else
+    lines =
+        StatisticsSummaryLines(StatisticsSummaryTitles(), StatisticsSummaryValues(figures, locale));
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  for (const QString& line : lines) out << line << '\n';
+}
+
 int RunCommand(const QStringList& arguments, TCliCommand command) {
-  const bool fix = command == ccFix;
+  const bool fix = command == TCliCommand::Fix;
   QCommandLineParser parser;
   TScanOptions o;
   TEditOptions e;
+  TOutputOptions w;
   const QCommandLineOption dryRun{"dry-run", "Write nothing; print what the fix would do."};
   const QCommandLineOption preserve{"preserve-times", "Keep the files' modification times."};
   parser.addOptions(
       {o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
   if (fix) parser.addOptions({dryRun, preserve});
-  if (command == ccEdit)
+  if (command == TCliCommand::Edit)
     parser.addOptions(
         {e.Clear, e.AddSuffix, e.Lowercase, e.Brackets, e.SetGenre, e.EmbedCover, preserve});
+  if (command == TCliCommand::Export) parser.addOptions({w.Output, w.Format, w.Absolute});
+  if (command == TCliCommand::Stats) parser.addOption(w.Table);
   if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
   TBulkEdit edit{bkClearComments, {}};
   QString editError;
-  if (command == ccEdit && !e.Parse(parser, edit, editError)) return Usage(editError);
+  if (command == TCliCommand::Edit && !e.Parse(parser, edit, editError)) return Usage(editError);
+  if (command == TCliCommand::Export) {
+    if (parser.value(w.Output).isEmpty())
+      return Usage(QStringLiteral("export needs --output FILE"));
+    if (!QStringList{"csv", "m3u", "m3u-extended"}.contains(parser.value(w.Format)))
+      return Usage(QStringLiteral("unknown format \"%1\"").arg(parser.value(w.Format)));
+  }
+  if (command == TCliCommand::Stats &&
+      !QStringList{"summary", "artists", "years", "genres"}.contains(parser.value(w.Table)))
+    return Usage(QStringLiteral("unknown table \"%1\"").arg(parser.value(w.Table)));
   const QStringList paths = parser.positionalArguments();
   if (paths.isEmpty()) return Usage(QStringLiteral("no PATH given"));
   if (parser.isSet(o.Recursive) && parser.isSet(o.NoRecursive))
@@ -206,6 +275,15 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
     return !failures.isEmpty();
   };
   bool failed = report(core.Loader.Add(paths).Failures);
+  if (command == TCliCommand::Export) {
+    const int status = ExportRows(core, parser, w, progress, err);
+    return status != 0 || failed ? 1 : 0;
+  }
+  if (command == TCliCommand::Stats) {
+    progress.ClearLine();
+    PrintStatistics(core, parser.value(w.Table));
+    return failed ? 1 : 0;
+  }
   if (fix && parser.isSet(dryRun)) {
     progress.ClearLine();
     PrintDryRun(core);
@@ -216,7 +294,7 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
     if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
     failed = report(core.Fixer.FixAll().Failures) || failed;
   }
-  if (command == ccEdit) {
+  if (command == TCliCommand::Edit) {
     if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
     // Every row of the list counts as selected.
     QList<TListRow*> rows;
@@ -232,8 +310,12 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
 
 }  // namespace
 
-int RunScan(const QStringList& arguments) { return RunCommand(arguments, ccScan); }
+int RunEdit(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Edit); }
 
-int RunFix(const QStringList& arguments) { return RunCommand(arguments, ccFix); }
+int RunScan(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Scan); }
 
-int RunEdit(const QStringList& arguments) { return RunCommand(arguments, ccEdit); }
+int RunFix(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Fix); }
+
+int RunExport(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Export); }
+
+int RunStats(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Stats); }

@@ -13,3 +13,7 @@ int RunEdit(const QStringList& arguments);
 int RunUpdateData(const QStringList& arguments);
 // Prints the advertised version and its release notes, or that there is none; never downloads.
 int RunCheckUpdate(const QStringList& arguments);
+// scan, then the rows written to a CSV file or an M3U playlist as the Export command writes them.
+int RunExport(const QStringList& arguments);
+// scan, then one table of the statistics printed as its export file holds it.
+int RunStats(const QStringList& arguments);

@@ -56,8 +56,30 @@ const char* const kHelpText =
     "                 are no new versions available.\"; nothing is downloaded.\n"
     "    --from URL         read the description file from URL instead of the maker's site\n"
     "\n"
-    "Options of scan, fix and edit (an option not given takes the value stored by the\n"
-    "Options dialog):\n"
+    "  export --output FILE [--format csv|m3u|m3u-extended] [--absolute] PATH...\n"
+    "                 Read PATH... as scan does and write the rows, in scan's order, to FILE\n"
+    "                 as the Export command writes them: csv (the default; every column,\n"
+    "                 Windows-1252 or else UTF-8 with a byte order mark, CR LF, the old FILE\n"
+    "                 kept as its backup, list.csv -> list.~csv), m3u (one path a line) or\n"
+    "                 m3u-extended (#EXTM3U, then #EXTINF:SECONDS,ARTIST - TITLE before each\n"
+    "                 path). Playlist paths are relative to FILE's folder (./Name.mp3,\n"
+    "                 Album/Name.mp3, ../Album/Name.mp3), absolute with --absolute; playlists\n"
+    "                 are UTF-8 with CR LF. Prints \"N items have been exported.\" (or \"No item\n"
+    "                 has been exported.\") on standard error; exit 1 when FILE could not be\n"
+    "                 written.\n"
+    "  stats [--table summary|artists|years|genres] PATH...\n"
+    "                 Read PATH... as scan does, count them as the Statistics dialog does and\n"
+    "                 print one table (the summary by default) on standard output exactly as\n"
+    "                 its export file holds it, in UTF-8 with LF line ends:\n"
+    "                   summary  \"Statistic\",\"Items\",\"% Items\", then artists, albums,\n"
+    "                            tracks, years, genres\n"
+    "                   artists  \"Artist\",\"Albums\",\"Tracks\"\n"
+    "                   years    \"Year\",\"Tracks\",\"% Tracks\"\n"
+    "                   genres   \"Genre\",\"Tracks\",\"% Tracks\"\n"
+    "                 then one line per entry, sorted by entry.\n"
+    "\n"
+    "Options of scan, fix, edit, export and stats (an option not given takes the value stored\n"
+    "by the Options dialog):\n"
     "  --mode compact|expanded|folded|mixed   naming mode (or 0-3)\n"
     "  --clean-attributes                     clean attributes during reading\n"
     "  --format-title                         format titles\n"
@@ -101,6 +123,8 @@ int main(int argc, char* argv[]) {
     if (command == u"edit") return RunEdit(arguments);
     if (command == u"update-data") return RunUpdateData(arguments);
     if (command == u"check-update") return RunCheckUpdate(arguments);
+    if (command == u"export") return RunExport(arguments);
+    if (command == u"stats") return RunStats(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

@@ -122,7 +122,7 @@ TListRow* TLibraryLoader::OpenMP3File(const QString& FileName) {
 void TLibraryLoader::OpenM3UFile(const QString& FileName) {
   QStringList lines;
   QFile file(FileName);
-  if (file.open(QIODevice::ReadOnly)) lines = SplitLines(DecodeTextFile(file.readAll()));
+  if (file.open(QIODevice::ReadOnly)) lines = SplitLines(DecodePlaylistText(file.readAll()));
   const QString folder = ExtractFileDir(FileName);
   QString artist, title;
   for (const QString& line : lines) {

@@ -60,16 +60,12 @@ QString AnsiToUnicode(QByteArrayView bytes) {
 
 QByteArray UnicodeToAnsi(const QString& text) {
   const TAnsiTables& tables = Tables();
-  QByteArray bytes;
-  bytes.reserve(text.size());
+  QByteArray bytes(text.size(), Qt::Uninitialized);
+  char* out = bytes.data();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i].unicode();
-    if (unit == 0) {
-      bytes.append('\0');
-    } else {
-      const unsigned char byte = tables.fromUnicode[unit];
-      bytes.append(static_cast<char>(byte != 0 ? byte : kReplacementByte));
-    }
+    const unsigned char byte = tables.fromUnicode[unit];
+    out[i] = static_cast<char>(unit == 0 ? 0 : (byte != 0 ? byte : kReplacementByte));
   }
   return bytes;
 }

@@ -1,8 +1,21 @@
 #include "export/CsvExport.h"
 
-namespace {
+#include "components/AnsiCodePage.h"
+#include "components/KelCommonUnit.h"
 
-QString QuoteAll(const QStringList& fields) {
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+const QStringList& ListColumnCaptions() {
+  static const QStringList captions = {"Name",         "Location",    "MP3 Name (Computed)",
+                                       "Mismatch",     "Artist",      "Title",
+                                       "Track Number", "Album Title", "Year",
+                                       "Genre",        "Comments",    "Cover Art"};
+  return captions;
+}
+
+QString CsvLine(const QStringList& fields) {
   qsizetype size = 0;
   for (const QString& field : fields) size += field.size() + 3;
   QString line;
@@ -20,20 +33,49 @@ QString QuoteAll(const QStringList& fields) {
   return line;
 }
 
-}  // namespace
-
-const QStringList& ListColumnCaptions() {
-  static const QStringList captions = {"Name",         "Location",  "MP3 Name (Computed)",
-                                       "Mismatch",     "Artist",    "Title",
-                                       "Track Number", "Album Title", "Year",
-                                       "Genre",        "Comments",  "Cover Art"};
-  return captions;
-}
-
-QString CsvHeaderLine() { return QuoteAll(ListColumnCaptions()); }
+QString CsvHeaderLine() { return CsvLine(ListColumnCaptions()); }
 
 QString CsvRowLine(const TListRow& row) {
   QStringList fields{row.Caption};
   for (const QString& sub : row.SubItems) fields << sub;
-  return QuoteAll(fields);
+  return CsvLine(fields);
+}
+
+QByteArray EncodeCsvText(const QStringList& lines) {
+  qsizetype size = 0;
+  bool ansi = true;
+  for (const QString& line : lines) {
+    size += line.size() + 2;
+    if (ansi && !IsAnsiRepresentable(line)) ansi = false;
+  }
+  QString text;
+  text.reserve(size);
+  for (const QString& line : lines) {
+    text += line;
+    text += QStringLiteral("\r\n");
+  }
+  if (ansi) return UnicodeToAnsi(text);
+  return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString WriteExportFile(const QString& fileName, const QByteArray& bytes) {
+  // The bytes go to a temporary file beside the target, renamed over it when complete: a full
+  // disk or a stop never leaves half a list behind. QSaveFile refuses a read-only target.
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString();
+  return QString();
+}
+
+QString BackupExportFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return QString();
+  const QString backup = BackupFileName(fileName);
+  QFile source(fileName);
+  if (!source.open(QIODevice::ReadOnly)) return source.errorString();
+  return WriteExportFile(backup, source.readAll());
 }

@@ -2,12 +2,27 @@
 
 #include "catalogue/ListRows.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // The column captions of the main list, in column order.
 const QStringList& ListColumnCaptions();
-// The header line and the line of a row: every field in double quotes, a quote inside doubled,
-// joined by commas. Line breaks inside a value stay inside its quotes.
+// Every field in double quotes, a quote inside doubled, joined by commas. Line breaks inside a
+// value stay inside its quotes.
+QString CsvLine(const QStringList& fields);
+// The header line and the line of a row.
 QString CsvHeaderLine();
 QString CsvRowLine(const TListRow& row);
+
+// The bytes of a CSV file: CR LF after every line, the last included; Windows-1252 when every
+// character has a byte there, else UTF-8 behind a byte order mark, so no character is lost and
+// spreadsheet programs still read it.
+QByteArray EncodeCsvText(const QStringList& lines);
+
+// Replaces a file's content; the old content stays when the write fails. Returns why it
+// failed, empty on success. A read-only file or folder, or a missing folder, is a failure.
+QString WriteExportFile(const QString& fileName, const QByteArray& bytes);
+// Copies an existing file to its backup name (list.csv -> list.~csv), over an older backup.
+// Returns why the copy failed; a file that does not exist needs no backup.
+QString BackupExportFile(const QString& fileName);

@@ -11,6 +11,9 @@
 #include "editing/BulkEdit.h"
 #include "dialogs/AppUpdateDialogs.h"
 #include "dialogs/UpdateDataFilesDialog.h"
+#include "dialogs/StatisticsDialog.h"
+#include "export/ListExport.h"
+#include "export/Statistics.h"
 #include "mainwindow/KelListView.h"
 #include "options/CheckLists.h"
 #include "prompts/QtUserPrompt.h"
@@ -32,6 +35,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -90,9 +94,6 @@ QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder
 bool ToolExists(const QString& folder, const char* program) {
   return QFileInfo(WithSlash(folder) + QLatin1String(program)).isFile();
 }
-
-// Commands whose work is not there yet: shown, but never enabled.
-const QSet<QString> kNotYetBuilt = {"Export", "Statistics"};
 
 // The window's busy state for one long command, left however the command ends: the wait
 // cursor, the commands disabled, and the progress bar emptied afterwards.
@@ -222,6 +223,7 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     move((area.width() - width()) / 2, (area.height() - height()) / 2);
   }
   FList->Sort(0, true);
+  FStatisticsDialog = new TForm7(*this, this);
   UpdateStatusBar();
 }
 
@@ -277,7 +279,7 @@ void TForm1::CreateActions() {
     action->setObjectName(QString::fromUtf8(command.Name));
     action->setToolTip(QString::fromUtf8(command.Name));
     action->setShortcut(command.Shortcut);
-    action->setEnabled(command.Enabled && !kNotYetBuilt.contains(QString::fromUtf8(command.Name)));
+    action->setEnabled(command.Enabled);
   }
   for (const auto& [name, icon] : kIcons)
     Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
@@ -294,6 +296,8 @@ void TForm1::CreateActions() {
   connect(Action("Update Data Files"), &QAction::triggered, this,
           &TForm1::UpdateDataFilesToolButtonClick);
   connect(Action("Check for Updates"), &QAction::triggered, this, &TForm1::CheckForUpdates1Click);
+  connect(Action("Export"), &QAction::triggered, this, &TForm1::ExportToolButtonClick);
+  connect(Action("Statistics"), &QAction::triggered, this, &TForm1::StatisticsToolButtonClick);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
@@ -457,7 +461,7 @@ void TForm1::UpdatePopupMenu() {
   const int selected = static_cast<int>(FList->SelectedRows().size());
   auto enable = [this](const char* name, bool on) {
     if (QAction* action = FPopupActions.value(QLatin1String(name)))
-      action->setEnabled(on && !kNotYetBuilt.contains(QLatin1String(name)));
+      action->setEnabled(on);
   };
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
@@ -598,9 +602,6 @@ void TForm1::UpdateStatusBar() {
   Action("MP3Gain")->setEnabled(
       rows && ToolExists(o.MP3GainPath, o.UseMP3GainUserInterface ? "MP3GainGUI" : "mp3gain"));
   Action("Mp3tag")->setEnabled(rows && ToolExists(o.MP3tagPath, "Mp3tag"));
-  for (const QString& name : kNotYetBuilt) {
-    if (QAction* action = Action(name)) action->setEnabled(false);
-  }
   if (FTools->Running())
     for (const char* name : kBlockedByTools) Action(name)->setEnabled(false);
 }
@@ -693,6 +694,7 @@ void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& f
 
 void TForm1::Fix1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
+  FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.FixSelected(rows); });
 }
@@ -791,6 +793,7 @@ void TForm1::CheckForUpdates1Click() {
 
 void TForm1::Refresh1Click() {
   const QList<TListRow*> rows = FList->SelectedRows();
+  FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.RefreshSelected(rows); });
 }
@@ -798,4 +801,88 @@ void TForm1::Refresh1Click() {
 void TForm1::RefreshToolButtonClick() {
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this] { return FCore->Fixer.RefreshAll(); });
+}
+
+void TForm1::ExportToolButtonClick() {
+  const TOptionValues& options = FCore->Options;
+  QString start = !FLastBrowseFolder.isEmpty() ? FLastBrowseFolder : options.MusicLibraryHomePath;
+  if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const TSaveAnswer answer = Prompt().AskSaveFile(
+      {QStringLiteral("Export"),
+       start,
+       {"CSV files (*.csv)", "M3U files (*.m3u)", "All files (*)"},
+       "csv",
+       options.PromptBeforeOverwritingFiles});
+  if (answer.FileName.isEmpty()) return;
+  const QString& name = answer.FileName;
+  TListExport exporter(FCore->State);
+  exporter.SetProgress(FBarProgress.get());
+  TExportResult result;
+  // The chosen filter decides the format, whatever the name's extension; All files writes nothing.
+  if (answer.Filter == 0) {
+    RunLongCommand(QString(), QString(), [&] {
+      result = exporter.ExportToCSVFile(name);
+      return TCommandOutcome{};
+    });
+  } else if (answer.Filter == 1) {
+    RunLongCommand(QString(), QString(), [&] {
+      result = exporter.ExportToM3UFile(name, options.ExportPlaylistUsingExtendedM3UFormat,
+                                        options.ExportPlaylistUsingAbsolutePath);
+      return TCommandOutcome{};
+    });
+    FStatus->setText(QStringLiteral("%1 item(s)").arg(result.Count));
+  }
+  if (!result.WriteError.isEmpty())
+    Prompt().MessageBox(pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(name, result.WriteError),
+                        pbOK);
+  else if (result.Count > 0)
+    Prompt().MessageBox(pkInformation,
+                        QString::number(result.Count) + QStringLiteral(" items have been exported."),
+                        pbOK);
+  else
+    Prompt().MessageBox(pkWarning, QStringLiteral("No item has been exported."), pbOK);
+}
+
+void TForm1::StatisticsToolButtonClick() {
+  TApplicationState& state = FCore->State;
+  if (state.StatisticsUpToDate) {
+    FStatisticsDialog->Execute();
+    return;
+  }
+  TStatisticsFigures figures;
+  bool completed = false;
+  RunLongCommand(QString(), QString(), [&] {
+    TStatisticsComputer computer(state);
+    computer.SetProgress(FBarProgress.get());
+    completed = computer.Compute(figures);
+    return TCommandOutcome{completed, {}};
+  });
+  FStatisticsDialog->Fill(figures);
+  // A stopped count is shown nowhere and made again next time.
+  state.StatisticsUpToDate = completed;
+  if (completed) FStatisticsDialog->Execute();
+}
+
+int TForm1::SelectRowsWithText(int subItem, const QString& text) {
+  const TListRows& rows = FCore->State.Rows;
+  const TKelListModel& model = FList->Model();
+  QItemSelection selection;
+  int count = 0;
+  int first = -1;
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (rows.At(i)->SubItems[subItem] != text) continue;
+    int last = i;  // one range for each run of rows, so a large list is selected in one step
+    while (last + 1 < rows.Count() && rows.At(last + 1)->SubItems[subItem] == text) ++last;
+    selection.select(model.index(i, 0), model.index(last, 0));
+    count += last - i + 1;
+    if (first < 0) first = i;
+    i = last;
+  }
+  FList->selectionModel()->select(selection,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (first >= 0) {
+    FList->selectionModel()->setCurrentIndex(model.index(first, 0), QItemSelectionModel::NoUpdate);
+    FList->scrollTo(model.index(first, 0));
+  }
+  return count;
 }

@@ -2,6 +2,7 @@
 
 #include "application/SonariumCore.h"
 #include "dialogs/OptionsHost.h"
+#include "dialogs/StatisticsHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -19,13 +20,14 @@ class TForm5;
 class TToolCommands;
 class TForm4;
 struct TBulkEdit;
+class TForm7;
 class TKelListView;
 class TQtUserPrompt;
 class IUserPrompt;
 
 // The main window: the list of catalogued files with its commands. The work itself is done
 // by the core (TSonariumCore); the window asks, shows and enables.
-class TForm1 : public QMainWindow, public IOptionsHost {
+class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   Q_OBJECT
 
  public:
@@ -79,6 +81,14 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   void CheckForUpdates1Click();
   // The installer a verified update download left to be opened once the program has ended.
   QString InstallerToOpen() const { return FInstallerToOpen; }
+  void ExportToolButtonClick();
+  void StatisticsToolButtonClick();
+  TForm7* StatisticsDialog() const { return FStatisticsDialog; }
+  int SelectRowsWithText(int subItem, const QString& text) override;
+  QString LastOpenFile() const override { return FLastOpenFile; }
+  bool PromptBeforeOverwritingFiles() const override {
+    return FCore->Options.PromptBeforeOverwritingFiles;
+  }
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(TForm2* dialog) override { FOptionsDialog = dialog; }
   // The frame of every long command: cursor, commands, status text and progress, put back
@@ -122,6 +132,7 @@ class TForm1 : public QMainWindow, public IOptionsHost {
   QString FLastOpenFile;
   TForm2* FOptionsDialog = nullptr;
   TForm4* FPropertiesDialog = nullptr;
+  TForm7* FStatisticsDialog = nullptr;
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
   std::unique_ptr<ICommandProgress> FBarProgress;

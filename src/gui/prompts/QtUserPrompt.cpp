@@ -51,6 +51,19 @@ QString TQtUserPrompt::AskOpenFile(const QString& start, const QString& filter) 
   return QFileDialog::getOpenFileName(FParent, QString(), start, filter);
 }
 
+TSaveAnswer TQtUserPrompt::AskSaveFile(const TSaveRequest& request) {
+  QFileDialog dialog(FParent, request.Title, request.Start);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(request.Filters);
+  dialog.setDefaultSuffix(request.DefaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return {dialog.selectedFiles().first(),
+          static_cast<int>(
+              std::max<qsizetype>(0, request.Filters.indexOf(dialog.selectedNameFilter())))};
+}
+
 void TQtUserPrompt::ShowFailures(const QString& caption, const QStringList& lines) {
   QDialog dialog(FParent);
   dialog.setWindowTitle(QApplication::applicationName());

@@ -13,6 +13,7 @@ class TQtUserPrompt : public IUserPrompt {
                            int buttons) override;
   QString AskFolder(const QString& start) override;
   QString AskOpenFile(const QString& start, const QString& filter) override;
+  TSaveAnswer AskSaveFile(const TSaveRequest& request) override;
   void ShowFailures(const QString& caption, const QStringList& lines) override;
 
  private:

@@ -1,0 +1,132 @@
+#include "export/ListExport.h"
+
+#include "components/KelCommonUnit.h"
+#include "export/CsvExport.h"
+#include "id3/ID3v2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QString Joined(const QString& folder, const QString& name) {
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// A line break inside a value would end the #EXTINF line and make the rest a path.
+QString OneLine(QString text) { return text.replace(u'\r', u' ').replace(u'\n', u' '); }
+
+QStringList FolderParts(const QString& folder) {
+  return QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+QString PlaylistPathLine(const QString& playlistFolder, const QString& location,
+                         const QString& name, bool absolute) {
+  if (absolute) return Joined(location, name);
+  const QStringList from = FolderParts(playlistFolder);
+  const QStringList to = FolderParts(location);
+  qsizetype common = 0;
+  while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+  QStringList parts;
+  for (qsizetype i = common; i < from.size(); ++i) parts << QStringLiteral("..");
+  parts << to.mid(common);
+  if (parts.isEmpty()) parts << QStringLiteral(".");
+  return parts.join(u'/') + u'/' + name;
+}
+
+int SongDurationInSeconds(TID3v2& tag, const QString& fileName) {
+  int seconds = 0;
+  try {
+    tag.SetFileName(fileName);
+    tag.Open();
+    const quint32 milliseconds = tag.Texts().SongLen();
+    if (milliseconds > 999)
+      seconds = static_cast<int>(milliseconds / 1000);
+    else if (tag.FileInfo().IsValid())
+      seconds = static_cast<int>(std::trunc(tag.FileInfo().LengthInSec()));
+  } catch (const std::exception&) {
+    // A file that is gone or unreadable is still listed, with no length.
+    seconds = 0;
+  }
+  try {
+    tag.Close();
+  } catch (const std::exception&) {
+  }
+  return seconds;
+}
+
+QByteArray EncodePlaylistText(const QStringList& lines) {
+  QString text;
+  for (const QString& line : lines) {
+    text += line;
+    text += QStringLiteral("\r\n");
+  }
+  return text.toUtf8();
+}
+
+TExportResult TListExport::ExportToCSVFile(const QString& FileName) {
+  const TListRows& rows = FState.Rows;
+  const int total = static_cast<int>(rows.Count());
+  if (FProgress) {
+    FProgress->Progress(0, total);
+    FProgress->Status(QStringLiteral("Exporting ") + FileName);
+  }
+  QStringList lines;
+  lines.reserve(total + 1);
+  lines << CsvHeaderLine();
+  TExportResult result;
+  {
+    TLongLoop loop(FState.Flags, EventPump);
+    if (!loop.Started()) return result;
+    for (qsizetype i = 0; i < rows.Count(); ++i) {
+      if (!loop.NextPass()) break;
+      if (FProgress) FProgress->Progress(static_cast<int>(i) + 1, total);
+      lines << CsvRowLine(*rows.At(i));
+      ++result.Count;
+    }
+  }
+  // A backup that cannot be made does not stop the export: the user asked for the new file.
+  BackupExportFile(FileName);
+  result.WriteError = WriteExportFile(FileName, EncodeCsvText(lines));
+  if (FProgress) FProgress->Progress(total, total);
+  return result;
+}
+
+TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extended, bool absolute) {
+  if (FProgress) FProgress->Status(QStringLiteral("Exporting ") + FileName);
+  const QString folder = QFileInfo(FileName).absolutePath();
+  QStringList lines;
+  if (extended) lines << QStringLiteral("#EXTM3U");
+  TID3v2 tag;
+  tag.SetProcessPictures(false);
+  TExportResult result;
+  const TListRows& rows = FState.Rows;
+  QString lastLocation, prefix;
+  for (qsizetype i = 0; i < rows.Count(); ++i) {
+    const TListRow& row = *rows.At(i);
+    const QString& location = row.SubItems[siLocation];
+    if (extended) {
+      const int seconds = SongDurationInSeconds(tag, Joined(location, row.Caption));
+      lines << QStringLiteral("#EXTINF:%1,%2 - %3")
+                   .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
+                        OneLine(row.SubItems[siTitle]));
+    }
+    // Songs of one folder follow each other: their folder part is worked out once.
+    if (location != lastLocation || prefix.isEmpty()) {
+      const QString line = PlaylistPathLine(folder, location, QStringLiteral("x"), absolute);
+      prefix = line.left(line.size() - 1);
+      lastLocation = location;
+    }
+    lines << prefix + row.Caption;
+    ++result.Count;
+  }
+  result.WriteError = WriteExportFile(FileName, EncodePlaylistText(lines));
+  if (FProgress) FProgress->Status(QStringLiteral("%1 item(s)").arg(result.Count));
+  return result;
+}

@@ -1,0 +1,338 @@
+#include "dialogs/StatisticsDialog.h"
+
+#include "catalogue/KelListSort.h"
+#include "catalogue/ListRows.h"
+#include "components/KelCommonUnit.h"
+#include "dialogs/StatisticsHost.h"
+#include "export/CsvExport.h"
+#include "prompts/UserPrompt.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCollator>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+struct TTabInfo {
+  const char* Caption;
+  const char* Unit;  // of the status label
+  int SubItem;       // the main list's column that the entries count
+  int TracksColumn;
+};
+
+const TTabInfo kTabs[] = {{"Artists", " artist(s)", siArtist, 2},
+                          {"Years", " year(s)", siYear, 1},
+                          {"Genres", " genre(s)", siGenre, 1}};
+
+const TStatisticsTable& TableOf(const TStatisticsFigures& figures, TForm7::TTab tab) {
+  switch (tab) {
+    case TForm7::tabArtists:
+      return figures.ArtistsTable;
+    case TForm7::tabYears:
+      return figures.YearsTable;
+    case TForm7::tabGenres:
+      break;
+  }
+  return figures.GenresTable;
+}
+
+}  // namespace
+
+TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+  setWindowTitle(QStringLiteral("Statistics"));
+  setObjectName(QStringLiteral("Form7"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+
+  FSummary = new QGroupBox(QStringLiteral("MP3"), this);
+  auto* grid = new QGridLayout(FSummary);
+  for (int i = 0; i < 5; ++i) {
+    FTitles[i] = new QLabel(StatisticsSummaryTitles()[i], FSummary);
+    FValues[i] = new QLabel(QStringLiteral("0"), FSummary);
+    FValues[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FValues[i]->setTextFormat(Qt::PlainText);
+    grid->addWidget(FTitles[i], i, 0);
+    grid->addWidget(FValues[i], i, 1);
+  }
+  grid->setRowStretch(5, 1);
+  FSummaryPopup = new QMenu(this);
+  connect(FSummaryPopup->addAction(QStringLiteral("Export...")), &QAction::triggered, this,
+          &TForm7::ExportSummary);
+  FSummary->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FSummary, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { FSummaryPopup->popup(FSummary->mapToGlobal(at)); });
+
+  FPages = new QTabWidget(this);
+  for (const TTab tab : {tabArtists, tabYears, tabGenres})
+    FPages->addTab(MakePage(tab), QString::fromLatin1(kTabs[tab].Caption));
+  connect(FPages, &QTabWidget::currentChanged, this, &TForm7::StatisticsPageControlChange);
+
+  FStatus = new QLabel(QStringLiteral("0 artist(s)"), this);
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(FSummary);
+  top->addWidget(FPages, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(FStatus, 1);
+  bottom->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top, 1);
+  layout->addLayout(bottom);
+  resize(1040, 700);
+}
+
+QWidget* TForm7::MakePage(TTab tab) {
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  auto* list = new QTreeWidget(splitter);
+  list->setObjectName(QString::fromLatin1(kTabs[tab].Caption) + QStringLiteral("KelListView"));
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setHeaderLabels(TableOf(FFigures, tab).Columns);
+  list->header()->setStretchLastSection(false);
+  list->setColumnWidth(0, 190);
+  list->setColumnWidth(1, 60);
+  list->setColumnWidth(2, 70);
+  FLists[tab] = list;
+
+  list->header()->setSortIndicatorShown(true);
+  list->header()->setSectionsClickable(true);
+  connect(list->header(), &QHeaderView::sectionClicked, this,
+          [this, tab](int column) { SortTable(tab, column); });
+
+  auto* popup = new QMenu(this);
+  QAction* select = popup->addAction(QStringLiteral("Select Associated Item(s)"));
+  QFont bold = select->font();
+  bold.setBold(true);
+  select->setFont(bold);
+  popup->setDefaultAction(select);
+  popup->addSeparator();
+  QAction* exportAction = popup->addAction(QStringLiteral("Export..."));
+  FPopups[tab] = popup;
+  connect(select, &QAction::triggered, this, [this, list] { SelectAssociatedItems(list); });
+  connect(exportAction, &QAction::triggered, this, [this, list] { ExportKelListView(list); });
+  connect(list, &QTreeWidget::itemDoubleClicked, this,
+          [this, list] { SelectAssociatedItems(list); });
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [list, popup](const QPoint& at) { popup->popup(list->viewport()->mapToGlobal(at)); });
+
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  chart->setMargins(QMargins(4, 4, 8, 4));
+  chart->setBackgroundRoundness(0);
+  chart->setAnimationOptions(QChart::NoAnimation);
+  auto* view = new QChartView(chart, splitter);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setObjectName(QString::fromLatin1(kTabs[tab].Caption) + QStringLiteral("Chart"));
+  FCharts[tab] = view;
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({340, 560});
+  return splitter;
+}
+
+void TForm7::Fill(const TStatisticsFigures& figures) {
+  FFigures = figures;
+  const QStringList values = StatisticsSummaryValues(figures, QLocale());
+  for (int i = 0; i < 5; ++i) FValues[i]->setText(values[i]);
+  for (const TTab tab : {tabArtists, tabYears, tabGenres}) FillTab(tab);
+  FPages->setCurrentIndex(tabArtists);
+  StatisticsPageControlChange();
+}
+
+void TForm7::FillTab(TTab tab) {
+  const TStatisticsTable& table = TableOf(FFigures, tab);
+  QTreeWidget* list = FLists[tab];
+  list->setUpdatesEnabled(false);
+  list->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(table.Entries.size());
+  for (const QStringList& entry : table.Entries) {
+    auto* item = new QTreeWidgetItem(entry);
+    item->setData(0, Qt::UserRole, static_cast<int>(items.size()));
+    for (int column = 1; column < entry.size(); ++column)
+      item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    items << item;
+  }
+  list->addTopLevelItems(items);
+  list->setUpdatesEnabled(true);
+  // The table comes sorted by its tracks, most first, as a header click on Tracks twice would.
+  FSortColumns[tab] = kTabs[tab].TracksColumn;
+  FSortAscending[tab] = false;
+  list->header()->setSortIndicator(FSortColumns[tab], Qt::DescendingOrder);
+
+  const bool years = tab == tabYears;
+  const QList<TChartBar> bars = StatisticsChartBars(table, kTabs[tab].TracksColumn, years);
+  QChart* chart = FCharts[tab]->chart();
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  auto* set = new QBarSet(QStringLiteral("Tracks"));
+  QStringList labels;
+  int most = 0;
+  // A horizontal chart draws its first category at the bottom: the list's first bar goes last.
+  for (auto bar = bars.crbegin(); bar != bars.crend(); ++bar) {
+    *set << bar->Tracks;
+    // Axis labels are rich text: a name such as "<Undefined>" would vanish as a tag. Names
+    // must also differ, or the axis drops the second one ("Other" may be an artist too).
+    QString label = bar->Label.toHtmlEscaped();
+    while (labels.contains(label)) label += QChar(0x200B);
+    labels << label;
+    most = std::max(most, bar->Tracks);
+  }
+  auto* series = new QHorizontalBarSeries;
+  series->append(set);
+  series->setBarWidth(0.7);
+  chart->addSeries(series);
+  auto* categories = new QBarCategoryAxis;
+  categories->append(labels);
+  // Twenty-one names must fit above each other without being cut to "...".
+  QFont small = categories->labelsFont();
+  small.setPointSizeF(7.5);
+  categories->setLabelsFont(small);
+  chart->addAxis(categories, Qt::AlignLeft);
+  series->attachAxis(categories);
+  auto* counts = new QValueAxis;
+  counts->setRange(0, std::max(most, 1));
+  counts->setLabelFormat(QStringLiteral("%d"));
+  counts->setLabelsFont(small);
+  counts->setTickCount(std::min(std::max(most, 1), 5) + 1);
+  if (most > 5) counts->applyNiceNumbers();
+  chart->addAxis(counts, Qt::AlignBottom);
+  series->attachAxis(counts);
+  chart->setTitle(
+      QStringLiteral("Tracks by %1")
+          .arg(QString::fromLatin1(kTabs[tab].Unit).mid(1).remove(QStringLiteral("(s)"))));
+  connect(set, &QBarSet::clicked, this, [this, tab, bars](int index) {
+    const qsizetype at = bars.size() - 1 - index;
+    if (at < 0 || at >= bars.size() || bars[at].Entry < 0) return;
+    QTreeWidget* list = FLists[tab];
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      if (item->data(0, Qt::UserRole).toInt() != bars[at].Entry) continue;
+      list->setCurrentItem(item);
+      list->scrollToItem(item);
+      return;
+    }
+  });
+}
+
+void TForm7::SortTable(TTab tab, int column) {
+  QTreeWidget* list = FLists[tab];
+  const bool ascending = column == FSortColumns[tab] ? !FSortAscending[tab] : true;
+  FSortColumns[tab] = column;
+  FSortAscending[tab] = ascending;
+  list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The main list's comparison (numbers as numbers, texts without regard to case) and its
+  // sort, which stays within the rows whatever the comparison answers.
+  TListRows rows;
+  QHash<const TListRow*, QTreeWidgetItem*> itemOf;  // rows keep their address while sorted
+  while (list->topLevelItemCount() > 0) {
+    QTreeWidgetItem* item = list->takeTopLevelItem(0);
+    TListRow row;
+    row.Caption = item->text(0);
+    for (int c = 1; c < list->columnCount(); ++c) row.SubItems[c - 1] = item->text(c);
+    itemOf.insert(rows.Add(std::move(row)), item);
+  }
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  SortListRows(rows, column, ascending, collator);
+  QList<QTreeWidgetItem*> sorted;
+  for (qsizetype i = 0; i < rows.Count(); ++i) sorted << itemOf.value(rows.At(i));
+  list->addTopLevelItems(sorted);
+}
+
+void TForm7::Execute() { exec(); }
+
+void TForm7::StatisticsPageControlChange() {
+  const int tab = std::max(FPages->currentIndex(), 0);
+  FStatus->setText(QString::number(FLists[tab]->topLevelItemCount()) +
+                   QString::fromLatin1(kTabs[tab].Unit));
+}
+
+TForm7::TTab TForm7::TabOf(const QTreeWidget* list) const {
+  for (const TTab tab : {tabArtists, tabYears, tabGenres})
+    if (FLists[tab] == list) return tab;
+  return tabArtists;
+}
+
+int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
+  const QList<QTreeWidgetItem*> selected = StatisticsKelListView->selectedItems();
+  if (selected.isEmpty()) {
+    FHost.UpdateStatusBar();
+    return 0;
+  }
+  // "<Undefined>" stands for an empty column, which differs from that text: it selects nothing.
+  const int count = FHost.SelectRowsWithText(kTabs[TabOf(StatisticsKelListView)].SubItem,
+                                             selected.first()->text(0));
+  reject();
+  FHost.UpdateStatusBar();
+  return count;
+}
+
+QString TForm7::AskExportName() {
+  const QString last = FHost.LastOpenFile();
+  const QString start = !last.isEmpty()
+                            ? ExtractFileDir(last)
+                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const TSaveAnswer answer = FHost.Prompt().AskSaveFile({QStringLiteral("Export"),
+                                                         start,
+                                                         {"CSV files (*.csv)", "All files (*)"},
+                                                         "csv",
+                                                         FHost.PromptBeforeOverwritingFiles()});
+  // Only a name ending in ".csv", exactly so, is written.
+  if (answer.FileName.isEmpty() || ExtractFileExt(answer.FileName) != u".csv") return QString();
+  return answer.FileName;
+}
+
+void TForm7::WriteLines(const QString& fileName, const QStringList& lines) {
+  BackupExportFile(fileName);
+  const QString error = WriteExportFile(fileName, EncodeCsvText(lines));
+  // Saying nothing would leave the user believing the file is there.
+  if (!error.isEmpty())
+    FHost.Prompt().MessageBox(
+        pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(fileName, error), pbOK);
+}
+
+void TForm7::ExportKelListView(QTreeWidget* AKelListView) {
+  const QString fileName = AskExportName();
+  if (fileName.isEmpty()) return;
+  WriteLines(fileName, StatisticsTableLines(TableOf(FFigures, TabOf(AKelListView)), FCollation));
+}
+
+void TForm7::ExportSummary() {
+  const QString fileName = AskExportName();
+  if (fileName.isEmpty()) return;
+  QStringList titles, values;
+  for (int i = 0; i < 5; ++i) {
+    titles << FTitles[i]->text();
+    values << FValues[i]->text();
+  }
+  WriteLines(fileName, StatisticsSummaryLines(titles, values));
+}

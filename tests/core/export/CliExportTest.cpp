@@ -1,0 +1,143 @@
+#include "export/CsvExport.h"
+
+#include "support/SongFiles.h"
+#include "support/TempFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+  int Status;
+  QString Out;
+  QString Err;
+};
+
+class CliExportTest : public testing::Test {
+ protected:
+  TRun Cli(const QStringList& arguments) {
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", FHome.Path("config"));
+    environment.insert("XDG_STATE_HOME", FHome.Path("state"));
+    environment.insert("XDG_DATA_HOME", FHome.Path("data"));
+    environment.insert("LC_ALL", "C.UTF-8");
+    run.setProcessEnvironment(environment);
+    run.start(SONARIUM_CLI, arguments);
+    EXPECT_TRUE(run.waitForFinished(60000));
+    return {run.exitCode(), QString::fromUtf8(run.readAllStandardOutput()),
+            QString::fromUtf8(run.readAllStandardError())};
+  }
+  void Songs() {
+    WriteSong(FMusic, "Rock/a.mp3", "ABBA", "One");
+    WriteSong(FMusic, "Rock/b.mp3", "Abba", "Two");
+    WriteSong(FMusic, "Rock/c.mp3", "Queen", "Three, \"quoted\"");
+  }
+  QString Folder() const { return QDir::cleanPath(FMusic.Path(".")); }
+  TTestFolder FHome;
+  TTestFolder FMusic;
+};
+
+TEST_F(CliExportTest, WritesEachFormatAndSaysHowMany) {
+  Songs();
+  const QString playlistFolder = FMusic.Path("Lists");
+  QDir().mkpath(playlistFolder);
+  struct TCase {
+    QStringList Options;
+    QString File;
+    QStringList Lines;  // the file's lines, without their CR LF
+  } cases[] = {
+      {{}, "Lists/list.csv", {}},
+      {{"--format", "m3u"}, "Lists/plain.m3u", {"../Rock/a.mp3", "../Rock/b.mp3", "../Rock/c.mp3"}},
+      {{"--format", "m3u", "--absolute"},
+       "abs.m3u",
+       {Folder() + "/Rock/a.mp3", Folder() + "/Rock/b.mp3", Folder() + "/Rock/c.mp3"}},
+      {{"--format", "m3u-extended"},
+       "Rock/ext.m3u",
+       {"#EXTM3U", "#EXTINF:0,ABBA - One", "./a.mp3", "#EXTINF:0,Abba - Two", "./b.mp3",
+        "#EXTINF:0,Queen - Three, \"quoted\"", "./c.mp3"}},
+  };
+  for (const TCase& c : cases) {
+    const QString file = FMusic.Path(c.File);
+    const TRun run =
+        Cli(QStringList{"export", "--output", file} + c.Options + QStringList{Folder()});
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith("3 items have been exported.\n")) << run.Err.toStdString();
+    QStringList lines = QString::fromUtf8(TTestFolder::Read(file)).split("\r\n");
+    EXPECT_EQ(lines.takeLast(), "");
+    if (c.Lines.isEmpty()) {
+      // The CSV holds what scan prints.
+      const QStringList scan = Cli({"scan", Folder()}).Out.split(u'\n', Qt::SkipEmptyParts);
+      EXPECT_EQ(lines, scan);
+      EXPECT_EQ(lines.size(), 4);
+    } else {
+      EXPECT_EQ(lines, c.Lines) << c.File.toStdString();
+    }
+  }
+}
+
+TEST_F(CliExportTest, AFailedWriteIsNoSuccess) {
+  Songs();
+  const QString file = FMusic.Path("missing/list.csv");
+  const TRun run = Cli({"export", "--output", file, Folder()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(run.Err.contains(file)) << run.Err.toStdString();
+  EXPECT_FALSE(run.Err.contains("exported")) << run.Err.toStdString();
+}
+
+TEST_F(CliExportTest, NothingToExportAndBadUsage) {
+  const TRun empty = Cli({"export", "--output", FMusic.Path("e.csv"), Folder()});
+  EXPECT_EQ(empty.Status, 0);
+  EXPECT_EQ(empty.Err, "No item has been exported.\n");
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("e.csv")), CsvHeaderLine().toLatin1() + "\r\n");
+  for (const QStringList& arguments :
+       {QStringList{"export", Folder()},
+        QStringList{"export", "--output", "x", "--format", "pls", Folder()},
+        QStringList{"stats", "--table", "albums", Folder()}})
+    EXPECT_EQ(Cli(arguments).Status, 2) << arguments.join(u' ').toStdString();
+}
+
+TEST_F(CliExportTest, StatsPrintsEachTableAsItsExportHoldsIt) {
+  Songs();
+  struct TCase {
+    QStringList Options;
+    QString Out;
+  } cases[] = {
+      {{},
+       "\"Statistic\",\"Items\",\"% Items\"\n\"Total number of artists\",\"2\",\"\"\n"
+       "\"Total number of albums\",\"2\",\"\"\n\"Total number of tracks\",\"3\",\"\"\n"
+       "\"Total number of years\",\"1\",\"\"\n\"Total number of genres\",\"1\",\"\"\n"},
+      {{"--table", "artists"},
+       "\"Artist\",\"Albums\",\"Tracks\"\n\"ABBA\",\"1\",\"1\"\n\"Queen\",\"1\",\"1\"\n"},
+      {{"--table", "years"},
+       "\"Year\",\"Tracks\",\"% Tracks\"\n\"<Undefined>\",\"3\",\"100.00\"\n"},
+      {{"--table", "genres"},
+       "\"Genre\",\"Tracks\",\"% Tracks\"\n\"<Undefined>\",\"3\",\"100.00\"\n"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = Cli(QStringList{"stats"} + c.Options + QStringList{Folder()});
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, c.Out) << c.Options.join(u' ').toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliHelp, DescribesExportAndStats) {
+  QProcess run;
+  run.start(SONARIUM_CLI, {"--help"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  const QString help = QString::fromUtf8(run.readAllStandardOutput());
+  for (const char* text :
+       {"export --output FILE [--format csv|m3u|m3u-extended] [--absolute]",
+        "stats [--table summary|artists|years|genres]", "\"N items have been exported.\""})
+    EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The Export command and the Statistics dialog, as the user reaches them in the window.
+#include "dialogs/StatisticsDialog.h"
+#include "export/CsvExport.h"
+#include "id3/ID3v2.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "prompts/UserPrompt.h"
+
+#include "WindowTestBase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDir>
+#include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using TEntries = QList<QStringList>;
+
+class ExportStatisticsTest : public TWindowTestBase {
+ protected:
+  ExportStatisticsTest() {
+    FForm = std::make_unique<TForm1>(Setup());
+    FForm->SetPrompt(&FPrompt);
+  }
+  TForm1& Form() { return *FForm; }
+  TForm7& Dialog() { return *Form().StatisticsDialog(); }
+
+  void Tagged(const QString& name, const QString& artist, const QString& album, const QString& year,
+              const QString& genre) {
+    const QString path = Song(name, artist, QStringLiteral("Song ") + name);
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    tag.Texts().SetAlbum(album);
+    if (!year.isEmpty()) {
+      // Whichever frame the tag's version has keeps the year.
+      tag.Texts().SetYear(year.toUInt());
+      tag.Texts().SetRecordingTime(QDateTime(QDate(year.toInt(), 1, 1), QTime(0, 0)));
+    }
+    tag.Texts().SetContentType({genre});
+    tag.Commit();
+  }
+  // Four songs: ABBA and Abba (one artist, Abba's song counted in no entry), Queen twice with
+  // one album, one song without year.
+  void Library() {
+    Tagged("a.mp3", "ABBA", "Gold", "1992", "Pop");
+    Tagged("b.mp3", "Abba", "Arrival", "1976", "Pop");
+    Tagged("c.mp3", "Queen", "Jazz", "1978", "Rock");
+    Tagged("d.mp3", "Queen", "Jazz", "", "Rock");
+    Form().BrowseMP3Folder(FMusic.Path("."));
+    ASSERT_EQ(Form().Core().State.Rows.Count(), 4);
+  }
+
+  // Clicks Statistics; check runs while the dialog is up, and the dialog is closed after it
+  // unless check closed it. False when the dialog never came up.
+  bool WhileShown(const std::function<void()>& check) {
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!Dialog().isVisible()) return;
+      poll.stop();
+      shown = true;
+      check();
+      if (Dialog().isVisible()) Dialog().reject();
+    });
+    poll.start();
+    Form().StatisticsToolButtonClick();
+    return shown;
+  }
+  static TEntries Entries(QTreeWidget* list) {
+    TEntries entries;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QStringList texts;
+      for (int column = 0; column < list->columnCount(); ++column)
+        texts << list->topLevelItem(i)->text(column);
+      entries << texts;
+    }
+    return entries;
+  }
+  QStringList SelectedCaptions() {
+    QStringList names;
+    for (const TListRow* row : Form().KelListView1().SelectedRows()) names << row->Caption;
+    return names;
+  }
+  QAction* PopupAction(TForm7::TTab tab, const QString& text) {
+    for (QAction* action : Dialog().ListPopup(tab)->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
+  Library();
+  const QString csv = CsvHeaderLine();
+  struct TCase {
+    const char* Name;
+    int Filter;
+    QString Message;
+    QByteArray Starts;  // empty: nothing is written
+    QString Status;
+  } cases[] = {
+      {"list.csv", 0, "4 items have been exported.", csv.toLatin1() + "\r\n",
+       "4 file(s) - 4 mismatch(es)"},
+      {"list.m3u", 1, "4 items have been exported.", "#EXTM3U\r\n#EXTINF:0,ABBA - ", "4 item(s)"},
+      {"csv.m3u", 0, "4 items have been exported.", csv.toLatin1() + "\r\n",
+       "4 file(s) - 4 mismatch(es)"},
+      {"all.csv", 2, "No item has been exported.", {}, "4 file(s) - 4 mismatch(es)"}};
+  for (const TCase& c : cases) {
+    const QString file = FHome.Path(c.Name);
+    FPrompt.Texts.clear();
+    FPrompt.SaveAnswers << TSaveAnswer{file, c.Filter};
+    Form().ExportToolButtonClick();
+    EXPECT_EQ(FPrompt.Texts, QStringList{c.Message}) << c.Name;
+    if (c.Starts.isEmpty())
+      EXPECT_FALSE(QFileInfo::exists(file)) << c.Name;
+    else
+      EXPECT_TRUE(TTestFolder::Read(file).startsWith(c.Starts)) << c.Name;
+    EXPECT_EQ(Form().StatusText(), c.Status) << c.Name;
+  }
+  // The dialog starts in the folder browsed last and asks before overwriting as the option says.
+  const TSaveRequest& asked = FPrompt.SaveRequests.first();
+  EXPECT_EQ(asked.Start, FMusic.Path("."));
+  EXPECT_EQ(asked.Filters,
+            QStringList({"CSV files (*.csv)", "M3U files (*.m3u)", "All files (*)"}));
+  EXPECT_EQ(asked.DefaultSuffix, "csv");
+  EXPECT_TRUE(asked.ConfirmOverwrite);
+}
+
+TEST_F(ExportStatisticsTest, APlaylistExportShowsItsCountAndAFailedWriteNamesTheFile) {
+  Library();
+  FPrompt.SaveAnswers << TSaveAnswer{FHome.Path("list.m3u"), 1};
+  Form().ExportToolButtonClick();
+  EXPECT_EQ(Form().StatusText(), "4 item(s)");
+  const QString bad = FHome.Path("missing/list.csv");
+  FPrompt.Texts.clear();
+  FPrompt.SaveAnswers << TSaveAnswer{bad, 0};
+  Form().ExportToolButtonClick();
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_TRUE(FPrompt.Texts[0].startsWith("Cannot write \"" + bad + "\".\r"));
+  EXPECT_FALSE(FPrompt.Texts[0].contains("exported"));
+  // Cancelling asks nothing more.
+  FPrompt.Texts.clear();
+  Form().ExportToolButtonClick();
+  EXPECT_TRUE(FPrompt.Texts.isEmpty());
+}
+
+TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
+  Library();
+  const bool shown = WhileShown([this] {
+    QStringList values;
+    for (int i = 0; i < 5; ++i) values << Dialog().ValueLabel(i)->text();
+    EXPECT_EQ(values, QStringList({"2", "2", "4", "4", "2"}));
+    EXPECT_EQ(Entries(Dialog().List(TForm7::tabArtists)),
+              TEntries({{"Queen", "1", "2"}, {"ABBA", "1", "1"}}));
+    EXPECT_EQ(Entries(Dialog().List(TForm7::tabYears)), TEntries({{"<Undefined>", "1", "25.00"},
+                                                                  {"1976", "1", "25.00"},
+                                                                  {"1978", "1", "25.00"},
+                                                                  {"1992", "1", "25.00"}}));
+    EXPECT_EQ(Entries(Dialog().List(TForm7::tabGenres)),
+              TEntries({{"Pop", "2", "50.00"}, {"Rock", "2", "50.00"}}));
+    EXPECT_EQ(Dialog().PageControl()->currentIndex(), 0);
+    EXPECT_EQ(Dialog().StatusLabel()->text(), "2 artist(s)");
+    Dialog().PageControl()->setCurrentIndex(TForm7::tabYears);
+    EXPECT_EQ(Dialog().StatusLabel()->text(), "4 year(s)");
+    Dialog().PageControl()->setCurrentIndex(TForm7::tabGenres);
+    EXPECT_EQ(Dialog().StatusLabel()->text(), "2 genre(s)");
+    // One bar per entry; the chart lists the top from the top down, so its first bar is last.
+    const auto* series = qobject_cast<QHorizontalBarSeries*>(
+        Dialog().Chart(TForm7::tabArtists)->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    QBarSet* bars = series->barSets().value(0);
+    ASSERT_EQ(bars->count(), 2);
+    EXPECT_EQ(bars->at(0), 1);
+    EXPECT_EQ(bars->at(1), 2);
+    // Names are shown as they are, "<Undefined>" included (the axis takes rich text).
+    auto* years = qobject_cast<QHorizontalBarSeries*>(
+        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+    ASSERT_NE(years, nullptr);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(years->attachedAxes().value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->categories(), QStringList({"1992", "1978", "1976", "&lt;Undefined&gt;"}));
+    // A click on ABBA's bar selects ABBA in the table.
+    emit bars->clicked(0);
+    EXPECT_EQ(Dialog().List(TForm7::tabArtists)->currentItem()->text(0), "ABBA");
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Form().Core().State.StatisticsUpToDate);
+}
+
+TEST_F(ExportStatisticsTest, SelectAssociatedItemsSelectsTheRowsAndCloses) {
+  Library();
+  struct TCase {
+    TForm7::TTab Tab;
+    QString Entry;
+    QStringList Rows;
+  } cases[] = {{TForm7::tabArtists, "ABBA", {"a.mp3"}},
+               {TForm7::tabGenres, "Rock", {"c.mp3", "d.mp3"}},
+               {TForm7::tabYears, "1976", {"b.mp3"}},
+               {TForm7::tabYears, "<Undefined>", {}}};
+  for (const TCase& c : cases) {
+    Form().KelListView1().SelectRow(0);
+    int selected = -1;
+    EXPECT_TRUE(WhileShown([&] {
+      QTreeWidget* list = Dialog().List(c.Tab);
+      const QList<QTreeWidgetItem*> found = list->findItems(c.Entry, Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      list->setCurrentItem(found.first());
+      QAction* select = PopupAction(c.Tab, "Select Associated Item(s)");
+      ASSERT_NE(select, nullptr);
+      EXPECT_TRUE(select->font().bold());
+      select->trigger();
+      selected = static_cast<int>(SelectedCaptions().size());
+      EXPECT_FALSE(Dialog().isVisible());
+    }));
+    EXPECT_EQ(SelectedCaptions(), c.Rows) << c.Entry.toStdString();
+    EXPECT_EQ(selected, c.Rows.size());
+  }
+  // Without a selected entry nothing changes and the dialog stays.
+  EXPECT_TRUE(WhileShown([&] {
+    Dialog().List(TForm7::tabArtists)->clearSelection();
+    EXPECT_EQ(Dialog().SelectAssociatedItems(Dialog().List(TForm7::tabArtists)), 0);
+    EXPECT_TRUE(Dialog().isVisible());
+  }));
+}
+
+TEST_F(ExportStatisticsTest, TheFiguresStayUntilAPopupFixOrRefreshClearsThem) {
+  Library();
+  EXPECT_TRUE(WhileShown([] {}));
+  // Loading other files leaves the figures as they were.
+  Song("Other/e.mp3", "Zappa", "Peaches");
+  Form().BrowseMP3Folder(FMusic.Path("Other"));
+  EXPECT_TRUE(WhileShown([this] { EXPECT_EQ(Dialog().ValueLabel(2)->text(), "4"); }));
+  Form().KelListView1().SelectRow(0);
+  Form().Refresh1Click();
+  EXPECT_FALSE(Form().Core().State.StatisticsUpToDate);
+  EXPECT_TRUE(WhileShown([this] { EXPECT_EQ(Dialog().ValueLabel(2)->text(), "1"); }));
+}
+
+TEST_F(ExportStatisticsTest, AStoppedCountLeavesTheDialogClosed) {
+  Library();
+  TRecordingPrompt yes(pbYes);
+  Form().SetPrompt(&yes);
+  QTimer::singleShot(0, &Form(), [this] { Form().KelListView1Click(); });
+  EXPECT_FALSE(WhileShown([] {}));
+  EXPECT_FALSE(Form().Core().State.StatisticsUpToDate);
+  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_EQ(yes.Texts, QStringList{"Do you want to stop processing?"});
+  // The next click counts again and shows the dialog.
+  Form().SetPrompt(&FPrompt);
+  EXPECT_TRUE(WhileShown([] {}));
+}
+
+TEST_F(ExportStatisticsTest, TableAndSummaryExportsWriteOnlyCsvNames) {
+  Library();
+  FPrompt.SaveAnswers << TSaveAnswer{FHome.Path("genres.csv"), 0}
+                      << TSaveAnswer{FHome.Path("genres.csv"), 0}
+                      << TSaveAnswer{FHome.Path("upper.CSV"), 0}
+                      << TSaveAnswer{FHome.Path("summary.csv"), 0};
+  EXPECT_TRUE(WhileShown([this] {
+    Dialog().ExportKelListView(Dialog().List(TForm7::tabGenres));
+    Dialog().ExportKelListView(Dialog().List(TForm7::tabGenres));
+    Dialog().ExportKelListView(Dialog().List(TForm7::tabArtists));
+    Dialog().SummaryPopup()->actions().first()->trigger();
+  }));
+  const QByteArray genres =
+      "\"Genre\",\"Tracks\",\"% "
+      "Tracks\"\r\n\"Pop\",\"2\",\"50.00\"\r\n\"Rock\",\"2\",\"50.00\"\r\n";
+  EXPECT_EQ(TTestFolder::Read(FHome.Path("genres.csv")), genres);
+  EXPECT_EQ(TTestFolder::Read(FHome.Path("genres.~csv")), genres);
+  EXPECT_FALSE(QFileInfo::exists(FHome.Path("upper.CSV")));
+  EXPECT_TRUE(TTestFolder::Read(FHome.Path("summary.csv"))
+                  .startsWith("\"Statistic\",\"Items\",\"% Items\"\r\n"
+                              "\"Total number of artists\",\"2\",\"\"\r\n"));
+  ASSERT_EQ(FPrompt.SaveRequests.size(), 4);
+  EXPECT_EQ(FPrompt.SaveRequests[0].Title, "Export");
+  EXPECT_EQ(FPrompt.SaveRequests[0].Filters, QStringList({"CSV files (*.csv)", "All files (*)"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportStatisticsTest, ADoubleClickOnAnEntrySelectsItsRows) {
+  Library();
+  EXPECT_TRUE(WhileShown([this] {
+    QTreeWidget* list = Dialog().List(TForm7::tabGenres);
+    QTreeWidgetItem* pop = list->findItems("Pop", Qt::MatchExactly).value(0);
+    ASSERT_NE(pop, nullptr);
+    list->setCurrentItem(pop);
+    emit list->itemDoubleClicked(pop, 0);
+    EXPECT_FALSE(Dialog().isVisible());
+  }));
+  EXPECT_EQ(SelectedCaptions(), QStringList({"a.mp3", "b.mp3"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportStatisticsTest, HeaderClicksSortATableAndBarsStillFindTheirEntries) {
+  Library();
+  EXPECT_TRUE(WhileShown([this] {
+    QTreeWidget* years = Dialog().List(TForm7::tabYears);
+    auto captions = [years] {
+      QStringList texts;
+      for (int i = 0; i < years->topLevelItemCount(); ++i) texts << years->topLevelItem(i)->text(0);
+      return texts;
+    };
+    emit years->header()->sectionClicked(0);
+    EXPECT_EQ(captions(), QStringList({"1976", "1978", "1992", "<Undefined>"}));
+    emit years->header()->sectionClicked(0);
+    EXPECT_EQ(captions(), QStringList({"<Undefined>", "1992", "1978", "1976"}));
+    EXPECT_EQ(years->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The chart's first bar (bottom) is the last in year order: 1992.
+    auto* series = qobject_cast<QHorizontalBarSeries*>(
+        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    emit series->barSets().value(0)->clicked(0);
+    EXPECT_EQ(years->currentItem()->text(0), "1992");
+  }));
+}
+
+}  // namespace
