@@ -55,7 +55,6 @@ const char* const kHelpText =
     "  check-update   Print the advertised newer version and its release notes, or \"There\n"
     "                 are no new versions available.\"; nothing is downloaded.\n"
     "    --from URL         read the description file from URL instead of the maker's site\n"
-    "\n"
     "  export --output FILE [--format csv|m3u|m3u-extended] [--absolute] PATH...\n"
     "                 Read PATH... as scan does and write the rows, in scan's order, to FILE\n"
     "                 as the Export command writes them: csv (the default; every column,\n"

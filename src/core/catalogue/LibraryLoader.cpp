@@ -55,6 +55,9 @@ bool TLibraryLoader::BrowseMP3Folder(const QString& FolderName) {
 }
 
 bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
+  // The search counts as processing: a click on the list meanwhile offers to stop.
+  TLongLoop loop(FState.Flags, EventPump);
+  if (!loop.Started()) return false;
   if (FProgress) FProgress->Status(QStringLiteral("Searching files"));
   // Locations are clean absolute paths: naming in Mixed mode decides by the folder's name.
   FFileFind.SetStartDir(FolderName.contains(u';') ? FolderName : QDir::cleanPath(QDir(FolderName).absolutePath()));
@@ -87,8 +90,6 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   if (FProgress) FProgress->Progress(0, total);
   if (FProgress) FProgress->Status(QStringLiteral("Processing files"));
 
-  TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return false;
   if (!keep) FState.ClearCatalogue();
   const qsizetype first = FState.MP3FileDataList.Count();
   bool stopped = false;

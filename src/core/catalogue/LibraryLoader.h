@@ -25,7 +25,7 @@ class TLibraryLoader {
 
   // Told the status text ("Searching files", "Processing files") and the progress of long work.
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
-  TEventPump EventPump = ProcessPendingEvents;
+  TEventPump EventPump = ThrottledEventPump();
 
   // Files whose tags could not be read, with the reason; the work went on without them.
   using TFailure = TFileFailure;

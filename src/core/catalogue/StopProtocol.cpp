@@ -3,21 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace {
-
-// Handling events costs more than reading the tags of a small file. A few times in every frame
-// of the screen keeps the window painting and a click on Stop answered, at little cost.
-constexpr qint64 kEventIntervalNs = 4'000'000;
-
-}  // namespace
+#include <memory>
 
 void ProcessPendingEvents() {
-  if (QCoreApplication::instance() == nullptr) return;
-  // Long loops run on the window's thread only.
-  static QElapsedTimer sinceLast;
-  if (sinceLast.isValid() && sinceLast.nsecsElapsed() < kEventIntervalNs) return;
-  QCoreApplication::processEvents();
-  sinceLast.start();
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
 TLongLoop::TLongLoop(TProcessingFlags& flags, TEventPump pump)
@@ -40,4 +29,13 @@ bool TLongLoop::NextPass() {
     return false;
   }
   return true;
+}
+
+TEventPump ThrottledEventPump(int intervalMs) {
+  auto last = std::make_shared<QElapsedTimer>();
+  return [last, intervalMs] {
+    if (last->isValid() && !last->hasExpired(intervalMs)) return;
+    last->start();
+    ProcessPendingEvents();
+  };
 }

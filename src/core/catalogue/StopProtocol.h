@@ -11,7 +11,7 @@ struct TProcessingFlags {
 using TEventPump = std::function<void()>;
 
 // Lets the window handle what is pending (a click on Stop, a repaint), when there is an
-// application to do it; called in every pass of a loop, it does so every few milliseconds.
+// application to do it.
 void ProcessPendingEvents();
 
 // One long loop over files. While it lives, Processing is set; each pass first lets pending
@@ -39,3 +39,7 @@ class TLongLoop {
   TEventPump FPump;
   bool FStarted;
 };
+
+// Lets pending events run at most once in intervalMs (and on the first call): a click on Stop
+// or a repaint is still handled at once, without a system call for each of 100,000 rows.
+TEventPump ThrottledEventPump(int intervalMs = 15);

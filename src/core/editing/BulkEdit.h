@@ -61,7 +61,7 @@ class TBulkEditor {
               const TOptionValues& options);
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
-  TEventPump EventPump = ProcessPendingEvents;
+  TEventPump EventPump = ThrottledEventPump();
   QString WriteLockFile = DefaultWriteLockFile();
 
   // Not completed when another long command was running, or when stopped; the rows edited

@@ -40,7 +40,7 @@ class TFixer {
          TKelLogFile* log, const TOptionValues& options);
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
-  TEventPump EventPump = ProcessPendingEvents;
+  TEventPump EventPump = ThrottledEventPump();
   // The lock the writing commands of one user share.
   QString WriteLockFile = DefaultWriteLockFile();
 

@@ -32,7 +32,7 @@ class TListExport {
   explicit TListExport(TApplicationState& state) : FState(state) {}
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
-  TEventPump EventPump = ProcessPendingEvents;
+  TEventPump EventPump = ThrottledEventPump();
 
   // Every column of every row; the file it replaces is kept as its backup (list.~csv). Follows
   // the stop protocol: a stopped export writes the rows it had taken so far.

@@ -65,7 +65,7 @@ class TStatisticsComputer {
       : FState(state), FCollation(locale) {}
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
-  TEventPump EventPump = ProcessPendingEvents;
+  TEventPump EventPump = ThrottledEventPump();
   const TTextCollation& Collation() const { return FCollation; }
 
   // Follows the stop protocol; false when stopped, the figures then as far as they got.
