@@ -72,6 +72,9 @@ bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes) {
   }
   if (!S_ISREG(st.st_mode)) return false;
   bytes.Regular = true;
+  // Only the start and the end are wanted: the read-ahead of a cold file would fetch all of its
+  // audio from the disk as well.
+  ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_RANDOM);
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
 
