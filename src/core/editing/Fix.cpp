@@ -8,6 +8,7 @@
 #include "components/KelFlatFile.h"
 #include "catalogue/CoverArt.h"
 #include "editing/FixFrames.h"
+#include "editing/WritingCommand.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -28,12 +29,6 @@ QString PathOf(const TListRow& row) {
 }
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
-// Lets the write lock go however a command ends.
-struct TEndWriting {
-  TWritePath& Path;
-  ~TEndWriting() { Path.End(); }
-};
 
 }  // namespace
 
@@ -118,20 +113,7 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
     SetFirstOfList(lead, v.Artist);
   }
   v2.Texts().SetLeadArtist(lead);
-  v1.SongName = UnicodeToAnsi(v.Title);
-  v2.Texts().SetTitle(v.Title);
-  bool trackOk = false;
-  const int track = QString(v.TrackNumber).remove(u' ').toInt(&trackOk);
-  v1.AlbumTrack = static_cast<quint8>(trackOk ? track & 0xFF : 0);
-  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), v.TrackNumber));
-  v1.Album = UnicodeToAnsi(v.AlbumTitle);
-  v2.Texts().SetAlbum(v.AlbumTitle);
-  v1.Year = UnicodeToAnsi(v.Year);
-  SetRecordingYear(v2, v.Year);
-  v1.SetGenreAsString(v.Genre);
-  QStringList genres = v2.Texts().ContentType();
-  SetFirstOfList(genres, v.Genre);
-  v2.Texts().SetContentType(genres);
+  WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comment);
   SetPlainComment(v2, v.Comment);
 
@@ -162,19 +144,6 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   }
   FWrite.Close();
   return failure.isEmpty() && v2Failure.isEmpty();
-}
-
-bool TFixer::BeginWriting() {
-  bool told = false;
-  const auto waiting = [this, &told](const QString& text) {
-    if (!told && FProgress) FProgress->Notice(text);
-    told = true;
-    if (EventPump) EventPump();
-    return !FState.Flags.StopRequested;
-  };
-  if (FWrite.Begin(WriteLockFile, waiting)) return true;
-  if (!FWrite.LockError().isEmpty()) FFailures.append({WriteLockFile, FWrite.LockError()});
-  return false;
 }
 
 bool TFixer::FixMP3ListItem(TListRow* row) {
@@ -253,8 +222,9 @@ TCommandOutcome TFixer::FixSelected(const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  if (!BeginWriting()) return {false, FFailures};
-  const TEndWriting endWriting{FWrite};
+  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
+                                FFailures);
+  if (!writing.Held()) return {false, FFailures};
   bool completed = true;
   int step = 0;
   for (TListRow* row : rows) {
@@ -283,8 +253,9 @@ TCommandOutcome TFixer::FixAll() {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  if (!BeginWriting()) return {false, FFailures};
-  const TEndWriting endWriting{FWrite};
+  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
+                                FFailures);
+  if (!writing.Held()) return {false, FFailures};
   FState.CurrentArtistsAlbumsGenresList.Clear();
   const qsizetype count = FState.Rows.Count();
   bool completed = true;

@@ -67,8 +67,6 @@ class TFixer {
   // Both tags of the file opened by the write path; false when one of them could not be
   // written. mime: the front cover's type afterwards (empty without one).
   bool WriteTags(const QString& path, const TFixValues& v, QString& mime);
-  // Takes the write lock for a command; false when it must not write.
-  bool BeginWriting();
 
   TApplicationState& FState;
   TTagComponents& FTags;

@@ -1,7 +1,9 @@
 #include "editing/FixFrames.h"
 
+#include "components/AnsiCodePage.h"
 #include "editing/Fix.h"
 #include "id3/ID3FrameFind.h"
+#include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
 void ConvertFramesToWriteVersion(TID3v2& tag) { tag.Frames().ChangeToVersion(tag.WriteVersion()); }
@@ -58,4 +60,22 @@ void SetPlainComment(TID3v2& tag, const QString& text) {
   if (!plain) return;
   plain->SetText(text);
   if (position >= 0) plain->SetIndex(position);
+}
+
+void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
+                       const QString& album, const QString& year, const QString& genre) {
+  v1.SongName = UnicodeToAnsi(title);
+  v2.Texts().SetTitle(title);
+  bool trackOk = false;
+  const int number = QString(track).remove(u' ').toInt(&trackOk);
+  v1.AlbumTrack = static_cast<quint8>(trackOk ? number & 0xFF : 0);
+  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), track));
+  v1.Album = UnicodeToAnsi(album);
+  v2.Texts().SetAlbum(album);
+  v1.Year = UnicodeToAnsi(year);
+  SetRecordingYear(v2, year);
+  v1.SetGenreAsString(genre);
+  QStringList genres = v2.Texts().ContentType();
+  SetFirstOfList(genres, genre);
+  v2.Texts().SetContentType(genres);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class TID3v1;
 class TID3v2;
 
 // The parts of a fix that change single frames of the ID3v2 tag while keeping what the tag
@@ -18,6 +19,12 @@ void SetRecordingYear(TID3v2& tag, const QString& year);
 
 // The track number with the total of the old text ("3/10"); without a number, "0" alone.
 QString TrackWithTotal(const QString& oldTrack, const QString& number);
+
+// Title, track number, album, year and genre as the fix and the Properties dialog write them
+// into both tags: the ID3v2 track keeps its total, the year its precision, the genre list its
+// further values.
+void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
+                       const QString& album, const QString& year, const QString& genre);
 
 // The comment without a description gets the text and goes before the other comments, which
 // are kept.

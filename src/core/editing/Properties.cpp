@@ -98,20 +98,7 @@ void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
   }
   v2.Texts().SetLeadArtist(lead);
 
-  v1.SongName = UnicodeToAnsi(v.Title);
-  v2.Texts().SetTitle(v.Title);
-  bool trackOk = false;
-  const int track = QString(v.TrackNumber).remove(u' ').toInt(&trackOk);
-  v1.AlbumTrack = static_cast<quint8>(trackOk ? track & 0xFF : 0);
-  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), v.TrackNumber));
-  v1.Album = UnicodeToAnsi(v.AlbumTitle);
-  v2.Texts().SetAlbum(v.AlbumTitle);
-  v1.Year = UnicodeToAnsi(v.Year);
-  SetRecordingYear(v2, v.Year);
-  v1.SetGenreAsString(v.Genre);
-  QStringList genres = v2.Texts().ContentType();
-  SetFirstOfList(genres, v.Genre);
-  v2.Texts().SetContentType(genres);
+  WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comments);
   RemoveSongComments(v2);
   SetPlainComment(v2, v.Comments);
