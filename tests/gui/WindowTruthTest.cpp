@@ -303,6 +303,21 @@ TEST_F(WindowTruthTest, AFixWaitingForAnotherRunSaysSoAndThenWrites) {
   EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
 }
 
+TEST_F(WindowTruthTest, AMessageBoxBreaksItsLinesAtCarriageReturns) {
+  TForm1 form(Setup());
+  TQtUserPrompt prompt(&form);
+  QString shown;
+  QTimer::singleShot(0, &form, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    shown = box->text();
+    box->done(0);
+  });
+  prompt.MessageBox(pkError, QStringLiteral("Cannot rename \"a.mp3\".\rPermission denied\r\nEnd"),
+                    pbOK);
+  EXPECT_EQ(shown, "Cannot rename \"a.mp3\".\nPermission denied\nEnd");
+}
+
 TEST_F(WindowTruthTest, MessageBoxesAreWideEnoughForTheirTitles) {
   TForm1 form(Setup());  // with its own dialogs
   TQtUserPrompt prompt(&form);

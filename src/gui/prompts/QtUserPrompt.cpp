@@ -20,7 +20,11 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption
                                  : kind == pkWarning     ? QMessageBox::Warning
                                  : kind == pkInformation ? QMessageBox::Information
                                                          : QMessageBox::Question;
-  QMessageBox box(icon, caption, text, QMessageBox::NoButton, FParent);
+  // The program's texts break their lines with a carriage return, which a label here shows as
+  // nothing at all: "Cannot rename "x".Permission denied".
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  QMessageBox box(icon, caption, shown, QMessageBox::NoButton, FParent);
   box.setTextFormat(Qt::PlainText);
   // A short text would make the box narrower than its title, and the title would be cut.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
