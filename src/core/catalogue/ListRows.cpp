@@ -1,5 +1,10 @@
 #include "catalogue/ListRows.h"
 
+QString RowFilePath(const TListRow& row) {
+  const QString& location = row.SubItems[siLocation];
+  return location.endsWith(u'/') ? location + row.Caption : location + u'/' + row.Caption;
+}
+
 TListRow* TListRows::Add(TListRow row) {
   if (row.Mismatch) ++FMismatchCount;
   row.SubItems[siMismatch] = row.Mismatch ? QStringLiteral("Yes") : QStringLiteral("No");

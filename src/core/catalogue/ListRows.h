@@ -38,6 +38,9 @@ struct TListRow {
   QString CoverMime;
 };
 
+// The path of the file a row shows: its Location and its name.
+QString RowFilePath(const TListRow& row);
+
 class TListRows {
  public:
   TListRow* Add(TListRow row);

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString PathOf(const TListRow& row) {
-  const QString& folder = row.SubItems[siLocation];
-  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
-}
-
 bool ChangesTitle(TBulkEditKind kind) {
   return kind == bkClearTitleSuffix || kind == bkAddSuffixToTitle || kind == bkLowercaseTitle ||
          kind == bkReplaceBrackets;
@@ -135,7 +130,7 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
 
 bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (!row || !row->Data) return true;
-  const QString path = PathOf(*row);
+  const QString path = RowFilePath(*row);
   if (!QFileInfo(path).isFile()) return true;
   QString newTitle;
   if (edit.Kind == bkClearTitleSuffix) {

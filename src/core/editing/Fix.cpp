@@ -23,11 +23,6 @@ namespace {
 
 const QDateTime kZeroDate = TagDateTime(QDate(1899, 12, 30));
 
-QString PathOf(const TListRow& row) {
-  const QString& folder = row.SubItems[siLocation];
-  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
-}
-
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 }  // namespace
@@ -74,7 +69,7 @@ TFixer::TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFil
 bool TFixer::WouldFix(const TListRow& row) const {
   if (!row.Data) return false;
   if (!row.Data->MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
-  return QFileInfo(PathOf(row)).isFile();
+  return QFileInfo(RowFilePath(row)).isFile();
 }
 
 TFixValues TFixer::Values(const TListRow& row) const {
@@ -100,19 +95,9 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
-  QStringList lead = v2.Texts().LeadArtist();
-  const QStringList pieces = TKelBreakApart::Split(v.Artist, QStringLiteral("/"));
-  if (!pieces.isEmpty() && FArtistExceptions.IndexOfKey(v.Artist) >= 0) {
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-      if (i < lead.size())
-        lead[i] = pieces[i];
-      else
-        lead << pieces[i];
-    }
-  } else {
-    SetFirstOfList(lead, v.Artist);
-  }
-  v2.Texts().SetLeadArtist(lead);
+  const bool exception = FArtistExceptions.IndexOfKey(v.Artist) >= 0;
+  SetLeadArtists(v2, v.Artist,
+                 exception ? TKelBreakApart::Split(v.Artist, QStringLiteral("/")) : QStringList());
   WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comment);
   SetPlainComment(v2, v.Comment);
@@ -150,7 +135,7 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!row || !row->Data) return false;
   TMP3FileData& entry = *row->Data;
   if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
-  const QString path = PathOf(*row);
+  const QString path = RowFilePath(*row);
   if (!QFileInfo(path).isFile()) return false;
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   // Neither the file nor the row changes unless the file may be written.

@@ -79,3 +79,18 @@ void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QStri
   SetFirstOfList(genres, genre);
   v2.Texts().SetContentType(genres);
 }
+
+void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& pieces) {
+  QStringList lead = tag.Texts().LeadArtist();
+  if (pieces.isEmpty()) {
+    SetFirstOfList(lead, artist);
+  } else {
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i < lead.size())
+        lead[i] = pieces[i];
+      else
+        lead << pieces[i];
+    }
+  }
+  tag.Texts().SetLeadArtist(lead);
+}

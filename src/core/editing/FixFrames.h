@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TID3v1;
 class TID3v2;
@@ -19,6 +20,11 @@ void SetRecordingYear(TID3v2& tag, const QString& year);
 
 // The track number with the total of the old text ("3/10"); without a number, "0" alone.
 QString TrackWithTotal(const QString& oldTrack, const QString& number);
+
+// The lead artists: the given pieces in the first places when there are any (an artist of the
+// exceptions list such as "AC/DC" written as separate values), else the artist as the first
+// value; further values the tag holds are kept.
+void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& pieces);
 
 // Title, track number, album, year and genre as the fix and the Properties dialog write them
 // into both tags: the ID3v2 track keeps its total, the year its precision, the genre list its

@@ -18,15 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-QString PathOf(const TListRow& row) {
-  const QString& folder = row.SubItems[siLocation];
-  return (folder.endsWith(u'/') ? folder : folder + u'/') + row.Caption;
-}
-
-}  // namespace
-
 QString LoadPictureFile(const QString& path, TPropertiesValues& values) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
@@ -50,7 +41,7 @@ TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& t
       FWrite(tags) {}
 
 bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
-  const QString path = PathOf(row);
+  const QString path = RowFilePath(row);
   if (!QFileInfo(path).isFile()) return false;
   const auto& s = row.SubItems;
   values = {};
@@ -83,20 +74,12 @@ void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
   ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
-  QStringList lead = v2.Texts().LeadArtist();
+  // Here an exception is cut at its first "/" only: "A/B/C" is written as "A" and "B/C".
   const qsizetype slash = v.Artist.indexOf(u'/');
-  if (slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0) {
-    const QString pieces[] = {v.Artist.left(slash), v.Artist.mid(slash + 1)};
-    for (int i = 0; i < 2; ++i) {
-      if (i < lead.size())
-        lead[i] = pieces[i];
-      else
-        lead << pieces[i];
-    }
-  } else {
-    SetFirstOfList(lead, v.Artist);
-  }
-  v2.Texts().SetLeadArtist(lead);
+  const bool exception = slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0;
+  SetLeadArtists(v2, v.Artist,
+                 exception ? QStringList{v.Artist.left(slash), v.Artist.mid(slash + 1)}
+                           : QStringList());
 
   WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comments);
@@ -126,7 +109,7 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
                                 failures);
   if (!writing.Held()) return {false, failures};
-  const QString path = PathOf(*row);
+  const QString path = RowFilePath(*row);
   QString failure = FWrite.Open(path);
   QString mime;
   if (failure.isEmpty()) {

@@ -49,11 +49,6 @@ int MP3GainChange(const QStringList& lines, int defaultVolume) {
 
 QString ToolPathParameter(const QString& path) { return QuoteWindowsArgument(path); }
 
-QString RowFilePath(const TListRow& row) {
-  const QString& location = row.SubItems[siLocation];
-  return location.endsWith(u'/') ? location + row.Caption : location + u'/' + row.Caption;
-}
-
 // Marks a tool command as running for as long as it lasts, however it ends.
 class TToolCommands::TRunFrame {
  public:

@@ -32,8 +32,6 @@ int CountMP3valWarnings(const QStringList& lines);
 int MP3GainChange(const QStringList& lines, int defaultVolume);
 // A file's path as one argument of a tool's command line.
 QString ToolPathParameter(const QString& path);
-// The full path of the file a row shows.
-QString RowFilePath(const TListRow& row);
 
 // The commands that run MP3val, MP3Gain and Mp3tag on the listed files. They build the tools'
 // parameters, run them through their runners, read what MP3val and MP3Gain report and offer

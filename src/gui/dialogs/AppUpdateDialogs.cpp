@@ -51,12 +51,7 @@ TKelAppUpdateDownloadBox::TKelAppUpdateDownloadBox(IUserPrompt& prompt, TWebSett
   auto* layout = new QVBoxLayout(this);
   Panel = new TTransferPanel(true, false, this);
   layout->addWidget(Panel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelButton->setEnabled(false);
-  buttons->addWidget(CancelButton);
-  layout->addLayout(buttons);
+  CancelButton = AddCancelRow(this, layout);
   connect(CancelButton, &QPushButton::clicked, this, [this] { FDownload->CancelButtonClick(); });
   FDownload->Show = [this] { show(); };
 }

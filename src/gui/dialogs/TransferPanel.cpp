@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -77,4 +79,14 @@ void TTransferPanel::Show(const TTransferFields& fields) {
 QString TTransferPanel::Shortened(const QString& source) const {
   return KelFileLabel->fontMetrics().elidedText(source, Qt::ElideMiddle,
                                                 qMax(KelFileLabel->width(), 320));
+}
+
+QPushButton* AddCancelRow(QWidget* dialog, QVBoxLayout* layout) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setEnabled(false);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  return cancel;
 }

@@ -7,6 +7,8 @@
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 
 // The captioned fields and progress bars that both transfer dialogs show.
 class TTransferPanel : public QWidget {
@@ -30,3 +32,7 @@ class TTransferPanel : public QWidget {
  private:
   QLabel* AddField(QGridLayout* grid, const QString& caption, const QString& text);
 };
+
+// The Cancel button of a transfer dialog, on a row of its own at the right below the panel;
+// disabled until a transfer starts.
+QPushButton* AddCancelRow(QWidget* dialog, QVBoxLayout* layout);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,12 +16,7 @@ TForm6::TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt
   auto* layout = new QVBoxLayout(this);
   Panel = new TTransferPanel(false, true, this);
   layout->addWidget(Panel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelButton->setEnabled(false);
-  buttons->addWidget(CancelButton);
-  layout->addLayout(buttons);
+  CancelButton = AddCancelRow(this, layout);
   connect(CancelButton, &QPushButton::clicked, this, [this] { FUpdate->CancelButtonClick(); });
 }
 
