@@ -109,6 +109,7 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
+  FEdited.clear();
   const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
                                 FFailures);
   if (!writing.Held()) return {false, FFailures};
@@ -140,6 +141,19 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   }
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   QString failure = FWrite.Open(path);
+  if (failure.isEmpty()) {
+    // A file listed twice (by its name and through a symbolic link) is edited once: adding a
+    // suffix twice would give it a title that no row shows. Its second row takes the values
+    // the first one wrote.
+    const TFileIdentity identity = FWrite.ID3v2().FileIdentity();
+    const auto [edited, first] = FEdited.try_emplace({identity.Device, identity.Inode}, row);
+    if (!first) {
+      FWrite.Close();
+      if (edited->second->Data) row->Data->MP3TagData = edited->second->Data->MP3TagData;
+      FFixer.RefreshMP3ListItem(row);
+      return true;
+    }
+  }
   TLeft left;
   if (failure.isEmpty()) {
     try {

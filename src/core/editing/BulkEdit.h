@@ -6,6 +6,11 @@
 #include "editing/WritePath.h"
 #include "prompts/CommandProgress.h"
 
+#include <map>
+#include <utility>
+
+#include <sys/types.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -87,5 +92,7 @@ class TBulkEditor {
   const TOptionValues& FOptions;
   TWritePath FWrite;
   QList<TFileFailure> FFailures;
+  // The files this run has edited, by device and inode, with the row that edited each.
+  std::map<std::pair<dev_t, ino_t>, TListRow*> FEdited;
   ICommandProgress* FProgress = nullptr;
 };

@@ -264,6 +264,20 @@ TEST_F(BulkEditTest, AFileThatCannotBeWrittenIsReportedAndItsRowKept) {
   EXPECT_EQ(Reopen(open).Texts().ContentType(), QStringList({"Blues"}));
 }
 
+TEST_F(BulkEditTest, AFileListedTwiceThroughALinkIsEditedOnce) {
+  const QString song = File("A - Song.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "Song"));
+  ASSERT_TRUE(QFile::link(song, FMusic.Path("Link.mp3")));
+  Browse();
+  ASSERT_EQ(FCore->State.Rows.Count(), 2);
+  const TCommandOutcome outcome = FCore->BulkEditor.Run(
+      {bkAddSuffixToTitle, "Live"}, {FCore->State.Rows.At(0), FCore->State.Rows.At(1)});
+  EXPECT_TRUE(outcome.Failures.isEmpty());
+  EXPECT_EQ(Reopen(song).Texts().Title(), "Song Live");
+  for (qsizetype i = 0; i < 2; ++i)
+    EXPECT_EQ(FCore->State.Rows.At(i)->SubItems[siTitle], "Song Live") << i;
+  EXPECT_TRUE(QFileInfo(FMusic.Path("Link.mp3")).isSymLink());
+}
+
 TEST_F(BulkEditTest, TitleEditsWorkOutNamesAgainForTheWholeList) {
   File("A - Song.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "Song (Live)"));
   File("B - Other.mp3", Text(3, "TPE1", "B") + Text(3, "TIT2", "Other"));
