@@ -1,6 +1,8 @@
 // Walks a tree of 100,000 files in 10,000 folders with TKelFileFind and with find(1), several
 // times each, and prints the median times, the counts and their ratio.
-//   file-find-bench [DIR] [RUNS]   (the tree is made under DIR, default a temporary folder)
+//   file-find-bench [DIR] [RUNS] [--cold]   (the tree is made under DIR, default a temporary
+//   folder; with --cold the whole page cache is emptied before every walk, which needs root)
+#include "DropCaches.h"
 #include "Median.h"
 
 #include "components/KelFileFind.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +40,12 @@ void MakeTree(const QString& root) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  const bool cold = argc > 1 && std::strcmp(argv[argc - 1], "--cold") == 0;
+  if (cold) --argc;
+  if (cold && !DropWholePageCache()) {
+    std::printf("cold walks need root to empty the page cache: skipped\n");
+    return 0;
+  }
   QTemporaryDir temp;
   const QString root = (argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path()) + "/tree";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -45,6 +54,7 @@ int main(int argc, char* argv[]) {
   std::vector<double> ours, theirs;
   qsizetype ourCount = 0, theirCount = 0;
   for (int run = 0; run < runs; ++run) {
+    if (cold) DropWholePageCache();
     QElapsedTimer timer;
     timer.start();
     TKelFileFind find;
@@ -55,6 +65,7 @@ int main(int argc, char* argv[]) {
     ourCount = find.FilesFound().size();
     ours.push_back(timer.nsecsElapsed() / 1e6);
 
+    if (cold) DropWholePageCache();
     timer.restart();
     QProcess process;
     process.start("find", {root, "-name", "*.mp3"});
@@ -62,8 +73,8 @@ int main(int argc, char* argv[]) {
     theirCount = process.readAllStandardOutput().count('\n');
     theirs.push_back(timer.nsecsElapsed() / 1e6);
   }
-  std::printf("tree: %d files in %d folders, runs: %d (medians)\n", kTop * kSub * kFiles,
-              kTop * kSub + kTop, runs);
+  std::printf("tree: %d files in %d folders, runs: %d (medians%s)\n", kTop * kSub * kFiles,
+              kTop * kSub + kTop, runs, cold ? ", page cache emptied before each walk" : "");
   std::printf("TKelFileFind: %8.1f ms  %lld files\n", Median(ours), static_cast<long long>(ourCount));
   std::printf("find:         %8.1f ms  %lld files\n", Median(theirs), static_cast<long long>(theirCount));
   std::printf("ratio TKelFileFind/find: %.2f\n", Median(ours) / Median(theirs));

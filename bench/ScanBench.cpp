@@ -6,6 +6,7 @@
 // DIR keeps the tree for reuse. With --cold the page cache is emptied before every run (as root
 // through /proc/sys/vm/drop_caches; otherwise each file of the tree is dropped from the cache,
 // which leaves the folders cached, and the output says so).
+#include "DropCaches.h"
 #include "Median.h"
 
 #include <QCoreApplication>
@@ -110,22 +111,6 @@ TRun RunTimed(const QString& program, const QStringList& arguments, const QProce
   getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far
   return {seconds, CpuOfChildren() - cpuBefore, usage.ru_maxrss,
           process.readAllStandardOutput().count('\n')};
-}
-
-// Empties the page cache: all of it when permitted, else the files of the tree one by one.
-// Returns how it was done.
-const char* DropCaches(const QString& root) {
-  ::sync();
-  QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-  if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2) return "whole page cache dropped";
-  QDirIterator it(root, {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY);
-    if (fd < 0) continue;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-  }
-  return "file pages dropped, folders still cached";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "components/KelFileFind.h"
 
+#include "components/FolderPrefetch.h"
+
 #include "components/KelBreakApart.h"
 #include "components/KelCommonUnit.h"
 
@@ -9,12 +11,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -101,6 +105,17 @@ bool Listed(TFileType attributes, TFileType mask) {
   return (attributes & kRestricting & ~mask) == 0;
 }
 
+// Blocks this thread has read from a disk so far: the count grows only when a read missed the
+// page cache.
+long BlocksRead() {
+  rusage usage{};
+  return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
+bool WalkedInto(const TEntry& entry, TFileType dirType) {
+  return entry.IsDirectory && Listed(Attributes(entry), dirType | ftDirectory);
+}
+
 bool NameMatches(const TKelMatch& matcher, const QString& pattern, const QString& name) {
   return matcher.PlainMatch(pattern, name);
 }
@@ -133,8 +148,36 @@ void TKelFileFind::AddFound(const QString& path) {
   }
 }
 
+struct TKelFileFind::TWalkState {
+  TFileType DirType;
+  std::vector<std::pair<quint64, quint64>> Ancestors;
+  // The folders on the way down and how far the walk has gone through each one's entries.
+  struct TFrame {
+    QString Prefix;
+    const std::vector<TEntry>* Entries;
+    std::size_t Next;
+  };
+  std::vector<TFrame> Frames;
+  QStringList LaterStarts;
+  long BlocksRead;
+  std::optional<::TFolderPrefetch> Prefetch;
+};
+
+void TKelFileFind::StartPrefetch(TWalkState& state) {
+  // The folders the walk has still to go into, in its order.
+  QStringList roots;
+  for (auto frame = state.Frames.crbegin(); frame != state.Frames.crend(); ++frame) {
+    for (std::size_t i = frame->Next; i < frame->Entries->size(); ++i) {
+      const TEntry& entry = (*frame->Entries)[i];
+      if (WalkedInto(entry, state.DirType) && entry.ValidName) roots << frame->Prefix + entry.Name;
+    }
+  }
+  roots << state.LaterStarts;
+  state.Prefetch.emplace(roots);
+}
+
 void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pattern,
-                        std::vector<std::pair<quint64, quint64>>& ancestors) {
+                        TWalkState& state) {
   if (OnChangeDirectory) OnChangeDirectory(folder.Path);
   const bool slash = folder.Path.endsWith(u'/');
   const QString prefix = slash ? folder.Path : folder.Path + u'/';
@@ -158,8 +201,19 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
     }
   }
   if (!Recursive) return;
-  for (const TEntry& entry : entries) {
-    if (!entry.IsDirectory || !Listed(Attributes(entry), DirType | ftDirectory)) continue;
+  state.Frames.push_back({prefix, &entries, 0});
+  // On a cold disk the walk would wait for each folder in turn. Blocks read since the last
+  // folder tell that the disk had to be asked.
+  if (!state.Prefetch && FolderPrefetch != TFolderPrefetch::Never) {
+    const long blocks = BlocksRead();
+    if (blocks > state.BlocksRead || FolderPrefetch == TFolderPrefetch::Always)
+      StartPrefetch(state);
+    state.BlocksRead = blocks;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TEntry& entry = entries[i];
+    state.Frames.back().Next = i + 1;
+    if (!WalkedInto(entry, DirType)) continue;
     // Opened from the folder's own descriptor, a subfolder is reached whatever its path holds,
     // so the files below a name no path can reach are still found and reported.
     const QByteArray raw = entry.ValidName ? QFile::encodeName(entry.Name) : entry.Raw;
@@ -169,13 +223,15 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
     struct stat info {};
     if (::fstat(sub.Fd, &info) != 0) continue;
     const std::pair<quint64, quint64> id{info.st_dev, info.st_ino};
-    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) continue;
-    ancestors.push_back(id);
+    if (std::find(state.Ancestors.begin(), state.Ancestors.end(), id) != state.Ancestors.end())
+      continue;
+    state.Ancestors.push_back(id);
     Walk(sub.Fd,
          {prefix + entry.Name, prefixBytes + entry.RawSize, folder.Valid && entry.ValidName},
-         pattern, ancestors);
-    ancestors.pop_back();
+         pattern, state);
+    state.Ancestors.pop_back();
   }
+  state.Frames.pop_back();
 }
 
 void TKelFileFind::Execute() {
@@ -190,14 +246,17 @@ void TKelFileFind::Execute() {
   FMatcher.HitsCountEnabled = MatchHitsCountEnabled;
   FMatcher.SetPattern(MatchString);
   try {
-    for (const QString& start : FStartDirs) {
+    TWalkState state{DirType, {}, {}, {}, BlocksRead(), {}};
+    for (qsizetype s = 0; s < FStartDirs.size(); ++s) {
+      const QString& start = FStartDirs[s];
       const TFolderFd folder(OpenFolder(start));
       struct stat info {};
       if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0) continue;
       const TWalkPath path{start, QFile::encodeName(start).size(), true};
+      state.LaterStarts = FStartDirs.mid(s + 1);
       for (const QString& pattern : FPatterns) {
-        std::vector<std::pair<quint64, quint64>> ancestors{{info.st_dev, info.st_ino}};
-        Walk(folder.Fd, path, pattern, ancestors);
+        state.Ancestors = {{info.st_dev, info.st_ino}};
+        Walk(folder.Fd, path, pattern, state);
       }
     }
   } catch (...) {

@@ -72,6 +72,10 @@ class TKelFileFind {
   bool MatchHitsCountEnabled = false;
   TLangType LangType = ltEnglish;
   TChangeDirectoryEvent OnChangeDirectory;
+  // When threads list the folders ahead of the walk: once a folder had to come from the disk
+  // (a warm walk gains nothing from them), always, or never.
+  enum class TFolderPrefetch : std::uint8_t { WhenCold, Always, Never };
+  TFolderPrefetch FolderPrefetch = TFolderPrefetch::WhenCold;
 
   const QStringList& FilesFound() const { return FFilesFound; }
   // Files that match but that no path reaches; they are not in FilesFound.
@@ -98,8 +102,9 @@ class TKelFileFind {
     qsizetype Bytes;  // of the path as the system sees it
     bool Valid;       // every name on it is valid UTF-8
   };
-  void Walk(int folderFd, const TWalkPath& folder, const QString& pattern,
-            std::vector<std::pair<quint64, quint64>>& ancestors);
+  struct TWalkState;
+  void Walk(int folderFd, const TWalkPath& folder, const QString& pattern, TWalkState& state);
+  static void StartPrefetch(TWalkState& state);
   void AddFound(const QString& path);
   int RemoveWhere(const std::function<bool(const QString&)>& drop);
 

@@ -183,4 +183,46 @@ TEST_F(FileFindTest, PathsPastTheSystemLimitAreReportedNotFound) {
                          base + QString(200, u'e') + QStringLiteral("/deep.mp3")}));
 }
 
+// Folders listed ahead by threads warm the cache only: what the walk finds, in which order, and
+// what it reports stays the same, and a stop half-way ends the listers too.
+TEST_F(FileFindTest, TheFolderPrefetchChangesNothingTheWalkFinds) {
+  Make({"b.mp3", "A/1.mp3", "A/x/2.mp3", "a2/3.mp3", ".h/4.mp3", "z/y/x/w/5.mp3", "Q/notes.txt"});
+  FRaw.Write({"d\xff", "inside.mp3"}, "x");
+  ASSERT_TRUE(QFile::link(FRoot, FRoot + "/A/x/loop"));
+  ASSERT_TRUE(QFile::link(FRoot + "/z/y", FRoot + "/b-link"));
+  const auto unreachable = [&] {
+    QStringList paths;
+    for (const TUnreachableFile& file : FFind.UnreachableFound()) paths << file.Path;
+    return paths;
+  };
+  FFind.FolderPrefetch = TKelFileFind::TFolderPrefetch::Never;
+  const QStringList alone = Run();
+  const QStringList aloneUnreachable = unreachable();
+  ASSERT_EQ(alone.size(), 6);
+  ASSERT_EQ(aloneUnreachable.size(), 1);
+  for (const auto mode : {TKelFileFind::TFolderPrefetch::Always,
+                          TKelFileFind::TFolderPrefetch::WhenCold}) {
+    FFind.FolderPrefetch = mode;
+    EXPECT_EQ(Run(), alone);
+    EXPECT_EQ(unreachable(), aloneUnreachable);
+  }
+}
+
+TEST_F(FileFindTest, AStopHalfWayEndsTheFolderPrefetch) {
+  QStringList paths;
+  for (int artist = 0; artist < 20; ++artist)
+    for (int album = 0; album < 20; ++album)
+      paths << QStringLiteral("Artist %1/Album %2/t.mp3").arg(artist).arg(album);
+  Make(paths);
+  FFind.FolderPrefetch = TKelFileFind::TFolderPrefetch::Always;
+  int entered = 0;
+  FFind.OnChangeDirectory = [&](const QString&) {
+    if (++entered == 30) throw EKelFileFind(QStringLiteral("stopped"));
+  };
+  EXPECT_THROW(Run(), EKelFileFind);
+  EXPECT_EQ(entered, 30);
+  // 29 folders listed: the start folder, Artist 0 with its 20 albums, Artist 1 with 6.
+  EXPECT_EQ(FFind.FilesFound().size(), 26) << "the files of the folders walked so far";
+}
+
 }  // namespace
