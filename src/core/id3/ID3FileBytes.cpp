@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -22,6 +23,16 @@ quint32 ClaimedTagSize(const char* header) {
   quint32 size = 0;
   for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(header[i]) & 0x7F);
   return size;
+}
+
+// A read of a page from the cache takes a few microseconds; one that waits for a disk, tens at
+// the least.
+constexpr qint64 kCachedReadNs = 30000;
+
+qint64 NowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Reads count bytes at position into buffer from offset on; the number read, -1 on an error.
@@ -77,10 +88,17 @@ bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes) {
   ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_RANDOM);
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
+  // When the files come from the disk, the disk fetches the end while the start is read. From
+  // the cache the request would only cost time.
+  thread_local bool fromDisk = false;
+  if (fromDisk && bytes.Size > kProbe)
+    ::posix_fadvise(file.Get(), bytes.Size - kTailSize, kTailSize, POSIX_FADV_WILLNEED);
 
   QByteArray& head = bytes.Head;
   head.resize(std::min(kProbe, bytes.Size));
+  const qint64 before = NowNs();
   const qint64 got = ReadInto(file.Get(), head, 0, 0, head.size());
+  fromDisk = NowNs() - before > kCachedReadNs;
   if (got < 0) {
     bytes.Error = errno;
     return false;
