@@ -131,8 +131,8 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
 
 bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (!row || !row->Data) return true;
+  // A file that went since the list was read is reported by the write path, not passed over.
   const QString path = RowFilePath(*row);
-  if (!QFileInfo(path).isFile()) return true;
   QString newTitle;
   if (edit.Kind == bkClearTitleSuffix) {
     newTitle = WithoutTitleSuffixes(row->SubItems[siTitle], CheckedTexts(FOptions.Suffixes));

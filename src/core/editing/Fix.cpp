@@ -135,8 +135,8 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!row || !row->Data) return false;
   TMP3FileData& entry = *row->Data;
   if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
+  // A file that went since the list was read is reported by the write path, not passed over.
   const QString path = RowFilePath(*row);
-  if (!QFileInfo(path).isFile()) return false;
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   // Neither the file nor the row changes unless the file may be written.
   const QString refusal = FWrite.Open(path);

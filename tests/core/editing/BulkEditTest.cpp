@@ -292,6 +292,19 @@ TEST_F(BulkEditTest, TitleEditsWorkOutNamesAgainForTheWholeList) {
   EXPECT_EQ(FCore->State.MismatchCount(), 2);
 }
 
+TEST_F(BulkEditTest, AFileGoneSinceTheListWasReadIsReported) {
+  const QString gone = File("A - One.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "One"));
+  Browse();
+  ASSERT_EQ(FCore->State.Rows.Count(), 1);
+  QFile::remove(gone);
+  const TCommandOutcome outcome =
+      FCore->BulkEditor.Run({bkSetGenreTo, "Blues"}, {FCore->State.Rows.At(0)});
+  ASSERT_EQ(outcome.Failures.size(), 1);
+  EXPECT_EQ(outcome.Failures[0].FileName, gone);
+  EXPECT_EQ(outcome.Failures[0].Message, QStringLiteral("No such file or directory"));
+  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siGenre], "");
+}
+
 TEST_F(BulkEditTest, PreservedTimeAndAStopBetweenFiles) {
   const QString first = File("1.mp3", Text(3, "TIT2", "One"));
   const QString second = File("2.mp3", Text(3, "TIT2", "Two"));

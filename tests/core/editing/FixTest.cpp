@@ -142,6 +142,22 @@ TEST_F(FixTest, RefreshDropsRowsOfDeletedFiles) {
   EXPECT_EQ(FCore->State.MP3FileDataList.Count(), 3) << "the entry stays in the catalogue";
 }
 
+// A file deleted, or renamed through a link of the same list, since it was read: its row says
+// what went wrong instead of being passed over in silence.
+TEST_F(FixTest, AFileGoneSinceTheListWasReadIsReported) {
+  const QString gone = File("2.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "Two"));
+  const QString kept = File("3.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "Three"));
+  Browse();
+  ASSERT_EQ(FCore->State.Rows.Count(), 2);
+  QFile::remove(gone);
+  const TCommandOutcome outcome = FCore->Fixer.FixAll();
+  ASSERT_EQ(outcome.Failures.size(), 1);
+  EXPECT_EQ(outcome.Failures[0].FileName, gone);
+  EXPECT_EQ(outcome.Failures[0].Message, QStringLiteral("No such file or directory"));
+  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siMismatch], QStringLiteral("Yes"));
+  EXPECT_FALSE(QFile::exists(kept)) << "the other file is fixed and renamed";
+}
+
 TEST_F(FixTest, PreservedModificationTime) {
   const QString path = File("x.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "T"));
   const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
