@@ -181,22 +181,32 @@ TEST_F(WebClientTest, ATunnelTheProxyRefusesIsAFailure) {
   EXPECT_TRUE(got.Result.Reason.contains(QStringLiteral("403"))) << got.Result.Reason.toStdString();
 }
 
-TEST_F(WebClientTest, AChunkedAnswerIsDecoded) {
-  FServer->Put("chunky.bin", Pattern(2500));
+TEST_F(WebClientTest, ABodyEndsAtItsLengthItsLastChunkOrTheConnectionsEnd) {
+  FServer->Put("framed.bin", Pattern(25000));
+  const struct {
+    const char* Path;
+    qint64 Length;
+  } framings[] = {
+      {"/data/framed.bin", 25000},
+      {"/chunked/framed.bin", -1},
+      {"/nolength/framed.bin", -1},
+  };
   TWebClient client(Trusting());
-  for (const QString& url :
-       {FServer->Url("/chunked/chunky.bin"), FServer->SecureUrl("/chunked/chunky.bin")}) {
-    const TFetched got = Fetch(client, url);
-    EXPECT_TRUE(got.Result.Ok) << got.Result.FailureText().toStdString();
-    EXPECT_EQ(got.Body, Pattern(2500)) << url.toStdString();
-    EXPECT_EQ(got.Result.ContentLength, -1);
-    ASSERT_FALSE(got.Counts.isEmpty());
-    EXPECT_EQ(got.Counts.last(), 2500);
-    EXPECT_TRUE(std::is_sorted(got.Counts.begin(), got.Counts.end()));
+  for (const auto& f : framings) {
+    for (const QString& url : {FServer->Url(f.Path), FServer->SecureUrl(f.Path)}) {
+      const TFetched got = Fetch(client, url);
+      EXPECT_TRUE(got.Result.Ok) << url.toStdString() << ": "
+                                 << got.Result.FailureText().toStdString();
+      EXPECT_EQ(got.Body, Pattern(25000)) << url.toStdString();
+      EXPECT_EQ(got.Result.ContentLength, f.Length) << url.toStdString();
+      ASSERT_FALSE(got.Counts.isEmpty());
+      EXPECT_EQ(got.Counts.last(), 25000);
+      EXPECT_TRUE(std::is_sorted(got.Counts.begin(), got.Counts.end()));
+      const TFetchResult head = client.Head(url);
+      EXPECT_TRUE(head.Ok) << url.toStdString();
+      EXPECT_EQ(head.ContentLength, f.Length) << url.toStdString();
+    }
   }
-  const TFetchResult head = client.Head(FServer->Url("/chunked/chunky.bin"));
-  EXPECT_TRUE(head.Ok);
-  EXPECT_EQ(head.ContentLength, -1);
 }
 
 TEST_F(WebClientTest, AnAnswerShorterThanItsLengthIsAFailure) {
@@ -268,18 +278,20 @@ TEST_F(WebClientTest, RedirectsResolveTheirLocationAndNeverLeaveHttps) {
 }
 
 TEST_F(WebClientTest, TheTimeOutCountsFromTheLastProgressOnly) {
-  FServer->Put("pieces.bin", Pattern(8 * 4096));
+  FServer->Put("pieces.bin", Pattern(12 * 4096));
   TWebSettings web = Trusting();
-  web.TimeoutMs = 1000;
+  web.TimeoutMs = 1500;
   TWebClient client(web);
   QElapsedTimer clock;
   clock.start();
-  const TFetched slow = Fetch(client, FServer->Url("/slow/300/pieces.bin"));
+  // Twelve pieces a quarter of a second apart: longer than the time-out in all, never silent
+  // for that long.
+  const TFetched slow = Fetch(client, FServer->Url("/slow/250/pieces.bin"));
   EXPECT_TRUE(slow.Result.Ok) << slow.Result.FailureText().toStdString();
-  EXPECT_GT(clock.elapsed(), 1500);
-  EXPECT_EQ(slow.Body, Pattern(8 * 4096));
+  EXPECT_GT(clock.elapsed(), 2000);
+  EXPECT_EQ(slow.Body, Pattern(12 * 4096));
   const TFetched silent = Fetch(client, FServer->Url("/hang/pieces.bin"));
-  EXPECT_EQ(silent.Result.FailureText(), QStringLiteral("Failed: no answer for 1 s"));
+  EXPECT_EQ(silent.Result.FailureText(), QStringLiteral("Failed: no answer for 1.5 s"));
   EXPECT_FALSE(silent.Result.Aborted);
 }
 
