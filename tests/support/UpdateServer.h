@@ -11,22 +11,28 @@
 
 #include <memory>
 
-// The web server of the update tests (update_server.py), on 127.0.0.1 only. It serves the files
-// written into Served(), over HTTP and, with a certificate authority made for the run, HTTPS.
+// The web server of the update tests (update_server.py), on one loopback address (127.0.0.1
+// unless given). It serves the files written into Served(), over HTTP and, with a certificate
+// authority made for the run, HTTPS; its plain port is also a proxy that tunnels to 127.0.0.1.
 class TUpdateServer {
  public:
-  TUpdateServer() {
+  explicit TUpdateServer(const QString& address = QStringLiteral("127.0.0.1")) {
     QDir(FRoot.path()).mkpath(QStringLiteral("served"));
     QDir(FRoot.path()).mkpath(QStringLiteral("certs"));
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcess.start(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral(SONARIUM_TEST_SUPPORT_DIR "/update_server.py"), Served(),
-                    FRoot.filePath(QStringLiteral("certs"))});
+                    FRoot.filePath(QStringLiteral("certs")), address});
     if (!FProcess.waitForStarted(10000) || !FProcess.waitForReadyRead(30000)) {
       ADD_FAILURE() << "the test web server did not start";
       return;
     }
-    const QStringList words = QString::fromLatin1(FProcess.readLine()).simplified().split(u' ');
+    const QString line = QString::fromLatin1(FProcess.readLine()).simplified();
+    if (line.startsWith(QStringLiteral("NOBIND "))) {
+      FUnavailable = line.mid(7);
+      return;
+    }
+    const QStringList words = line.split(u' ');
     if (words.size() == 4) {
       FHttpPort = words[1].toInt();
       FHttpsPort = words[3].toInt();
@@ -42,10 +48,12 @@ class TUpdateServer {
     }
   }
 
+  // Why the server could not listen on its address; empty when it does.
+  QString Unavailable() const { return FUnavailable; }
   QString Served() const { return FRoot.filePath(QStringLiteral("served")); }
   int HttpPort() const { return FHttpPort; }
-  QString Url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(FHttpPort).arg(path);
+  QString Url(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(FHttpPort).arg(path);
   }
   QString SecureUrl(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
     return QStringLiteral("https://%1:%2%3").arg(host).arg(FHttpsPort).arg(path);
@@ -59,7 +67,8 @@ class TUpdateServer {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
   // The requests so far, one line each: method, path, proxied, User-Agent, Accept,
-  // Cache-Control (tab-separated); the log starts empty again afterwards.
+  // Cache-Control, version of the request line (tab-separated); the log starts empty again
+  // afterwards.
   QStringList TakeRequests() const {
     QFile log(Served() + QStringLiteral("/requests.log"));
     if (!log.open(QIODevice::ReadOnly)) return {};
@@ -74,4 +83,5 @@ class TUpdateServer {
   QProcess FProcess;
   int FHttpPort = 0;
   int FHttpsPort = 0;
+  QString FUnavailable;
 };

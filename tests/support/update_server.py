@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""A small web server on 127.0.0.1 for the update tests.
+"""A small web server on loopback for the update tests.
 
-Usage: update_server.py SERVED_DIR CERT_DIR
+Usage: update_server.py SERVED_DIR CERT_DIR [ADDRESS]
 
 Makes a throw-away certificate authority and a server certificate for 127.0.0.1 in CERT_DIR
-(ca.pem is what a test trusts), serves SERVED_DIR over HTTP and HTTPS, prints
-"HTTP <port> HTTPS <port>" and runs until its standard input closes. Every request is logged
-to SERVED_DIR/requests.log as one tab-separated line: method, path, proxied (0/1), User-Agent,
-Accept, Cache-Control.
+(ca.pem is what a test trusts), serves SERVED_DIR over HTTP and HTTPS on ADDRESS (127.0.0.1
+unless given), prints "HTTP <port> HTTPS <port>" and runs until its standard input closes.
+With ADDRESS ::1 the same ports are also taken on 127.0.0.1 without listening there, so a
+client that tries IPv4 is refused; when ::1 cannot be used it prints "NOBIND <reason>" and
+ends. Every request is logged to SERVED_DIR/requests.log as one tab-separated line: method,
+path, proxied (0/1), User-Agent, Accept, Cache-Control, version of the request line.
 
 Paths:
   /data/NAME           the file with its length
@@ -17,10 +19,20 @@ Paths:
   /redirect/N/PATH     a 302 to /redirect/N-1/PATH; at 0, PATH itself
   /slow/MS/NAME        the file in 4096-byte pieces, MS milliseconds apart
   /hang/NAME           no answer for 20 seconds
-A request with an absolute URL (as a proxy receives it) is served by its path.
+  /chunked/NAME        the file in 1000-byte chunks (Transfer-Encoding: chunked), with a chunk
+                       extension and a trailer
+  /short/NAME          announces 100 bytes more than the file has, sends the file and closes
+  /relative/NAME       a 302 to the relative location ../data/NAME
+  /to/URL              a 302 to URL (percent-encoded in the path)
+  /garbled/N           the N-th of the malformed answers in GARBLED, then the connection closes
+A request with an absolute URL (as a proxy receives it) is served by its path. The plain server
+is also a tunnelling proxy: "CONNECT 127.0.0.1:PORT" is logged (path host:port, proxied 1),
+answered with 200 and then relays bytes both ways; other hosts are refused with 403.
 """
 import http.server
 import os
+import selectors
+import socket
 import ssl
 import subprocess
 import sys
@@ -29,7 +41,24 @@ import time
 import urllib.parse
 
 SERVED, CERTS = sys.argv[1], sys.argv[2]
+ADDRESS = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
 LOG_LOCK = threading.Lock()
+
+# Answers no server should give; each is sent as it stands and the connection closed.
+GARBLED = [
+    b"NONSENSE\r\n\r\n",
+    b"HTTP/1.0 2x0 OK\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nNo colon in this line\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nabcdefg",
+    b"HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc",
+    b"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n",
+    b"HTTP/1.0 200 OK\r\nX-Long: " + b"a" * 100000 + b"\r\n\r\n",
+    b"",
+    b"HTTP/1.0 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nabc",
+    b"HTTP/1.0 302 Found\r\nContent-Length: 0\r\n\r\n",
+]
 
 
 def openssl(*args):
@@ -66,15 +95,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.answer(head=False)
 
-    def answer(self, head):
-        proxied = int(self.path.startswith("http://") or self.path.startswith("https://"))
-        path = urllib.parse.urlsplit(self.path).path
+    def do_CONNECT(self):
+        self.log_request_line(self.path, 1)
+        host, _, port = self.path.rpartition(":")
+        if host not in ("127.0.0.1", "localhost") or not port.isdigit():
+            self.send_response(403)
+            self.end_headers()
+            return
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=10)
+        except OSError:
+            self.send_response(502)
+            self.end_headers()
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        upstream.settimeout(None)
+        relay(self.connection, upstream)
+        upstream.close()
+        self.close_connection = True
+
+    def log_request_line(self, path, proxied):
         with LOG_LOCK, open(os.path.join(SERVED, "requests.log"), "a") as log:
             log.write("\t".join([self.command, path, str(proxied),
                                  self.headers.get("User-Agent", ""),
                                  self.headers.get("Accept", ""),
-                                 self.headers.get("Cache-Control", "")]) + "\n")
+                                 self.headers.get("Cache-Control", ""),
+                                 self.request_version]) + "\n")
+
+    def answer(self, head):
+        proxied = int(self.path.startswith("http://") or self.path.startswith("https://"))
+        path = urllib.parse.urlsplit(self.path).path
+        self.log_request_line(path, proxied)
         self.route(path, head)
+
+    def redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def route(self, path, head):
         parts = path.lstrip("/").split("/")
@@ -83,12 +143,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             left = int(parts[1])
             rest = "/".join(parts[2:])
             if left > 0:
-                self.send_response(302)
-                self.send_header("Location", "/redirect/%d/%s" % (left - 1, rest))
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-                return
+                return self.redirect("/redirect/%d/%s" % (left - 1, rest))
             return self.route("/" + rest, head)
+        if kind == "relative" and len(parts) == 2:
+            return self.redirect("../data/" + parts[1])
+        if kind == "to":
+            return self.redirect(urllib.parse.unquote(path[len("/to/"):]))
+        if kind == "garbled":
+            self.wfile.write(GARBLED[int(parts[1])])
+            self.close_connection = True
+            return
         if kind == "status":
             self.send_response(int(parts[1]))
             self.send_header("Content-Length", "0")
@@ -108,10 +172,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        if kind != "nolength":
+        if kind == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        elif kind == "short":
+            self.send_header("Content-Length", str(len(body) + 100))
+        elif kind != "nolength":
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if head:
+            return
+        if kind == "chunked":
+            for at in range(0, len(body), 1000):
+                piece = body[at:at + 1000]
+                extension = b";piece=%d" % at if at == 0 else b""
+                self.wfile.write(b"%x%s\r\n%s\r\n" % (len(piece), extension, piece))
+            self.wfile.write(b"0\r\nX-Checked: yes\r\n\r\n")
             return
         if kind == "slow":
             pause = int(parts[1]) / 1000.0
@@ -123,17 +198,54 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
+def relay(one, other):
+    with selectors.DefaultSelector() as selector:
+        selector.register(one, selectors.EVENT_READ, other)
+        selector.register(other, selectors.EVENT_READ, one)
+        while True:
+            for key, _ in selector.select():
+                try:
+                    data = key.fileobj.recv(65536)
+                    if not data:
+                        return
+                    key.data.sendall(data)
+                except OSError:
+                    return
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    address_family = socket.AF_INET6 if ":" in ADDRESS else socket.AF_INET
 
     def handle_error(self, request, client_address):
         pass  # refused handshakes and dropped connections are part of the tests
 
 
+def server_on_ipv6_only():
+    """A server on ::1 whose port is also held, not listening, on 127.0.0.1."""
+    for _ in range(20):
+        server = Server((ADDRESS, 0), Handler)
+        held = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            held.bind(("127.0.0.1", server.server_address[1]))
+            return server, held
+        except OSError:
+            held.close()
+            server.server_close()
+    raise OSError("no port free on both 127.0.0.1 and " + ADDRESS)
+
+
 def main():
     key, pem = make_certificates()
-    plain = Server(("127.0.0.1", 0), Handler)
-    secure = Server(("127.0.0.1", 0), Handler)
+    if Server.address_family == socket.AF_INET6:
+        try:
+            (plain, held_plain), (secure, held_secure) = server_on_ipv6_only(), server_on_ipv6_only()
+        except OSError as error:
+            print("NOBIND %s" % error, flush=True)
+            return
+    else:
+        plain = Server((ADDRESS, 0), Handler)
+        secure = Server((ADDRESS, 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(pem, key)
     secure.socket = context.wrap_socket(secure.socket, server_side=True)

@@ -2,16 +2,15 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 
 #include <functional>
 
 class QIODevice;
-class QNetworkReply;
-class QNetworkRequest;
+class QUrl;
+struct THttpHead;
+struct THttpRequest;
 
 struct TWebSettings {
   // No proxy when the address is empty.
@@ -40,8 +39,9 @@ struct TFetchResult {
 };
 
 // One HTTP and HTTPS client that waits for each request in a local event loop, so a window
-// stays responsive and a Cancel button can abort the request under way. Certificates and host
-// names are always verified, and nothing older than TLS 1.2 is spoken.
+// stays responsive and a Cancel button can abort the request under way. It speaks HTTP/1.0
+// over IPv4 only, one connection per request. Certificates and host names are always
+// verified, and nothing older than TLS 1.2 is spoken.
 class TWebClient {
  public:
   explicit TWebClient(TWebSettings settings = {});
@@ -57,12 +57,15 @@ class TWebClient {
   void Abort();
 
  private:
-  QNetworkRequest Request(const QString& url) const;
-  TFetchResult Wait(QNetworkReply* reply, QIODevice* sink,
-                    const std::function<void(qint64)>& received);
+  struct TTransfer;
+  TFetchResult Fetch(const QByteArray& method, const QString& url, QIODevice* sink,
+                     const std::function<void(qint64)>& received);
+  TFetchResult Follow(const QByteArray& method, QUrl url, TTransfer& transfer);
+  QString Exchange(const QByteArray& method, const QUrl& url, THttpHead& head, TTransfer& transfer);
+  THttpRequest Request(const QByteArray& method, const QUrl& url) const;
 
   TWebSettings FSettings;
-  QNetworkAccessManager FManager;
-  QPointer<QNetworkReply> FReply;
   bool FAborted = false;
+  // Ends the exchange under way; empty between requests.
+  std::function<void()> FStop;
 };
