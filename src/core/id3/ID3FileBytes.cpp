@@ -83,16 +83,17 @@ bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes) {
   }
   if (!S_ISREG(st.st_mode)) return false;
   bytes.Regular = true;
-  // Only the start and the end are wanted: the read-ahead of a cold file would fetch all of its
-  // audio from the disk as well.
-  ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_RANDOM);
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
-  // When the files come from the disk, the disk fetches the end while the start is read. From
-  // the cache the request would only cost time.
+  // Whether this thread's last file came from the disk. Then only the start and the end are
+  // wanted (the read-ahead would fetch the audio as well), and the disk fetches the end while
+  // the start is read. From the cache the two requests would only cost time.
   thread_local bool fromDisk = false;
-  if (fromDisk && bytes.Size > kProbe)
-    ::posix_fadvise(file.Get(), bytes.Size - kTailSize, kTailSize, POSIX_FADV_WILLNEED);
+  if (fromDisk) {
+    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_RANDOM);
+    if (bytes.Size > kProbe)
+      ::posix_fadvise(file.Get(), bytes.Size - kTailSize, kTailSize, POSIX_FADV_WILLNEED);
+  }
 
   QByteArray& head = bytes.Head;
   head.resize(std::min(kProbe, bytes.Size));
