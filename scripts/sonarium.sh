@@ -11,7 +11,7 @@ readonly BUILD_DIR=${SONARIUM_BUILD_DIR:-build}
 # Everything comes from Debian's packages; nothing is downloaded by the build.
 readonly PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libpcre2-dev zlib1g-dev
+  qt6-base-dev qt6-qpa-plugins libpcre2-dev zlib1g-dev liburing-dev
   # The statistics charts; Qt Charts needs the OpenGL development files to be found.
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev

@@ -1,6 +1,7 @@
 #include "catalogue/TagPrefetch.h"
 
 #include <algorithm>
+#include <array>
 
 TTagPrefetch::TTagPrefetch(QStringList files, int readers, int window)
     : FFiles(std::move(files)),
@@ -43,6 +44,8 @@ const TID3FileBytes& TTagPrefetch::Take(qsizetype index) {
 }
 
 void TTagPrefetch::Read() {
+  TID3FileBatchReader reader;
+  std::array<TID3FileBytes*, kRun> runBytes{};
   std::unique_lock lock(FMutex);
   for (;;) {
     // A reader takes a run of files, so that it and the intake meet once a run, not once a
@@ -64,8 +67,9 @@ void TTagPrefetch::Read() {
     const qsizetype first = FNextToRead.load(), end = runEnd();
     FNextToRead.store(end);
     lock.unlock();
-    for (qsizetype index = first; index < end; ++index)
-      ReadID3FileBytes(FFiles.at(index), FSlots[SlotOf(index)]);
+    for (qsizetype index = first; index < end; ++index) runBytes[index - first] = &FSlots[SlotOf(index)];
+    reader.Read({FFiles.constData() + first, std::size_t(end - first)},
+                {runBytes.data(), std::size_t(end - first)});
     lock.lock();
     for (qsizetype index = first; index < end; ++index) FReadIndex[SlotOf(index)].store(index);
     if (FIntakeWaiting) FSlotRead.notify_all();

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <span>
+
 // What the two tag readers need of one file, taken with a single open: the ID3v2 header with
 // the first part of the tag, and the last 128 bytes, where an ID3v1 tag lives. Reading a library
 // is dominated by system calls; this keeps them to open, stat, one or two reads at the start,
@@ -32,3 +35,30 @@ inline constexpr qint64 kFirstTagRead = 262144;
 // Fills bytes from the file. False when it cannot be opened or read (Error tells why) or is not
 // a regular file (Error 0).
 bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes);
+
+// Reads the bytes of several files together. Through an I/O ring, the reads of a batch of
+// files go to the kernel with one system call, and the disk gets them all at once instead of
+// one after another. Where the kernel offers no ring (an old one, or a sandbox that forbids
+// them), the files are read one by one. One reader serves one thread.
+class TID3FileBatchReader {
+ public:
+  static constexpr int kMaxBatch = 16;
+
+  explicit TID3FileBatchReader(bool useRing = true);
+  ~TID3FileBatchReader();
+  TID3FileBatchReader(const TID3FileBatchReader&) = delete;
+  TID3FileBatchReader& operator=(const TID3FileBatchReader&) = delete;
+
+  bool UsesRing() const { return FRing != nullptr; }
+  // Fills files[i] from the file names[i], as ReadID3FileBytes does.
+  void Read(std::span<const QString> names, std::span<TID3FileBytes* const> files);
+
+ private:
+  struct TRing;
+  void DropRing();
+  void ReadBatch(std::span<const QString> names, std::span<TID3FileBytes* const> files);
+
+  std::unique_ptr<TRing> FRing;
+  // Whether the last batch came from the disk rather than from the cache.
+  bool FFromDisk = false;
+};

@@ -124,3 +124,70 @@ TEST(ID3FileBytes, WhatIsNoRegularFileIsNotRead) {
   EXPECT_ANY_THROW(tag.OpenFrom(bytes));
   EXPECT_FALSE(tag.Active());
 }
+
+namespace {
+
+void ExpectSameBytes(const TID3FileBytes& got, const TID3FileBytes& expected) {
+  EXPECT_EQ(got.FileName, expected.FileName);
+  EXPECT_EQ(got.Error, expected.Error);
+  EXPECT_EQ(got.Regular, expected.Regular);
+  EXPECT_EQ(got.Size, expected.Size);
+  EXPECT_EQ(got.Identity, expected.Identity);
+  EXPECT_EQ(got.TagWanted, expected.TagWanted);
+  EXPECT_EQ(got.Head, expected.Head);
+  EXPECT_EQ(got.Tail, expected.Tail);
+}
+
+}  // namespace
+
+// Files read together in batches, through the kernel's ring or, where there is none, one by
+// one, come out as each read on its own: more files than one batch takes, of every kind, into
+// bytes that held other files before.
+TEST(ID3FileBatchReader, ReadsEachFileAsReadingItAloneDoes) {
+  const QByteArray v1 = V1Block("V1 title", "V1 artist", "Album", "1999", {}, 7, 17);
+  const QByteArray tag = Tag(3, Frame(3, "TIT2", Text3("Song")), 64);
+  const QList<QByteArray> contents = {
+      {},
+      "just some text, not music\n",
+      v1,
+      tag + MpegFrames(20) + v1,
+      tag + v1,
+      // The rest of the tag takes a second read.
+      Tag(4, Frame(4, "APIC", Picture(20000)) + Frame(4, "TIT2", Text3("After"))) + MpegFrames(4) + v1,
+      Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("Far"))) +
+          MpegFrames(4),
+      QByteArray("ID3\x03\0\0\0\0\0\0", 10),
+      QByteArray("ID3\x03\0\0\x7f\x7f\x7f\x7f", 10) + MpegFrames(3),
+  };
+  TTestFolder folder;
+  QStringList names;
+  for (int round = 0; round < 2; ++round)
+    for (qsizetype i = 0; i < contents.size(); ++i)
+      names << folder.Write(QStringLiteral("%1-%2.mp3").arg(round).arg(i), contents[i]);
+  const QString pipe = folder.Path("pipe.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  names << pipe << folder.Path("missing.mp3") << folder.Path("");
+  ASSERT_GT(names.size(), TID3FileBatchReader::kMaxBatch);
+
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "through the ring" : "one by one");
+    TID3FileBatchReader reader(ring);
+    if (ring && !reader.UsesRing()) std::printf("note: this kernel gives no I/O ring\n");
+    std::vector<TID3FileBytes> bytes(names.size());
+    std::vector<TID3FileBytes*> pointers;
+    for (TID3FileBytes& b : bytes) pointers.push_back(&b);
+    // The bytes hold other files first, in another order.
+    QStringList reversed(names.crbegin(), names.crend());
+    reader.Read({reversed.constData(), std::size_t(reversed.size())}, pointers);
+    reader.Read({names.constData(), std::size_t(names.size())}, pointers);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i].toStdString());
+      TID3FileBytes alone;
+      ReadID3FileBytes(names[i], alone);
+      ExpectSameBytes(bytes[i], alone);
+    }
+    EXPECT_EQ(bytes[5].Head.size(), 10 + bytes[5].TagWanted) << "the rest of the tag was read";
+    EXPECT_EQ(bytes[5].Tail, v1);
+    EXPECT_EQ(bytes[names.size() - 2].Error, ENOENT);
+  }
+}
