@@ -265,7 +265,10 @@ void TID3FileBatchReader::ReadBatch(std::span<const QString> names,
   }
   const TPieceReads::TRun run = first.Run();
   FFromDisk = ring ? run.Waited : NowNs() - started > kCachedReadNs * qint64(count);
-  if (run.RingFailed) DropRing();
+  if (run.RingFailed) {
+    DropRing();
+    ring = nullptr;
+  }
 
   // The rest of each tag larger than its first read.
   TPieceReads rest(ring);
