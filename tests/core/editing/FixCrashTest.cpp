@@ -85,8 +85,9 @@ void ExpectNoRebuildFiles(const QString& root) {
 void ExpectOnlyVanishedFiles(QProcess& run) {
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   for (const QByteArray& line : run.readAllStandardError().split('\n')) {
-    if (line.startsWith("sonarium-cli: /"))
+    if (line.startsWith("sonarium-cli: /")) {
       EXPECT_TRUE(line.contains("No such file or directory")) << line.toStdString();
+    }
   }
 }
 
