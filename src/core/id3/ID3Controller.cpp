@@ -168,6 +168,11 @@ void TID3Controller::DoOpen() {
 
 bool TID3Controller::TakePreRead(const TID3FileBytes& file) {
   if (file.Error) ThrowCannotOpen(file.Error);
+  // Without its picture's data, a 2.4 tag reads as the same frames only when its frame sizes
+  // are sync-safe numbers; one whose sizes may be plain numbers is read from the file.
+  if (file.PictureLeftOut > 0 && file.Head.at(3) == 4 &&
+      !SyncSafeFrameSizesWalkWell(file.Head, kHeaderSize))
+    return false;
   FIdentity = file.Identity;
   QByteArray bytes = file.Head;
   try {
@@ -180,6 +185,10 @@ bool TID3Controller::TakePreRead(const TID3FileBytes& file) {
   if (NeedsMoreOfTag(bytes, file.TagWanted)) {
     DoClose();
     return false;
+  }
+  if (file.PictureLeftOut > 0) {
+    FPictureLeftOut = true;
+    if (FTagAreaEnd > file.PictureLeftOutAt) FTagAreaEnd += file.PictureLeftOut;
   }
   Opened();
   return true;
@@ -219,6 +228,7 @@ const TID3FileInfo& TID3Controller::FileInfo() const {
 
 void TID3Controller::DoClose() {
   FFrames.Clear();
+  FPictureLeftOut = false;
   FTagAreaEnd = 0;
   FTagReadCompletely = true;
   FIdentity = {};
@@ -331,6 +341,11 @@ QByteArray TID3Controller::RenderTag() {
 }
 
 void TID3Controller::WriteTag() {
+  // Its picture would lose the data that was never read.
+  if (FPictureLeftOut)
+    throw EGeneralError(
+        QStringLiteral("The tag of \"%1\" was read without its picture data and cannot be written.")
+            .arg(FFileName));
   QByteArray tag = RenderTag();
   const TID3Version version = WriteVersion();
 

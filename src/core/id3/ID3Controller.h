@@ -140,6 +140,8 @@ class TID3Controller {
   TFileIdentity FIdentity;
   // Set only while OpenFrom opens.
   const TID3FileBytes* FPreRead = nullptr;
+  // Opened from bytes that left out a picture's data: reading only.
+  bool FPictureLeftOut = false;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
   TID3ForceEncoding FWriteEncodingAs = ifeAuto;
   TID3ForceEncoding FReadEncodingAs = ifeAuto;

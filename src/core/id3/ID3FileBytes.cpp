@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -175,6 +176,8 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Head.resize(0);
   bytes.Tail.resize(0);
   bytes.TagWanted = 0;
+  bytes.PictureLeftOut = 0;
+  bytes.PictureLeftOutAt = 0;
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
   const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -192,6 +195,57 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
   return fd;
+}
+
+// Of a picture the scan needs its MIME type and picture type, which its first bytes hold.
+constexpr qint64 kPictureKept = 1024;
+// Smaller pictures are read whole: leaving them out would spare little.
+constexpr qint64 kLeastLeftOut = 4096;
+constexpr qint64 kFrameHeaderSize = 10;
+
+bool IsFrameIDChar(uchar c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The data of a picture that the first bytes of a tag show to lie ahead: from kPictureKept bytes
+// into its frame's body to the body's end. Only a 2.3 or 2.4 tag that a walk over frame headers
+// can follow (not unsynchronised as a whole, no extended header) and a picture stored as it
+// is (not compressed, encrypted or unsynchronised) qualify; a frame header that looks wrong
+// ends the walk.
+struct TPictureData {
+  qint64 Frame = 0;
+  qint64 From = 0;
+  qint64 To = 0;
+  qint64 Length() const { return To - From; }
+};
+
+TPictureData FindPictureData(const QByteArray& start, qint64 tagEnd) {
+  const auto* bytes = reinterpret_cast<const uchar*>(start.constData());
+  if (start.size() < kHeaderSize) return {};
+  const int major = bytes[3];
+  if ((major != 3 && major != 4) || (bytes[5] & 0xC0)) return {};
+  const int shift = major == 4 ? 7 : 8;
+  for (qint64 at = kHeaderSize; at + kFrameHeaderSize <= start.size();) {
+    const uchar* frame = bytes + at;
+    if (!std::all_of(frame, frame + 4, IsFrameIDChar)) return {};
+    if (major == 4 && ((frame[4] | frame[5] | frame[6] | frame[7]) & 0x80)) return {};
+    const qint64 size = (qint64(frame[4]) << (3 * shift)) | (qint64(frame[5]) << (2 * shift)) |
+                        (qint64(frame[6]) << shift) | frame[7];
+    const qint64 body = at + kFrameHeaderSize;
+    if (body + size > tagEnd) return {};
+    if (std::memcmp(frame, "APIC", 4) == 0) {
+      const uchar altering = major == 4 ? 0x0F : 0xC0;
+      if ((frame[9] & altering) || size < kPictureKept + kLeastLeftOut) return {};
+      return {at, body + kPictureKept, body + size};
+    }
+    at = body + size;
+  }
+  return {};
+}
+
+// Writes size into the 4 bytes at to, sync-safe or plain.
+void PutSize(char* to, qint64 size, bool syncSafe) {
+  const int shift = syncSafe ? 7 : 8;
+  const qint64 mask = syncSafe ? 0x7F : 0xFF;
+  for (int i = 0; i < 4; ++i) to[i] = char((size >> ((3 - i) * shift)) & mask);
 }
 
 // How many bytes of the start a file's tag wants kept, once got bytes of it are read.
@@ -270,10 +324,12 @@ void TID3FileBatchReader::ReadBatch(std::span<const QString> names,
     ring = nullptr;
   }
 
-  // The rest of each tag larger than its first read.
+  // The rest of each tag larger than its first read, without the data of a large picture.
   TPieceReads rest(ring);
   std::array<qint64, kMaxBatch> got, keep;
-  std::array<int, kMaxBatch> restPiece;
+  std::array<int, kMaxBatch> beforePiece, restPiece;
+  std::array<TPictureData, kMaxBatch> left;
+  beforePiece.fill(-1);
   restPiece.fill(-1);
   for (std::size_t i = 0; i < count; ++i) {
     if (open.Fds[i] < 0) continue;
@@ -288,24 +344,56 @@ void TID3FileBatchReader::ReadBatch(std::span<const QString> names,
     }
     bytes.Head.resize(got[i]);
     keep[i] = KeptOfStart(bytes, got[i]);
-    if (keep[i] > got[i]) {
+    if (keep[i] <= got[i]) continue;
+    left[i] = FindPictureData(bytes.Head, kHeaderSize + bytes.TagWanted);
+    const TPictureData& picture = left[i];
+    if (picture.Length() == 0) {
       bytes.Head.resize(keep[i]);
       restPiece[i] = rest.Add(open.Fds[i], bytes.Head, got[i], got[i], keep[i] - got[i]);
+      continue;
     }
+    // What follows the picture, as much as a first read takes.
+    const qint64 after = std::min(kHeaderSize + bytes.TagWanted - picture.To,
+                                  kHeaderSize + kFirstTagRead - picture.From);
+    bytes.Head.resize(picture.From + after);
+    if (picture.From > got[i])
+      beforePiece[i] = rest.Add(open.Fds[i], bytes.Head, got[i], got[i], picture.From - got[i]);
+    if (after > 0)
+      restPiece[i] = rest.Add(open.Fds[i], bytes.Head, picture.From, picture.To, after);
   }
   if (rest.Run().RingFailed) DropRing();
 
   for (std::size_t i = 0; i < count; ++i) {
     if (open.Fds[i] < 0) continue;
     TID3FileBytes& bytes = *files[i];
-    if (restPiece[i] >= 0) {
-      const qint64 more = rest.Done(restPiece[i]);
-      if (more < 0) {
-        bytes.Error = rest.Error(restPiece[i]);
-        bytes.Tail.resize(0);
-        continue;
+    const int failed = beforePiece[i] >= 0 && rest.Done(beforePiece[i]) < 0 ? beforePiece[i]
+                       : restPiece[i] >= 0 && rest.Done(restPiece[i]) < 0   ? restPiece[i]
+                                                                            : -1;
+    if (failed >= 0) {
+      bytes.Error = rest.Error(failed);
+      bytes.Tail.resize(0);
+      continue;
+    }
+    const TPictureData& picture = left[i];
+    if (picture.Length() > 0) {
+      const bool wholeBefore =
+          beforePiece[i] < 0 || rest.Done(beforePiece[i]) == picture.From - got[i];
+      if (!wholeBefore) {
+        // The file shrank while it was read: what it still held before the picture is all.
+        keep[i] = got[i] + rest.Done(beforePiece[i]);
+      } else {
+        keep[i] = picture.From + (restPiece[i] >= 0 ? rest.Done(restPiece[i]) : 0);
+        // The tag as if its picture were that much shorter.
+        const qint64 length = picture.Length();
+        PutSize(bytes.Head.data() + 6, ClaimedTagSize(bytes.Head.constData()) - length, true);
+        const qint64 frameSize = picture.To - picture.Frame - kFrameHeaderSize;
+        PutSize(bytes.Head.data() + picture.Frame + 4, frameSize - length, bytes.Head[3] == 4);
+        bytes.TagWanted -= length;
+        bytes.PictureLeftOut = length;
+        bytes.PictureLeftOutAt = picture.From;
       }
-      keep[i] = got[i] + more;
+    } else if (restPiece[i] >= 0) {
+      keep[i] = got[i] + rest.Done(restPiece[i]);
     }
     if (bytes.Size >= kTailSize) {
       if (bytes.Size <= got[i]) {

@@ -25,6 +25,12 @@ struct TID3FileBytes {
   QByteArray Head;
   // The tag bytes after the header that the header claims, bounded by the file.
   qint64 TagWanted = 0;
+  // How many bytes of one large picture's data were not read. A scan needs of a picture only
+  // its MIME type and picture type, so Head then holds the tag without them: its header, the
+  // picture frame's size and TagWanted all count that many bytes less.
+  qint64 PictureLeftOut = 0;
+  // Where in the file the bytes left out start.
+  qint64 PictureLeftOutAt = 0;
   // The file's last 128 bytes; empty when the file is shorter.
   QByteArray Tail;
 };

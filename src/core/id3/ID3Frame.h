@@ -150,6 +150,10 @@ class TID3Frame {
 std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID frameID);
 
 // The frames of a tag in tag order; owns them.
+// Whether a walk over the 2.4 frame headers of data from start, with their sizes read as
+// sync-safe numbers, lands well after every frame (then those are the sizes the frames use).
+bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start);
+
 class TID3Frames : public TID3Base {
  public:
   using TID3Base::TID3Base;

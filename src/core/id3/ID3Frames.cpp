@@ -172,6 +172,10 @@ bool UsesPlainFrameSizes(const QByteArray& data, qint64 start) {
 
 }  // namespace
 
+bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start) {
+  return WalkHeaders(data, start, false);
+}
+
 void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
   const int idLength = version == ive2_2 ? 3 : 4;
   const int minimum = version == ive2_2 ? 6 : 10;

@@ -1,4 +1,5 @@
 #include "id3/ID3FileBytes.h"
+#include "components/GeneralError.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -79,12 +80,14 @@ TEST(ID3FileBytes, OpeningFromTheBytesSeesWhatOpeningTheFileSees) {
 
 TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
   TTestFolder folder;
+  // A large frame that is no picture is read whole, up to the first read's limit.
   const QString path = folder.Write(
-      "big.mp3", Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead))) + Frame(4, "TIT2", Text3("After"))) +
+      "big.mp3", Tag(4, Frame(4, "PRIV", Picture(int(kFirstTagRead))) + Frame(4, "TIT2", Text3("After"))) +
                      MpegFrames(4));
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
   EXPECT_EQ(bytes.Head.size(), 10 + kFirstTagRead);
+  EXPECT_EQ(bytes.PictureLeftOut, 0);
   TID3v2 tag;
   tag.OpenFrom(bytes);
   EXPECT_EQ(tag.Texts().Title(), "After");
@@ -190,4 +193,106 @@ TEST(ID3FileBatchReader, ReadsEachFileAsReadingItAloneDoes) {
     EXPECT_EQ(bytes[5].Tail, v1);
     EXPECT_EQ(bytes[names.size() - 2].Error, ENOENT);
   }
+}
+
+namespace {
+
+// "MIME type:picture type" of each picture frame of the tag, in order.
+QStringList Pictures(const TID3v2& tag) {
+  QStringList pictures;
+  for (const TID3Frame* frame = tag.FindNextFrame(fiPicture, nullptr); frame;
+       frame = tag.FindNextFrame(fiPicture, frame)) {
+    const auto* picture = dynamic_cast<const TID3PictureFrame*>(frame);
+    if (picture) pictures << QString::fromLatin1(picture->MIMEType()) + u':' + QString::number(picture->PictureType());
+  }
+  return pictures;
+}
+
+QByteArray PictureBody(const QByteArray& mime, char type, int size) {
+  return QByteArray(1, '\0') + mime + QByteArray(1, '\0') + type + QByteArray("cover", 6) +
+         QByteArray(size, 'p');
+}
+
+struct TPictureCase {
+  const char* Name;
+  QByteArray Tag;
+  bool LeftOut;
+};
+
+}  // namespace
+
+// A scan needs of a picture only its MIME type and picture type, so the data of a large one is
+// not read; the tag still reads as the same frames, texts, pictures and tag end as read whole
+// from the file, and where the frame headers leave any doubt, the picture is read after all.
+TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
+  const QByteArray texts = Frame(4, "TPE1", Text3("Band")) + Frame(4, "TIT2", Text3("Song"));
+  const QByteArray texts3 = Frame(3, "TPE1", Text3("Band")) + Frame(3, "TIT2", Text3("Song"));
+  const QByteArray front = PictureBody("image/jpeg", 3, 60000);
+  // A 2.4 tag whose writer put plain numbers where sync-safe sizes belong: 32,512 bytes of
+  // picture read as a sync-safe size would be 16,256.
+  const QByteArray plainSized = QByteArray("APIC") + BigEndian(32512, 4) + QByteArray(2, '\0') +
+                                PictureBody("image/png", 3, 32512 - 18).left(32512) +
+                                QByteArray("TIT2") + BigEndian(5, 4) + QByteArray(2, '\0') +
+                                Text3("Song");
+  const TPictureCase cases[] = {
+      {"2.3, picture first", Tag(3, Frame(3, "APIC", front) + texts3, 256), true},
+      {"2.4, picture first", Tag(4, Frame(4, "APIC", front) + texts, 256), true},
+      {"2.4, picture last, padding", Tag(4, texts + Frame(4, "APIC", front), 2048), true},
+      {"two pictures", Tag(3, Frame(3, "APIC", front) + Frame(3, "APIC", PictureBody("image/png", 4, 20000)) + texts3), true},
+      {"a picture larger than the first read",
+       Tag(4, Frame(4, "APIC", PictureBody("image/jpeg", 3, int(kFirstTagRead) + 5000)) + texts), true},
+      {"a small picture", Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 3000)) + texts3), false},
+      {"a compressed picture",
+       Tag(3, Frame(3, "APIC", BigEndian(70000, 4) + front, QByteArray("\0\x80", 2)) + texts3), false},
+      {"an unsynchronised tag", Tag(3, Frame(3, "APIC", front) + texts3, 0, char(0x80)), false},
+      {"plain sizes in a 2.4 tag", Tag(4, plainSized, 64), true},
+      {"a picture that runs past the tag", Tag(3, Frame(3, "APIC", front)).left(30000), false},
+  };
+  TTestFolder folder;
+  for (const TPictureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path =
+        folder.Write(QString::fromLatin1(c.Name) + ".mp3", c.Tag + MpegFrames(4) + V1Block("T", "A", "B", "2001"));
+    TID3FileBytes bytes;
+    ASSERT_TRUE(ReadID3FileBytes(path, bytes));
+    EXPECT_EQ(bytes.PictureLeftOut > 0, c.LeftOut);
+    if (c.LeftOut) {
+      EXPECT_GE(bytes.PictureLeftOut, 15000) << "most of the picture's data was not read";
+      EXPECT_LE(bytes.Head.size() + bytes.PictureLeftOut, c.Tag.size());
+    }
+    ExpectSameAsOpeningByName(path);
+    TID3v2 byName, fromBytes;
+    byName.SetFileName(path);
+    byName.Open();
+    fromBytes.OpenFrom(bytes);
+    EXPECT_EQ(Pictures(fromBytes), Pictures(byName));
+    EXPECT_EQ(fromBytes.Texts().LeadArtist(), byName.Texts().LeadArtist());
+  }
+}
+
+TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
+  TTestFolder folder;
+  const QByteArray file = Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 50000)) +
+                                     Frame(3, "TIT2", Text3("Song")), 512) +
+                          MpegFrames(4);
+  const QString path = folder.Write("song.mp3", file);
+  TID3FileBytes bytes;
+  ASSERT_TRUE(ReadID3FileBytes(path, bytes));
+  ASSERT_GT(bytes.PictureLeftOut, 0);
+  TID3v2 tag;
+  tag.OpenFrom(bytes);
+  tag.Texts().SetTitle("Other");
+  EXPECT_THROW(tag.Commit(), EGeneralError);
+  EXPECT_EQ(TTestFolder::Read(path), file);
+  // Opened again by its name, the same tag may be written.
+  tag.Close();
+  tag.SetFileName(path);
+  tag.Open();
+  tag.Texts().SetTitle("Other");
+  tag.Commit();
+  tag.Close();
+  tag.Open();
+  EXPECT_EQ(tag.Texts().Title(), "Other");
+  EXPECT_EQ(Pictures(tag), QStringList({"image/jpeg:3"}));
+  EXPECT_EQ(tag.Frames().GetFrameNames().size(), 2);
 }
