@@ -67,7 +67,8 @@ void TTagPrefetch::Read() {
     const qsizetype first = FNextToRead.load(), end = runEnd();
     FNextToRead.store(end);
     lock.unlock();
-    for (qsizetype index = first; index < end; ++index) runBytes[index - first] = &FSlots[SlotOf(index)];
+    for (qsizetype index = first; index < end; ++index)
+      runBytes[index - first] = &FSlots[SlotOf(index)];
     reader.Read({FFiles.constData() + first, std::size_t(end - first)},
                 {runBytes.data(), std::size_t(end - first)});
     lock.lock();

@@ -184,7 +184,8 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
   const qsizetype prefixBytes = folder.Bytes + (slash ? 0 : 1);
   const std::vector<TEntry> entries = ListFolder(folderFd);
   for (const TEntry& entry : entries) {
-    if (!Listed(Attributes(entry), FileType) || !NameMatches(FMatcher, pattern, entry.Name)) continue;
+    if (!Listed(Attributes(entry), FileType) || !NameMatches(FMatcher, pattern, entry.Name))
+      continue;
     try {
       const QString path = prefix + entry.Name;
       // Such a file is left out of the files found, but said, so nothing skips it in silence.

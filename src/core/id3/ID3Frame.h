@@ -149,11 +149,11 @@ class TID3Frame {
 // Creates an empty frame of the registry's class for a kind.
 std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID frameID);
 
-// The frames of a tag in tag order; owns them.
 // Whether a walk over the 2.4 frame headers of data from start, with their sizes read as
 // sync-safe numbers, lands well after every frame (then those are the sizes the frames use).
 bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start);
 
+// The frames of a tag in tag order; owns them.
 class TID3Frames : public TID3Base {
  public:
   using TID3Base::TID3Base;

@@ -54,7 +54,8 @@ class FileFindTest : public testing::Test {
 };
 
 TEST_F(FileFindTest, FilesComeBeforeSubfoldersInListingOrder) {
-  Make({"b.mp3", "A.mp3", "Sub/c.mp3", "a2.mp3", "z.MP3", "notes.txt", "sub2/d.mp3", "Sub/x/e.mp3"});
+  Make(
+      {"b.mp3", "A.mp3", "Sub/c.mp3", "a2.mp3", "z.MP3", "notes.txt", "sub2/d.mp3", "Sub/x/e.mp3"});
   EXPECT_EQ(Run(), QStringList({"A.mp3", "a2.mp3", "b.mp3", "z.MP3", "Sub/c.mp3", "Sub/x/e.mp3",
                                 "sub2/d.mp3"}));
   EXPECT_EQ(Run("*.mp3", false), QStringList({"A.mp3", "a2.mp3", "b.mp3", "z.MP3"}));
@@ -99,7 +100,8 @@ TEST_F(FileFindTest, BackupCopiesAreFilteredOut) {
 
 TEST_F(FileFindTest, StartDirKeepsExistingFoldersOnly) {
   Make({"a.mp3", "other/"});
-  FFind.SetStartDir(FRoot + QStringLiteral("/;") + FFolder.Path("missing") + u';' + FRoot + "/other");
+  FFind.SetStartDir(FRoot + QStringLiteral("/;") + FFolder.Path("missing") + u';' + FRoot +
+                    "/other");
   EXPECT_EQ(FFind.StartDir(), FRoot + u';' + FRoot + "/other");
   FFind.SetStartDir("/");
   EXPECT_EQ(FFind.StartDir(), QStringLiteral("/"));
@@ -200,8 +202,8 @@ TEST_F(FileFindTest, TheFolderPrefetchChangesNothingTheWalkFinds) {
   const QStringList aloneUnreachable = unreachable();
   ASSERT_EQ(alone.size(), 6);
   ASSERT_EQ(aloneUnreachable.size(), 1);
-  for (const auto mode : {TKelFileFind::TFolderPrefetch::Always,
-                          TKelFileFind::TFolderPrefetch::WhenCold}) {
+  for (const auto mode :
+       {TKelFileFind::TFolderPrefetch::Always, TKelFileFind::TFolderPrefetch::WhenCold}) {
     FFind.FolderPrefetch = mode;
     EXPECT_EQ(Run(), alone);
     EXPECT_EQ(unreachable(), aloneUnreachable);

@@ -1,5 +1,5 @@
-#include "id3/ID3FileBytes.h"
 #include "components/GeneralError.h"
+#include "id3/ID3FileBytes.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace {
 
@@ -54,10 +54,11 @@ void ExpectSameAsOpeningByName(const QString& path) {
 }  // namespace
 
 TEST(ID3FileBytes, OpeningFromTheBytesSeesWhatOpeningTheFileSees) {
-  const QByteArray tag = Tag(3, Frame(3, "TIT2", Text3("Song")) + Frame(3, "TPE1", Text3("Band")), 64);
+  const QByteArray tag =
+      Tag(3, Frame(3, "TIT2", Text3("Song")) + Frame(3, "TPE1", Text3("Band")), 64);
   // A picture larger than the first read, with a frame after it that only a second read finds.
-  const QByteArray bigTag =
-      Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("After")));
+  const QByteArray bigTag = Tag(
+      4, Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("After")));
   const QByteArray v1 = V1Block("V1 title", "V1 artist", "Album", "1999", {}, 7, 17);
   const TFileCase cases[] = {
       {"empty", {}},
@@ -67,7 +68,8 @@ TEST(ID3FileBytes, OpeningFromTheBytesSeesWhatOpeningTheFileSees) {
       {"tag, audio, v1 tag", tag + MpegFrames(20) + v1},
       {"tag and v1 tag within one page", tag + v1},
       {"tag larger than the first read", bigTag + MpegFrames(4) + v1},
-      {"header claiming more than the file", Tag(3, Frame(3, "TIT2", Text3("Cut"))).left(10) + QByteArray("TIT2\0\0\0\x05\0\0\0Cut", 15)},
+      {"header claiming more than the file",
+       Tag(3, Frame(3, "TIT2", Text3("Cut"))).left(10) + QByteArray("TIT2\0\0\0\x05\0\0\0Cut", 15)},
       {"header alone", QByteArray("ID3\x03\0\0\0\0\0\0", 10)},
       {"nine bytes", QByteArray("ID3\x03\0\0\0\0\0", 9)},
   };
@@ -82,8 +84,9 @@ TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
   TTestFolder folder;
   // A large frame that is no picture is read whole, up to the first read's limit.
   const QString path = folder.Write(
-      "big.mp3", Tag(4, Frame(4, "PRIV", Picture(int(kFirstTagRead))) + Frame(4, "TIT2", Text3("After"))) +
-                     MpegFrames(4));
+      "big.mp3",
+      Tag(4, Frame(4, "PRIV", Picture(int(kFirstTagRead))) + Frame(4, "TIT2", Text3("After"))) +
+          MpegFrames(4));
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
   EXPECT_EQ(bytes.Head.size(), 10 + kFirstTagRead);
@@ -96,8 +99,8 @@ TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
 
 TEST(ID3FileBytes, ReusedBytesHoldOnlyTheLastFile) {
   TTestFolder folder;
-  const QString tagged = folder.Write("a.mp3", Tag(3, Frame(3, "TIT2", Text3("A"))) + MpegFrames(2) +
-                                                   V1Block("A", "B", "C", "2000"));
+  const QString tagged = folder.Write("a.mp3", Tag(3, Frame(3, "TIT2", Text3("A"))) +
+                                                   MpegFrames(2) + V1Block("A", "B", "C", "2000"));
   const QString bare = folder.Write("b.mp3", MpegFrames(2));
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(tagged, bytes));
@@ -156,8 +159,10 @@ TEST(ID3FileBatchReader, ReadsEachFileAsReadingItAloneDoes) {
       tag + MpegFrames(20) + v1,
       tag + v1,
       // The rest of the tag takes a second read.
-      Tag(4, Frame(4, "APIC", Picture(20000)) + Frame(4, "TIT2", Text3("After"))) + MpegFrames(4) + v1,
-      Tag(4, Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("Far"))) +
+      Tag(4, Frame(4, "APIC", Picture(20000)) + Frame(4, "TIT2", Text3("After"))) + MpegFrames(4) +
+          v1,
+      Tag(4,
+          Frame(4, "APIC", Picture(int(kFirstTagRead) + 5000)) + Frame(4, "TIT2", Text3("Far"))) +
           MpegFrames(4),
       QByteArray("ID3\x03\0\0\0\0\0\0", 10),
       QByteArray("ID3\x03\0\0\x7f\x7f\x7f\x7f", 10) + MpegFrames(3),
@@ -203,7 +208,9 @@ QStringList Pictures(const TID3v2& tag) {
   for (const TID3Frame* frame = tag.FindNextFrame(fiPicture, nullptr); frame;
        frame = tag.FindNextFrame(fiPicture, frame)) {
     const auto* picture = dynamic_cast<const TID3PictureFrame*>(frame);
-    if (picture) pictures << QString::fromLatin1(picture->MIMEType()) + u':' + QString::number(picture->PictureType());
+    if (picture)
+      pictures << QString::fromLatin1(picture->MIMEType()) + u':' +
+                      QString::number(picture->PictureType());
   }
   return pictures;
 }
@@ -238,12 +245,18 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
       {"2.3, picture first", Tag(3, Frame(3, "APIC", front) + texts3, 256), true},
       {"2.4, picture first", Tag(4, Frame(4, "APIC", front) + texts, 256), true},
       {"2.4, picture last, padding", Tag(4, texts + Frame(4, "APIC", front), 2048), true},
-      {"two pictures", Tag(3, Frame(3, "APIC", front) + Frame(3, "APIC", PictureBody("image/png", 4, 20000)) + texts3), true},
+      {"two pictures",
+       Tag(3,
+           Frame(3, "APIC", front) + Frame(3, "APIC", PictureBody("image/png", 4, 20000)) + texts3),
+       true},
       {"a picture larger than the first read",
-       Tag(4, Frame(4, "APIC", PictureBody("image/jpeg", 3, int(kFirstTagRead) + 5000)) + texts), true},
-      {"a small picture", Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 3000)) + texts3), false},
+       Tag(4, Frame(4, "APIC", PictureBody("image/jpeg", 3, int(kFirstTagRead) + 5000)) + texts),
+       true},
+      {"a small picture", Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 3000)) + texts3),
+       false},
       {"a compressed picture",
-       Tag(3, Frame(3, "APIC", BigEndian(70000, 4) + front, QByteArray("\0\x80", 2)) + texts3), false},
+       Tag(3, Frame(3, "APIC", BigEndian(70000, 4) + front, QByteArray("\0\x80", 2)) + texts3),
+       false},
       {"an unsynchronised tag", Tag(3, Frame(3, "APIC", front) + texts3, 0, char(0x80)), false},
       {"plain sizes in a 2.4 tag", Tag(4, plainSized, 64), true},
       {"a picture that runs past the tag", Tag(3, Frame(3, "APIC", front)).left(30000), false},
@@ -251,8 +264,8 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
   TTestFolder folder;
   for (const TPictureCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const QString path =
-        folder.Write(QString::fromLatin1(c.Name) + ".mp3", c.Tag + MpegFrames(4) + V1Block("T", "A", "B", "2001"));
+    const QString path = folder.Write(QString::fromLatin1(c.Name) + ".mp3",
+                                      c.Tag + MpegFrames(4) + V1Block("T", "A", "B", "2001"));
     TID3FileBytes bytes;
     ASSERT_TRUE(ReadID3FileBytes(path, bytes));
     EXPECT_EQ(bytes.PictureLeftOut > 0, c.LeftOut);
@@ -272,9 +285,11 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
 
 TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
   TTestFolder folder;
-  const QByteArray file = Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 50000)) +
-                                     Frame(3, "TIT2", Text3("Song")), 512) +
-                          MpegFrames(4);
+  const QByteArray file =
+      Tag(3,
+          Frame(3, "APIC", PictureBody("image/jpeg", 3, 50000)) + Frame(3, "TIT2", Text3("Song")),
+          512) +
+      MpegFrames(4);
   const QString path = folder.Write("song.mp3", file);
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
