@@ -62,7 +62,9 @@ def timed(command, env):
     return wall, cpu
 
 
-def main():
+def compare(ours_command, label, mutagen_script):
+    """Runs ours_command + [copy] and mutagen_script on fresh copies of the corpus, RUNS times
+    each, and prints files per second of both and the ratio."""
     cli = os.path.abspath(sys.argv[1])
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -74,20 +76,25 @@ def main():
         ours, theirs = [], []
         for _ in range(runs):
             for name, command, results in (
-                    ("ours", [cli, "fix", "--mode", "expanded", "--format-title"], ours),
-                    ("mutagen", ["/usr/bin/python3", "-c", MUTAGEN], theirs)):
+                    ("ours", [cli] + ours_command, ours),
+                    ("mutagen", ["/usr/bin/python3", "-c", mutagen_script], theirs)):
                 copy = os.path.join(work, name)
                 shutil.rmtree(copy, ignore_errors=True)
                 shutil.copytree(corpus, copy)
                 results.append(timed(command + [copy], env))
-        for label, results in (("sonarium-cli fix", ours), ("mutagen save", theirs)):
+        width = len(label) + 1
+        for name, results in ((label, ours), ("mutagen save", theirs)):
             wall = statistics.median(count / w for w, _ in results)
             cpu = statistics.median(count / c for _, c in results)
-            print("%-17s %8.0f files/s  %8.0f files/CPU-s" % (label + ":", wall, cpu))
+            print("%-*s %8.0f files/s  %8.0f files/CPU-s" % (width, name + ":", wall, cpu))
         ratio_wall = statistics.median(count / w for w, _ in ours) / statistics.median(count / w for w, _ in theirs)
         ratio_cpu = statistics.median(count / c for _, c in ours) / statistics.median(count / c for _, c in theirs)
         print("files: %d, runs: %d (medians); ratio sonarium/mutagen: %.2f wall, %.2f CPU" %
               (count, runs, ratio_wall, ratio_cpu))
+
+
+def main():
+    compare(["fix", "--mode", "expanded", "--format-title"], "sonarium-cli fix", MUTAGEN)
 
 
 if __name__ == "__main__":

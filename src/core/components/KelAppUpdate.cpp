@@ -216,10 +216,7 @@ void TKelAppUpdateDownload::Received(qint64 bytes, qint64 size) {
 void TKelAppUpdateDownload::Timer1Timer() {
   const qint64 s = FStart.elapsed() / 1000;
   FFields.Speed = FormatFileSize(s == 0 ? 0 : FReceived / s, FUnit) + QStringLiteral("/sec");
-  FFields.ElapsedTime = LongTimeText(s);
-  if (FReceived > 0)
-    FFields.RemainingTime =
-        LongTimeText(s * qMax<qint64>(0, FFields.Bar1Maximum - FReceived) / FReceived);
+  SetTransferTimes(FFields, s, FReceived, FFields.Bar1Maximum);
   Changed();
 }
 

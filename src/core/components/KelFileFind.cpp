@@ -160,7 +160,7 @@ struct TKelFileFind::TWalkState {
   std::vector<TFrame> Frames;
   QStringList LaterStarts;
   long BlocksRead;
-  std::optional<::TFolderPrefetch> Prefetch;
+  std::optional<TFolderPrefetch> Prefetch;
 };
 
 void TKelFileFind::StartPrefetch(TWalkState& state) {
@@ -205,9 +205,9 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
   state.Frames.push_back({prefix, &entries, 0});
   // On a cold disk the walk would wait for each folder in turn. Blocks read since the last
   // folder tell that the disk had to be asked.
-  if (!state.Prefetch && FolderPrefetch != TFolderPrefetch::Never) {
+  if (!state.Prefetch && FolderPrefetch != TPrefetchMode::Never) {
     const long blocks = BlocksRead();
-    if (blocks > state.BlocksRead || FolderPrefetch == TFolderPrefetch::Always)
+    if (blocks > state.BlocksRead || FolderPrefetch == TPrefetchMode::Always)
       StartPrefetch(state);
     state.BlocksRead = blocks;
   }

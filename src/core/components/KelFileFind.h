@@ -74,8 +74,8 @@ class TKelFileFind {
   TChangeDirectoryEvent OnChangeDirectory;
   // When threads list the folders ahead of the walk: once a folder had to come from the disk
   // (a warm walk gains nothing from them), always, or never.
-  enum class TFolderPrefetch : std::uint8_t { WhenCold, Always, Never };
-  TFolderPrefetch FolderPrefetch = TFolderPrefetch::WhenCold;
+  enum class TPrefetchMode : std::uint8_t { WhenCold, Always, Never };
+  TPrefetchMode FolderPrefetch = TPrefetchMode::WhenCold;
 
   const QStringList& FilesFound() const { return FFilesFound; }
   // Files that match but that no path reaches; they are not in FilesFound.

@@ -311,10 +311,7 @@ void TDataFileUpdate::Timer1Timer() {
   const qint64 s = FStart.elapsed() / 1000;
   FFields.Speed = s == 0 ? QStringLiteral("0 KB/sec")
                          : FormatFileSize(FRunBytes / s, fsuKiloBytes) + QStringLiteral("/sec");
-  FFields.ElapsedTime = LongTimeText(s);
-  if (FRunBytes > 0)
-    FFields.RemainingTime =
-        LongTimeText(s * qMax<qint64>(0, FFields.Bar2Maximum - FRunBytes) / FRunBytes);
+  SetTransferTimes(FFields, s, FRunBytes, FFields.Bar2Maximum);
   Changed();
 }
 

@@ -20,6 +20,10 @@ struct TTransferFields {
   bool CancelEnabled = false;
 };
 
+// The elapsed and remaining times of a transfer that has moved done of total bytes in seconds;
+// the remaining time stays as it was until some bytes have come.
+void SetTransferTimes(TTransferFields& fields, qint64 seconds, qint64 done, qint64 total);
+
 class ITransferView {
  public:
   virtual ~ITransferView() = default;

@@ -1,5 +1,7 @@
 #include "update/TransferText.h"
 
+#include "update/TransferFields.h"
+
 #include <QLocale>
 
 namespace {
@@ -61,4 +63,9 @@ QString TransferText(qint64 done, qint64 total, TKelAppUpdateFileSizeUnit unit) 
   QString text = FormatFileSize(done, unit) + QStringLiteral(" of ") + FormatFileSize(total, unit);
   if (total > 0) text += QStringLiteral(" (%1%)").arg(PercentOf(done, total));
   return text;
+}
+
+void SetTransferTimes(TTransferFields& fields, qint64 seconds, qint64 done, qint64 total) {
+  fields.ElapsedTime = LongTimeText(seconds);
+  if (done > 0) fields.RemainingTime = LongTimeText(seconds * qMax<qint64>(0, total - done) / done);
 }

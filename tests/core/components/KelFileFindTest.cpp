@@ -197,13 +197,13 @@ TEST_F(FileFindTest, TheFolderPrefetchChangesNothingTheWalkFinds) {
     for (const TUnreachableFile& file : FFind.UnreachableFound()) paths << file.Path;
     return paths;
   };
-  FFind.FolderPrefetch = TKelFileFind::TFolderPrefetch::Never;
+  FFind.FolderPrefetch = TKelFileFind::TPrefetchMode::Never;
   const QStringList alone = Run();
   const QStringList aloneUnreachable = unreachable();
   ASSERT_EQ(alone.size(), 6);
   ASSERT_EQ(aloneUnreachable.size(), 1);
   for (const auto mode :
-       {TKelFileFind::TFolderPrefetch::Always, TKelFileFind::TFolderPrefetch::WhenCold}) {
+       {TKelFileFind::TPrefetchMode::Always, TKelFileFind::TPrefetchMode::WhenCold}) {
     FFind.FolderPrefetch = mode;
     EXPECT_EQ(Run(), alone);
     EXPECT_EQ(unreachable(), aloneUnreachable);
@@ -216,7 +216,7 @@ TEST_F(FileFindTest, AStopHalfWayEndsTheFolderPrefetch) {
     for (int album = 0; album < 20; ++album)
       paths << QStringLiteral("Artist %1/Album %2/t.mp3").arg(artist).arg(album);
   Make(paths);
-  FFind.FolderPrefetch = TKelFileFind::TFolderPrefetch::Always;
+  FFind.FolderPrefetch = TKelFileFind::TPrefetchMode::Always;
   int entered = 0;
   FFind.OnChangeDirectory = [&](const QString&) {
     if (++entered == 30) throw EKelFileFind(QStringLiteral("stopped"));
