@@ -150,7 +150,6 @@ struct TEditOptions {
   }
 };
 
-
 // The options of export and stats, checked before any file is read.
 struct TOutputOptions {
   QCommandLineOption Output{"output", "The file to write.", "FILE"};
@@ -262,6 +261,9 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
 
   QTextStream err(stderr);
   TConsoleProgress progress(err);
+  // Another run may write a file between this one's reading and its writing: act on what the
+  // file holds then.
+  core.ActOnChangedFiles();
   core.Loader.SetProgress(&progress);
   core.Fixer.SetProgress(&progress);
   core.BulkEditor.SetProgress(&progress);
@@ -309,6 +311,43 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
 }
 
 }  // namespace
+
+int RunUndo(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption list{"list", "Print the recorded commands, newest first."};
+  parser.addOption(list);
+  if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
+  if (!parser.positionalArguments().isEmpty()) return Usage(QStringLiteral("undo takes no PATH"));
+  QTextStream err(stderr);
+  if (parser.isSet(list)) {
+    // What an interrupted command left is put back first, so the list tells what holds.
+    TSonariumCore core;
+    QList<TFileFailure> failures;
+    for (const QString& line : core.Undo.Recover(failures)) err << "sonarium-cli: " << line << '\n';
+    for (const TFileFailure& failure : failures)
+      err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    for (const TJournalCommand& command : TWriteJournal().Commands())
+      out << command.Finished.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << '\t'
+          << command.Name << '\t' << command.Files << '\n';
+    return failures.isEmpty() ? 0 : 1;
+  }
+  TSonariumCore core;
+  TConsoleProgress progress(err);
+  core.Undo.SetProgress(&progress);
+  core.Undo.EventPump = nullptr;
+  const TUndoCommand::TOutcome outcome = core.Undo.Run();
+  progress.ClearLine();
+  for (const TFileFailure& failure : outcome.Command.Failures)
+    err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+  if (outcome.Undone.isEmpty() && outcome.Command.Failures.isEmpty())
+    err << "Nothing to undo.\n";
+  else if (!outcome.Undone.isEmpty())
+    err << "Undo " << outcome.Undone << ": " << outcome.Restored
+        << (outcome.Restored == 1 ? " file" : " files") << " put back as they were.\n";
+  return outcome.Command.Failures.isEmpty() ? 0 : 1;
+}
 
 int RunEdit(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Edit); }
 

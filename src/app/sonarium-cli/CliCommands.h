@@ -17,3 +17,5 @@ int RunCheckUpdate(const QStringList& arguments);
 int RunExport(const QStringList& arguments);
 // scan, then one table of the statistics printed as its export file holds it.
 int RunStats(const QStringList& arguments);
+// Takes back the last writing command, or with --list prints the recorded ones.
+int RunUndo(const QStringList& arguments);

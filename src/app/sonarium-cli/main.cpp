@@ -76,6 +76,11 @@ const char* const kHelpText =
     "                   years    \"Year\",\"Tracks\",\"% Tracks\"\n"
     "                   genres   \"Genre\",\"Tracks\",\"% Tracks\"\n"
     "                 then one line per entry, sorted by entry.\n"
+    "  undo [--list]  Take back the last command that wrote files (fix, edit, or the\n"
+    "                 window's Fix, quick edits, Embed Cover Art and Properties): each file\n"
+    "                 gets its old bytes and name back, unless it changed since (reported on\n"
+    "                 standard error). An undo is itself a command that undo takes back.\n"
+    "    --list             print the recorded commands, newest first; change nothing\n"
     "\n"
     "Options of scan, fix, edit, export and stats (an option not given takes the value stored\n"
     "by the Options dialog):\n"
@@ -86,6 +91,10 @@ const char* const kHelpText =
     "  --embed-cover-art                      flag files whose folder picture could be embedded\n"
     "  --recursive, --no-recursive            search subfolders or not\n"
     "  --max-depth N                          keep files at most N folders below a PATH\n"
+    "\n"
+    "Before they write, fix, edit and undo keep what they replace in\n"
+    "$XDG_STATE_HOME/Corvane/Sonarium/journal (the last 20 commands, at most 2 GB); a command\n"
+    "that was interrupted is taken back by the next one, which says so.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be read, written or renamed,\n"
     "2 for bad usage.\n"
@@ -124,6 +133,7 @@ int main(int argc, char* argv[]) {
     if (command == u"check-update") return RunCheckUpdate(arguments);
     if (command == u"export") return RunExport(arguments);
     if (command == u"stats") return RunStats(arguments);
+    if (command == u"undo") return RunUndo(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

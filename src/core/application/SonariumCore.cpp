@@ -17,7 +17,8 @@ QString TSonariumCore::DefaultLogFile() {
 
 QString TSonariumCore::DefaultLogFile(const QString& program) {
   const QString name = ExtractFileName(program);
-  const QString stem = name.left(name.size() - ExtractFileExt(name).size()) + QStringLiteral(".log");
+  const QString stem =
+      name.left(name.size() - ExtractFileExt(name).size()) + QStringLiteral(".log");
   const QString folder = ExtractFileDir(program);
   // An installed program's folder is shared by every user (and writable for root): never there.
   const bool installed = !InstalledShareFolder(folder).isEmpty();
@@ -34,7 +35,8 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
       Loader(State, Intake, FileFind, Options),
       Fixer(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
       BulkEditor(State, Tags, Fixer, &Log, Options),
-      Properties(State, Tags, Fixer, DataFiles.MP3ArtistExceptionsKelFlatFile, Options) {
+      Properties(State, Tags, Fixer, DataFiles.MP3ArtistExceptionsKelFlatFile, Options),
+      Undo(State, Tags, Intake, Fixer) {
   Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
   if (setup.LoadStoredOptions) Options.Load(Store);
   // The shipped data files go into the default data folder the first time.
@@ -45,4 +47,16 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
                            DataFiles.UpdateDataFilesKelFlatFile.StringList());
   LoadArtistGenreMemory(Store, State);
   Log.SetFileName(setup.LogFile.isEmpty() ? DefaultLogFile() : setup.LogFile);
+}
+
+bool TSonariumCore::ReReadRow(TListRow& row) {
+  if (!row.Data || !Intake.AddMP3FileToMP3FileDataList(row.Data->FileName, true)) return false;
+  return Fixer.RefreshMP3ListItem(&row);
+}
+
+void TSonariumCore::ActOnChangedFiles() {
+  const auto reRead = [this](TListRow& row) { return ReReadRow(row); };
+  Fixer.WritePath().ReReadChanged = reRead;
+  BulkEditor.WritePath().ReReadChanged = reRead;
+  Properties.WritePath().ReReadChanged = reRead;
 }

@@ -10,6 +10,7 @@
 #include "editing/BulkEdit.h"
 #include "editing/Fix.h"
 #include "editing/Properties.h"
+#include "editing/Undo.h"
 #include "options/OptionValues.h"
 
 #include <memory>
@@ -39,12 +40,20 @@ class TSonariumCore {
   TFixer Fixer;
   TBulkEditor BulkEditor;
   TPropertiesEditor Properties;
+  TUndoCommand Undo;
   // The proxy the update commands go through, as the options last applied it.
   struct TUpdateProxy {
     QString Address;
     QString Port = QStringLiteral("80");
   } UpdateProxy;
   QString DefFilesPath() const { return State.DefFilesPath; }
+
+  // Reads the row's file again into its entry and shows the row from it; false when the file
+  // cannot be read.
+  bool ReReadRow(TListRow& row);
+  // From now on a command that finds a file changed since its row was read reads it again and
+  // acts on what it holds, instead of leaving it.
+  void ActOnChangedFiles();
 
   // Where the log goes: beside the program file when that folder is writable and not the "bin"
   // of an installed prefix, else $XDG_STATE_HOME/Corvane/Sonarium/.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/FileStamp.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,6 +29,8 @@ class TMP3FileData {
   bool MP3Mismatch = false;
   TMP3TagData MP3TagData;  // owned: freed with the entry
   QString MyMP3Genre;
+  // The file as its values were read, so that a write can tell whether it changed since.
+  TFileStamp ReadStamp;
 };
 
 void CopyMP3TagData(const TMP3TagData& from, TMP3TagData& to);

@@ -4,6 +4,7 @@
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
+#include "components/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/KelRegistryEnhanced.h"
 #include "editing/Fix.h"
@@ -56,6 +57,32 @@ void SetModified(const QString& path, const QDateTime& modified) {
 }
 
 }  // namespace
+
+QString BulkEditName(TBulkEditKind kind) {
+  switch (kind) {
+    case bkClearComments:
+      return QStringLiteral("Clear Comments");
+    case bkClearCoverArt:
+      return QStringLiteral("Clear Cover Art");
+    case bkClearGenre:
+      return QStringLiteral("Clear Genre");
+    case bkClearTitleSuffix:
+      return QStringLiteral("Clear Title Suffix");
+    case bkClearTrackNumber:
+      return QStringLiteral("Clear Track Number");
+    case bkAddSuffixToTitle:
+      return QStringLiteral("Add Suffix To Title");
+    case bkLowercaseTitle:
+      return QStringLiteral("Lowercase Title");
+    case bkReplaceBrackets:
+      return QStringLiteral("Replace [] By () In Title");
+    case bkSetGenreTo:
+      return QStringLiteral("Set Genre To");
+    case bkEmbedCoverArt:
+      return QStringLiteral("Embed Cover Art");
+  }
+  return QString();
+}
 
 QStringList CheckedTexts(const QList<TCheckItem>& items) {
   QStringList texts;
@@ -110,9 +137,12 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
   FEdited.clear();
-  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
-                                FFailures);
-  if (!writing.Held()) return {false, FFailures};
+  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
+  QList<TPlannedWrite> planned;
+  for (const TListRow* row : rows)
+    if (row && row->Data) planned.append({RowFilePath(*row), RowFilePath(*row)});
+  if (!writing.Held() || !writing.Record(BulkEditName(edit.Kind), planned))
+    return {false, FFailures};
   bool completed = true;
   int step = 0;
   for (TListRow* row : rows) {
@@ -139,21 +169,20 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
     // A title without a suffix leaves the file as it is, modification time included.
     if (newTitle == row->SubItems[siTitle]) return true;
   }
-  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
-  QString failure = FWrite.Open(path);
-  if (failure.isEmpty()) {
-    // A file listed twice (by its name and through a symbolic link) is edited once: adding a
-    // suffix twice would give it a title that no row shows. Its second row takes the values
-    // the first one wrote.
-    const TFileIdentity identity = FWrite.ID3v2().FileIdentity();
-    const auto [edited, first] = FEdited.try_emplace({identity.Device, identity.Inode}, row);
-    if (!first) {
-      FWrite.Close();
-      if (edited->second->Data) row->Data->MP3TagData = edited->second->Data->MP3TagData;
-      FFixer.RefreshMP3ListItem(row);
-      return true;
-    }
+  // A file listed twice (by its name and through a symbolic link) is edited once: adding a
+  // suffix twice would give it a title that no row shows. Its second row takes the values the
+  // first one wrote.
+  const TFileIdentity identity = IdentityOf(path);
+  const auto edited = FEdited.find({identity.Device, identity.Inode});
+  if (identity.IsValid() && edited != FEdited.end()) {
+    if (edited->second->Data) row->Data->MP3TagData = edited->second->Data->MP3TagData;
+    row->Data->ReadStamp = edited->second->Data->ReadStamp;
+    FFixer.RefreshMP3ListItem(row);
+    return true;
   }
+  QString failure = FWrite.OpenRow(*row);
+  const bool opened = failure.isEmpty();
+  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   TLeft left;
   if (failure.isEmpty()) {
     try {
@@ -168,12 +197,18 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (failure.isEmpty()) failure = FWrite.CommitID3v2();
   if (failure.isEmpty() && TouchesID3v1(edit.Kind)) failure = FWrite.CommitID3v1();
   FWrite.Close();
+  if (opened) {
+    if (FOptions.PreserveFileDateTime) SetModified(path, modified);
+    const TFileStamp now = FWrite.Written(path, path);
+    FEdited.try_emplace({identity.Device, identity.Inode}, row);
+    FEdited.try_emplace({now.Device, now.Inode}, row);
+    if (failure.isEmpty()) row->Data->ReadStamp = now;
+  }
   if (!failure.isEmpty()) {
     FFailures.append({path, failure});
     return false;
   }
   UpdateRow(row, edit, newTitle, left);
-  if (FOptions.PreserveFileDateTime) SetModified(path, modified);
   return true;
 }
 

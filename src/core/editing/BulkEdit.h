@@ -42,6 +42,9 @@ struct TBulkEdit {
   QString Value;  // the suffix to add, or the genre to set
 };
 
+// The command's name as its menu entry gives it.
+QString BulkEditName(TBulkEditKind kind);
+
 // The texts of the checked items, in list order.
 QStringList CheckedTexts(const QList<TCheckItem>& items);
 
@@ -72,6 +75,7 @@ class TBulkEditor {
   // Not completed when another long command was running, or when stopped; the rows edited
   // until then keep their new values.
   TCommandOutcome Run(const TBulkEdit& edit, const QList<TListRow*>& rows);
+  TWritePath& WritePath() { return FWrite; }
 
  private:
   // False when the file was there but could not be written.

@@ -1,12 +1,12 @@
 #include "editing/Fix.h"
 
+#include "catalogue/CoverArt.h"
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
 #include "components/KelBreakApart.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
-#include "catalogue/CoverArt.h"
 #include "editing/FixFrames.h"
 #include "editing/WritingCommand.h"
 #include "id3/ID3FrameFind.h"
@@ -137,11 +137,19 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
   // A file that went since the list was read is reported by the write path, not passed over.
   const QString path = RowFilePath(*row);
-  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   // Neither the file nor the row changes unless the file may be written.
-  const QString refusal = FWrite.Open(path);
+  const QString refusal = FWrite.OpenRow(*row);
   if (!refusal.isEmpty()) {
     FFailures.append({path, refusal});
+    return false;
+  }
+  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+  const QString computed = row->SubItems[siComputedMP3Name];
+  const QString target = WithSlash(row->SubItems[siLocation]) + computed;
+  const QString retarget = FWrite.Retarget(path, target);
+  if (!retarget.isEmpty()) {
+    FWrite.Close();
+    FFailures.append({path, retarget});
     return false;
   }
 
@@ -163,10 +171,11 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
 
   QString mime;
   // A file whose tags could not be written keeps its name, so its row still says it needs a fix.
-  if (!WriteTags(path, v, mime)) return false;
+  if (!WriteTags(path, v, mime)) {
+    entry.ReadStamp = FWrite.Written(path, path);
+    return false;
+  }
 
-  const QString computed = row->SubItems[siComputedMP3Name];
-  const QString target = WithSlash(row->SubItems[siLocation]) + computed;
   bool moved = path == target;
   if (!moved) {
     const QString failure = TWritePath::Rename(path, target);
@@ -184,13 +193,25 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
     row->CoverMime = mime;
     row->SubItems[siCoverArt] = CoverArtText(mime);
     entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
-    if (FOptions.PreserveFileDateTime) {
-      QFile file(entry.FileName);
-      if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
   }
+  // Also when the rename failed: the tags were rewritten all the same.
+  if (FOptions.PreserveFileDateTime) {
+    QFile file(entry.FileName);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+      file.setFileTime(modified, QFileDevice::FileModificationTime);
+  }
+  entry.ReadStamp = FWrite.Written(path, entry.FileName);
   return true;
+}
+
+QList<TPlannedWrite> TFixer::PlannedWrites(const QList<TListRow*>& rows) const {
+  QList<TPlannedWrite> planned;
+  for (const TListRow* row : rows) {
+    if (row && WouldFix(*row))
+      planned.append({RowFilePath(*row),
+                      WithSlash(row->SubItems[siLocation]) + row->SubItems[siComputedMP3Name]});
+  }
+  return planned;
 }
 
 bool TFixer::RefreshMP3ListItem(TListRow* row) {
@@ -207,9 +228,9 @@ TCommandOutcome TFixer::FixSelected(const QList<TListRow*>& rows) {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
-                                FFailures);
-  if (!writing.Held()) return {false, FFailures};
+  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
+  if (!writing.Held() || !writing.Record(QStringLiteral("Fix"), PlannedWrites(rows)))
+    return {false, FFailures};
   bool completed = true;
   int step = 0;
   for (TListRow* row : rows) {
@@ -238,9 +259,11 @@ TCommandOutcome TFixer::FixAll() {
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   FFailures.clear();
-  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
-                                FFailures);
-  if (!writing.Held()) return {false, FFailures};
+  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
+  QList<TListRow*> all;
+  for (qsizetype i = 0; i < FState.Rows.Count(); ++i) all << FState.Rows.At(i);
+  if (!writing.Held() || !writing.Record(QStringLiteral("Fix"), PlannedWrites(all)))
+    return {false, FFailures};
   FState.CurrentArtistsAlbumsGenresList.Clear();
   const qsizetype count = FState.Rows.Count();
   bool completed = true;

@@ -53,6 +53,7 @@ class TFixer {
   TFixValues Values(const TListRow& row) const;
 
   bool FixMP3ListItem(TListRow* row);
+  TWritePath& WritePath() { return FWrite; }
   // False when the row was deleted because its file is gone.
   bool RefreshMP3ListItem(TListRow* row);
 
@@ -67,6 +68,8 @@ class TFixer {
   // Both tags of the file opened by the write path; false when one of them could not be
   // written. mime: the front cover's type afterwards (empty without one).
   bool WriteTags(const QString& path, const TFixValues& v, QString& mime);
+  // The files a fix of the rows would write, with the names they would take.
+  QList<TPlannedWrite> PlannedWrites(const QList<TListRow*>& rows) const;
 
   TApplicationState& FState;
   TTagComponents& FTags;

@@ -77,9 +77,9 @@ void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
   // Here an exception is cut at its first "/" only: "A/B/C" is written as "A" and "B/C".
   const qsizetype slash = v.Artist.indexOf(u'/');
   const bool exception = slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0;
-  SetLeadArtists(v2, v.Artist,
-                 exception ? QStringList{v.Artist.left(slash), v.Artist.mid(slash + 1)}
-                           : QStringList());
+  SetLeadArtists(
+      v2, v.Artist,
+      exception ? QStringList{v.Artist.left(slash), v.Artist.mid(slash + 1)} : QStringList());
 
   WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comments);
@@ -106,11 +106,12 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   TLongLoop loop(FState.Flags, EventPump);
   if (!loop.Started()) return {false, {}};
   QList<TFileFailure> failures;
-  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
-                                failures);
-  if (!writing.Held()) return {false, failures};
+  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, failures);
   const QString path = RowFilePath(*row);
-  QString failure = FWrite.Open(path);
+  if (!writing.Held() || !writing.Record(QStringLiteral("Properties"), {{path, path}}))
+    return {false, failures};
+  QString failure = FWrite.OpenRow(*row);
+  const bool opened = failure.isEmpty();
   QString mime;
   if (failure.isEmpty()) {
     try {
@@ -124,7 +125,13 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   if (failure.isEmpty()) failure = FWrite.CommitID3v2();
   if (failure.isEmpty()) failure = FWrite.CommitID3v1();
   FWrite.Close();
-  if (!failure.isEmpty()) return {true, {{path, failure}}};
+  if (opened && FOptions.PreserveFileDateTime && values.Modified.isValid()) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+      file.setFileTime(values.Modified, QFileDevice::FileModificationTime);
+  }
+  if (opened) row->Data->ReadStamp = FWrite.Written(path, path);
+  if (!failure.isEmpty()) return {true, failures << TFileFailure{path, failure}};
 
   TMP3TagData& tags = row->Data->MP3TagData;
   tags.Artist = values.Artist;
@@ -135,11 +142,6 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   tags.Genre = values.Genre;
   tags.Comment = values.Comments;
   tags.CoverArt = CoverArtText(mime);
-  if (FOptions.PreserveFileDateTime && values.Modified.isValid()) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-      file.setFileTime(values.Modified, QFileDevice::FileModificationTime);
-  }
   FFixer.RefreshMP3ListItem(row);
-  return {true, {}};
+  return {true, failures};
 }

@@ -46,6 +46,7 @@ class TPropertiesEditor {
   // Writes the values into the file and, when that worked, into the entry, then shows the row
   // again. An empty track number removes the track frame and writes 0 into the ID3v1 tag.
   TCommandOutcome Write(TListRow* row, const TPropertiesValues& values);
+  TWritePath& WritePath() { return FWrite; }
 
  private:
   void ChangeTags(const TPropertiesValues& values, QString& mime);

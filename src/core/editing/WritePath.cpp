@@ -1,5 +1,7 @@
 #include "editing/WritePath.h"
 
+#include "catalogue/ListRows.h"
+#include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/FileReplace.h"
 #include "components/GeneralError.h"
@@ -34,22 +36,46 @@ TWritePath::~TWritePath() { Close(); }
 
 bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& waiting) {
   FCleanedFolders.clear();
+  FRecovered.clear();
+  FRecoveryFailures.clear();
   FLock = std::make_unique<TUserWriteLock>(lockFile, waiting);
-  return FLock->Held();
+  if (!FLock->Held()) return false;
+  FJournal.SetFolder(JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : JournalFolder);
+  FRecovered = FJournal.Recover(FRecoveryFailures);
+  return true;
+}
+
+QString TWritePath::Record(const QString& command, const QList<TPlannedWrite>& files) {
+  return FJournal.Start(command, files);
 }
 
 void TWritePath::End() {
   Close();
+  FJournal.Finish();
   FLock.reset();
 }
 
 QString TWritePath::LockError() const { return FLock ? FLock->Error() : QString(); }
 
-QString TWritePath::Open(const QString& path) {
+QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   Close();
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  TFileStamp now = StampOfFile(path);
+  const auto stampFor = [&](const TFileStamp& other) {
+    return now.DigestLength == other.DigestLength ? now : StampOfFile(path, other.DigestLength);
+  };
+  if (FJournal.Recording()) {
+    // Another program may have written the file since the command recorded it.
+    const TFileStamp recorded = FJournal.RecordedStamp(path);
+    if (!recorded.IsValid() || stampFor(recorded) != recorded) {
+      const QString failure = FJournal.RecordAgain(path);
+      if (!failure.isEmpty()) return failure;
+      now = StampOfFile(path);
+    }
+  }
+  if (read.IsValid() && stampFor(read) != read) return QString::fromLatin1(kChangedSinceRead);
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
   const QString named = path.left(path.lastIndexOf(u'/'));
@@ -84,6 +110,22 @@ QString TWritePath::Open(const QString& path) {
   ID3v1().SetFileName(path);
   ID3v1().Open();
   return QString();
+}
+
+QString TWritePath::OpenRow(TListRow& row) {
+  const TFileStamp read = row.Data ? row.Data->ReadStamp : TFileStamp();
+  QString refusal = Open(RowFilePath(row), read);
+  if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
+    refusal = Open(RowFilePath(row), row.Data->ReadStamp);
+  return refusal;
+}
+
+QString TWritePath::Retarget(const QString& path, const QString& target) {
+  return FJournal.Retarget(path, target);
+}
+
+TFileStamp TWritePath::Written(const QString& path, const QString& finalPath) {
+  return FJournal.Written(path, finalPath);
 }
 
 TID3v1& TWritePath::ID3v1() { return *FTags.ID3v11; }

@@ -173,6 +173,7 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Regular = false;
   bytes.Size = -1;
   bytes.Identity = {};
+  bytes.Stamp = {};
   bytes.Head.resize(0);
   bytes.Tail.resize(0);
   bytes.TagWanted = 0;
@@ -194,6 +195,7 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Regular = true;
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
+  bytes.Stamp = StampFromStat(st);
   return fd;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/FileReplace.h"
+#include "components/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,8 @@ struct TID3FileBytes {
   bool Regular = false;
   qint64 Size = -1;
   TFileIdentity Identity;
+  // Its times and size as read; the digest is left to whoever keeps the stamp.
+  TFileStamp Stamp;
   // The 10-byte header and as much of the tag as the header claims, bounded by the file and by
   // kFirstTagRead (just the header, or less, without a tag).
   QByteArray Head;

@@ -38,6 +38,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -57,6 +58,7 @@ const TCommand kCommands[] = {
     {"Open", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), true},
     {"Export", "&Export...", {}, false},
     {"Exit", "E&xit", {}, true},
+    {"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
     {"Find", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), false},
     {"Fix", "F&ix", {}, false},
     {"Refresh", "&Refresh", QKeySequence(Qt::Key_F5), false},
@@ -201,6 +203,7 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
   FCore->BulkEditor.SetProgress(FBarProgress.get());
   FCore->Properties.SetProgress(FBarProgress.get());
+  FCore->Undo.SetProgress(FBarProgress.get());
   FPropertiesDialog = new TForm4(Prompt(), this);
   CreateActions();
   CreateMenusAndToolBar();
@@ -225,6 +228,8 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FList->Sort(0, true);
   FStatisticsDialog = new TForm7(*this, this);
   UpdateStatusBar();
+  // Once the window is up, so that what it says has a window to stand on.
+  QTimer::singleShot(0, this, &TForm1::RecoverInterruptedWrites);
 }
 
 TForm1::~TForm1() {
@@ -286,6 +291,7 @@ void TForm1::CreateActions() {
   connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
   connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
+  connect(Action("Undo"), &QAction::triggered, this, &TForm1::Undo1Click);
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
   connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
   connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
@@ -325,6 +331,11 @@ void TForm1::CreateMenusAndToolBar() {
   file->addAction(Action("Export"));
   file->addSeparator();
   file->addAction(Action("Exit"));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  edit->setObjectName(QStringLiteral("EditMenu"));
+  edit->addAction(Action("Undo"));
+  // Another run may have written files since the menu was last shown.
+  connect(edit, &QMenu::aboutToShow, this, &TForm1::UpdateUndoAction);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("Find"));
   tools->addSeparator();
@@ -676,8 +687,33 @@ TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& fai
   }
   FList->Model().Reload();
   UpdateStatusBar();
+  UpdateUndoAction();
   ReportFailures(failureCaption, outcome.Failures);
   return outcome;
+}
+
+void TForm1::UpdateUndoAction() {
+  QAction* undo = Action("Undo");
+  undo->setText(FCore->Undo.Caption());
+  undo->setEnabled(!FCore->Undo.Last().Name.isEmpty() && !FCore->State.Flags.Processing);
+}
+
+void TForm1::Undo1Click() {
+  RunLongCommand(QStringLiteral("Undoing"), kNotWritten,
+                 [this] { return FCore->Undo.Run().Command; });
+}
+
+void TForm1::RecoverInterruptedWrites() {
+  QList<TFileFailure> failures;
+  const QStringList restored = FCore->Undo.Recover(failures);
+  if (!restored.isEmpty())
+    Prompt().MessageBox(pkInformation,
+                        QStringLiteral("A command that was writing files was interrupted. Its "
+                                       "files were put back as they were:\n") +
+                            restored.join(u'\n'),
+                        pbOK);
+  ReportFailures(kNotWritten, failures);
+  UpdateUndoAction();
 }
 
 void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {

@@ -62,6 +62,8 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   void UpdateStatusBar() override;
   void KelListView1Click();
   void Fix1Click();
+  // Edit > Undo: the last writing command of the user, whichever run made it.
+  void Undo1Click();
   void FixToolButtonClick();
   void Refresh1Click();
   void RefreshToolButtonClick() override;
@@ -113,6 +115,8 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   void AddToHistory(QMenu* menu, const QString& path, bool browse);
   void HistoryItemClicked(const QString& path, bool browse);
   void UpdatePopupMenu();
+  void UpdateUndoAction();
+  void RecoverInterruptedWrites();
   // One dialog with every file a command could not handle, and the same lines in the log.
   void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
   void RememberNormalPlacement();

@@ -1,0 +1,230 @@
+// sonarium-cli killed in the middle of in-place writes, two runs at once, and undo across runs.
+#include "components/WriteLock.h"
+#include "id3/ID3v2.h"
+
+#include "support/ID3Bytes.h"
+#include "support/TempFiles.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <csignal>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TTree = QMap<QString, QByteArray>;
+
+TTree Tree(const QString& root) {
+  TTree tree;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    tree.insert(path.mid(root.size()), TTestFolder::Read(path));
+  }
+  return tree;
+}
+
+QProcessEnvironment PrivateHome(const TTestFolder& folder) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", folder.Path("config"));
+  env.insert("XDG_DATA_HOME", folder.Path("data"));
+  env.insert("XDG_STATE_HOME", folder.Path("state"));
+  env.insert("XDG_RUNTIME_DIR", folder.Path("."));
+  return env;
+}
+
+struct TRun {
+  int Exit = -1;
+  QByteArray Out, Err;
+};
+
+TRun Cli(const TTestFolder& folder, const QStringList& arguments) {
+  QProcess cli;
+  cli.setProcessEnvironment(PrivateHome(folder));
+  cli.start(SONARIUM_CLI, arguments);
+  EXPECT_TRUE(cli.waitForFinished(120000));
+  return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+// Audio that names its file, so that a mix-up between files shows.
+QByteArray NumberedAudio(int n) {
+  QByteArray audio = MpegFrames(12);
+  for (int f = 0; f < 12; ++f) audio.replace(f * 417 + 8, 4, QByteArray::number(1000 + n));
+  return audio;
+}
+
+// A cover of a few megabytes whose bytes differ from file to file and from place to place.
+QByteArray Cover(int n, int size) {
+  QByteArray data(size, Qt::Uninitialized);
+  quint32 x = 2463534242u + quint32(n);
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x);
+  }
+  return data;
+}
+
+TEST(JournalCli, KilledInPlaceWritesOfLargeCoversLeaveEveryFileOldOrNew) {
+  constexpr int kFiles = 4;
+  constexpr int kRounds = 100;
+  TTestFolder folder;
+  const QString root = folder.Path("music");
+  QDir().mkpath(root);
+  for (int n = 0; n < kFiles; ++n) {
+    const QByteArray frames =
+        Frame(3, "TIT2", QByteArray(1, '\0') + "Song " + QByteArray::number(n)) +
+        Frame(3, "TCON", QByteArray(1, '\0') + "Rock") +
+        Frame(3, "APIC",
+              QByteArray(1, '\0') + "image/jpeg" + '\0' + char(3) + '\0' +
+                  Cover(n, (2 + n % 2) << 20));
+    folder.Write(QStringLiteral("music/song %1.mp3").arg(n),
+                 Tag(3, frames, 2048) + NumberedAudio(n) + V1Block("Song", "Artist", "", ""));
+  }
+  // The two states every file takes in turn; a genre fits the room the tag has, so every
+  // write goes in place.
+  const auto setGenre = [&](const char* genre) {
+    return QStringList{"edit", "--set-genre", genre, root};
+  };
+  ASSERT_EQ(Cli(folder, setGenre("Jazz")).Exit, 0);
+  const TTree jazz = Tree(root);
+  ASSERT_EQ(Cli(folder, setGenre("Blues")).Exit, 0);
+  const TTree blues = Tree(root);
+  QElapsedTimer whole;
+  whole.start();
+  ASSERT_EQ(Cli(folder, setGenre("Jazz")).Exit, 0);
+  const qint64 runMs = std::max<qint64>(whole.elapsed(), 20);
+  ASSERT_EQ(Tree(root), jazz) << "the same edit gives the same bytes";
+  ASSERT_EQ(jazz.size(), kFiles);
+
+  int tornBeforeRecovery = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    QProcess edit;
+    edit.setProcessEnvironment(PrivateHome(folder));
+    edit.start(SONARIUM_CLI, setGenre(round % 2 ? "Jazz" : "Blues"));
+    ASSERT_TRUE(edit.waitForStarted());
+    QThread::msleep(QRandomGenerator::global()->bounded(quint32(runMs + runMs / 10)));
+    ::kill(pid_t(edit.processId()), SIGKILL);
+    edit.waitForFinished();
+    const TTree killed = Tree(root);
+    for (const auto& [name, bytes] : killed.asKeyValueRange())
+      if (bytes != jazz.value(name) && bytes != blues.value(name)) ++tornBeforeRecovery;
+
+    // The next command puts back what the killed one left unfinished.
+    const TRun list = Cli(folder, {"undo", "--list"});
+    ASSERT_EQ(list.Exit, 0) << list.Err.toStdString();
+    const TTree now = Tree(root);
+    ASSERT_EQ(now.size(), kFiles);
+    for (const auto& [name, bytes] : now.asKeyValueRange()) {
+      EXPECT_TRUE(bytes == jazz.value(name) || bytes == blues.value(name)) << name.toStdString();
+    }
+  }
+  std::cout << "files caught half written before recovery: " << tornBeforeRecovery << '\n';
+  QDirIterator records(folder.Path("state/Corvane/Sonarium/journal"),
+                       QDir::Dirs | QDir::NoDotAndDotDot);
+  while (records.hasNext()) {
+    const QString record = records.next();
+    EXPECT_TRUE(QFileInfo::exists(record + "/done")) << "unfinished: " << record.toStdString();
+  }
+}
+
+TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
+  constexpr int kFiles = 1500;
+  TTestFolder folder;
+  const QString root = folder.Path("music");
+  for (int n = 0; n < kFiles; ++n) {
+    const QString name = QStringLiteral("music/Artist %1/file %2.mp3").arg(n % 7).arg(n);
+    QDir().mkpath(QFileInfo(folder.Path(name)).absolutePath());
+    folder.Write(
+        name,
+        Tag(3,
+            Frame(3, "TPE1", QByteArray(1, '\0') + "Artist " + QByteArray::number(n % 7)) +
+                Frame(3, "TIT2", QByteArray(1, '\0') + "song number " + QByteArray::number(n)),
+            n % 2 ? 0 : 512) +
+            NumberedAudio(n));
+  }
+  // Both runs read the whole list before either may write.
+  auto held = std::make_unique<TUserWriteLock>(folder.Path("Corvane-Sonarium-write.lock"),
+                                               TUserWriteLock::TWaiting());
+  ASSERT_TRUE(held->Held());
+  QProcess edit, fix;
+  edit.setProcessEnvironment(PrivateHome(folder));
+  fix.setProcessEnvironment(PrivateHome(folder));
+  edit.start(SONARIUM_CLI, {"edit", "--add-suffix", "LIVE", root});
+  fix.start(SONARIUM_CLI, {"fix", "--mode", "compact", root});
+  QByteArray editErr, fixErr;
+  for (int wait = 0; wait < 1200 && !(editErr.contains("Waiting") && fixErr.contains("Waiting"));
+       ++wait) {
+    edit.waitForReadyRead(50);
+    fix.waitForReadyRead(50);
+    editErr += edit.readAllStandardError();
+    fixErr += fix.readAllStandardError();
+  }
+  ASSERT_TRUE(editErr.contains("Waiting") && fixErr.contains("Waiting"));
+  held.reset();
+  ASSERT_TRUE(edit.waitForFinished(120000));
+  ASSERT_TRUE(fix.waitForFinished(120000));
+  editErr += edit.readAllStandardError();
+  fixErr += fix.readAllStandardError();
+  EXPECT_EQ(edit.exitCode(), 0) << editErr.toStdString();
+  EXPECT_EQ(fix.exitCode(), 0) << fixErr.toStdString();
+
+  int files = 0;
+  QDirIterator it(root, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    ++files;
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    EXPECT_TRUE(tag.Texts().Title().endsWith(u" LIVE")) << path.toStdString();
+  }
+  EXPECT_EQ(files, kFiles);
+  // When the fix came second it acted on the titles the edit wrote: nothing is left to fix.
+  const TRun list = Cli(folder, {"undo", "--list"});
+  if (list.Out.split('\n').first().contains("\tFix\t")) {
+    const TRun dry = Cli(folder, {"fix", "--dry-run", "--mode", "compact", root});
+    EXPECT_TRUE(dry.Out.isEmpty()) << dry.Out.left(400).toStdString();
+  }
+}
+
+TEST(JournalCli, UndoInALaterRunPutsBackBytesAndNamesAndIsUndoneItself) {
+  TTestFolder folder;
+  const QString root = folder.Path("music");
+  QDir().mkpath(root);
+  for (int n = 0; n < 5; ++n)
+    folder.Write(QStringLiteral("music/file %1.mp3").arg(n),
+                 Tag(3,
+                     Frame(3, "TPE1", QByteArray(1, '\0') + "Band") +
+                         Frame(3, "TIT2", QByteArray(1, '\0') + "title " + QByteArray::number(n)),
+                     n % 2 ? 0 : 300) +
+                     NumberedAudio(n));
+  const TTree before = Tree(root);
+  ASSERT_EQ(Cli(folder, {"fix", "--mode", "compact", "--format-title", root}).Exit, 0);
+  const TTree fixed = Tree(root);
+  ASSERT_TRUE(fixed.contains("/Band - Title 3.mp3"));
+
+  const TRun undo = Cli(folder, {"undo"});
+  EXPECT_EQ(undo.Exit, 0) << undo.Err.toStdString();
+  EXPECT_TRUE(undo.Err.contains("Undo Fix: 5 files put back")) << undo.Err.toStdString();
+  EXPECT_EQ(Tree(root), before);
+
+  EXPECT_EQ(Cli(folder, {"undo"}).Exit, 0);
+  EXPECT_EQ(Tree(root), fixed);
+  const QList<QByteArray> lines = Cli(folder, {"undo", "--list"}).Out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith("\tUndo Undo Fix\t5"));
+  EXPECT_TRUE(lines[1].endsWith("\tUndo Fix\t5"));
+  EXPECT_TRUE(lines[2].endsWith("\tFix\t5"));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Edit > Undo on the real window, and the window against a command line run on the same files.
+#include "id3/ID3v2.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+
+#include "WindowTestBase.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UndoWindowTest : public TWindowTestBase {
+ protected:
+  UndoWindowTest() {
+    FForm = std::make_unique<TForm1>(Setup());
+    FForm->SetPrompt(&FPrompt);
+    TSonariumCore& core = FForm->Core();
+    core.Options.MP3NameComputing = nmCompact;
+    core.Options.Genres = {{"Rock", true}};
+    for (TWritePath* path : {&core.Fixer.WritePath(), &core.BulkEditor.WritePath(),
+                             &core.Properties.WritePath(), &core.Undo.WritePath()})
+      path->JournalFolder = FHome.Path("state/Corvane/Sonarium/journal");
+    const QString lock = FHome.Path("Corvane-Sonarium-write.lock");
+    core.Fixer.WriteLockFile = core.BulkEditor.WriteLockFile = lock;
+    core.Properties.WriteLockFile = core.Undo.WriteLockFile = lock;
+  }
+  TForm1& Form() { return *FForm; }
+  // The entry of the Edit menu as the user sees it when the menu opens.
+  QAction* UndoEntry() {
+    auto* edit = Form().menuBar()->findChild<QMenu*>(QStringLiteral("EditMenu"));
+    EXPECT_NE(edit, nullptr);
+    edit->popup(QPoint(0, 0));
+    QAction* entry = edit->actions().value(0);
+    edit->hide();
+    return entry;
+  }
+  QMap<QString, QByteArray> Tree() const {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(FMusic.Path("."), QDir::Files);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      tree.insert(QFileInfo(path).fileName(), TTestFolder::Read(path));
+    }
+    return tree;
+  }
+  QString Title(const QString& name) {
+    TID3v2 tag;
+    tag.SetFileName(FMusic.Path(name));
+    tag.Open();
+    return tag.Texts().Title();
+  }
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
+  Song("one.mp3", "Band", "One");
+  Song("two.mp3", "Band", "Two");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  const auto before = Tree();
+  EXPECT_FALSE(UndoEntry()->isEnabled());
+
+  Form().Action("Fix")->trigger();
+  ASSERT_TRUE(QFileInfo::exists(FMusic.Path("Band-One.mp3")));
+  QAction* undo = UndoEntry();
+  EXPECT_EQ(undo->text(), QStringLiteral("Undo Fix (2 files)"));
+  ASSERT_TRUE(undo->isEnabled());
+
+  undo->trigger();
+  EXPECT_EQ(Tree(), before);
+  EXPECT_TRUE(FPrompt.FailureLines.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
+  TSonariumCore& core = Form().Core();
+  QStringList names;
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) names << core.State.Rows.At(i)->Caption;
+  names.sort();
+  EXPECT_EQ(names, QStringList({"one.mp3", "two.mp3"}));
+  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo Undo Fix (2 files)"));
+}
+
+TEST_F(UndoWindowTest, AFileTheCommandLineChangedAfterTheListWasReadIsLeftAndReported) {
+  Song("one.mp3", "Band", "One");
+  Song("two.mp3", "Band", "Two");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_STATE_HOME", FHome.Path("state"));
+  env.insert("XDG_RUNTIME_DIR", FHome.Path("."));
+  QProcess edit;
+  edit.setProcessEnvironment(env);
+  edit.start(SONARIUM_CLI, {"edit", "--add-suffix", "LIVE", FMusic.Path("two.mp3")});
+  ASSERT_TRUE(edit.waitForFinished(60000));
+  ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+
+  Form().Action("Fix")->trigger();
+  EXPECT_EQ(FPrompt.FailureLines,
+            QStringList({FMusic.Path("two.mp3") + ": changed since the list was read"}));
+  EXPECT_EQ(Title("two.mp3"), QStringLiteral("Two LIVE"));
+  EXPECT_EQ(Title("Band-One.mp3"), QStringLiteral("One"));
+}
+
+}  // namespace
