@@ -195,8 +195,13 @@ QString RestoreBytes(const QString& path, const TRecord& r, const TRecordBytes& 
     return QStringLiteral("it no longer holds the audio it was recorded with");
   const qint64 size = keepFrom + r.OldSize - r.PrefixLength;
   if (keepFrom == r.PrefixLength && ReadAt(fd.Get(), 0, r.PrefixLength) == bytes.Prefix &&
-      ReadAt(fd.Get(), size - r.TailLength, r.TailLength) == bytes.Tail)
+      ReadAt(fd.Get(), size - r.TailLength, r.TailLength) == bytes.Tail) {
+    // The same bytes written again still took the modification time.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) == 0 && StampFromStat(st).Modified != r.Modified)
+      SetModified(fd.Get(), r.Modified);
     return QString();
+  }
   changed = true;
   if (keepFrom != r.PrefixLength) {
     try {
