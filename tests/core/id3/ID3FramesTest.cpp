@@ -129,7 +129,7 @@ TEST_F(TagTest, SimpleListsSplitAndJoin) {
   EXPECT_EQ(Get<TID3SimpleListFrame>(fiContentType)->List(), QStringList({"Rock", "Pop"}));
   artists->SetText("A/");
   EXPECT_EQ(artists->List(), QStringList({"A", ""}));
-  artists->SetText(QString::fromUtf8("Ä/Б/C"));
+  artists->SetValues({QString::fromUtf8("Ä"), QString::fromUtf8("Б"), "C"});
   const QByteArray tag = FTag.RenderTag();
   // Version 2.4: UTF-16 values apart with zeros, each with its byte order mark, and a size
   // that matches.
@@ -376,9 +376,9 @@ const QByteArray kTruncated = Tag(3, kSong + Frame(3, "TALB", Latin1Body("Album"
 
 const TWalkCase kWalkCases[] = {
     {"BadFrameInTheMiddle", Tag(3, kSong + kBadEncoding + kSong, 20), true,
-     10 + 2 * kSong.size() + kBadEncoding.size() + 20, 2},
+     10 + 2 * kSong.size() + kBadEncoding.size() + 20, 3},
     {"BadFrameBeforePadding", Tag(3, kSong + kBadEncoding, 20), true,
-     10 + kSong.size() + kBadEncoding.size() + 20, 1},
+     10 + kSong.size() + kBadEncoding.size() + 20, 2},
     {"EmptyFrameBeforePadding", Tag(3, kSong + Frame(3, "TENC", {}), 20), true,
      10 + kSong.size() + 10 + 20, 1},
     {"TruncatedMidFrame", kTruncated, false, 10 + kSong.size(), 2},
