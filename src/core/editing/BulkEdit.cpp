@@ -157,7 +157,7 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   TLeft left;
   if (failure.isEmpty()) {
     try {
-      left = ChangeTags(edit, path, newTitle);
+      left = ChangeTags(edit, path, newTitle, row->Data->MP3TagData);
     } catch (const EGeneralError& error) {
       failure = error.Message();
     } catch (const std::exception& error) {
@@ -178,11 +178,12 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
 }
 
 TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString& path,
-                                           const QString& newTitle) {
+                                           const QString& newTitle, const TMP3TagData& shown) {
   TLeft left;
   TID3v1& v1 = FWrite.ID3v1();
   TID3v2& v2 = FWrite.ID3v2();
   ConvertFramesToWriteVersion(v2);
+  SeedNewID3v2(v2, shown);
   switch (edit.Kind) {
     case bkClearComments:
       v1.Comment.clear();
@@ -207,7 +208,7 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
       break;
     case bkClearTrackNumber:
       v1.AlbumTrack = 0;
-      v2.Texts().SetTrackNum(QStringLiteral("0"));
+      RemoveAllFramesByID(v2, fiTrackNum);
       break;
     case bkClearTitleSuffix:
     case bkAddSuffixToTitle:

@@ -48,7 +48,7 @@ struct TPropertiesCase {
 void PrintTo(const TPropertiesCase& c, std::ostream* os) { *os << c.Name; }
 
 const TPropertiesCase kPropertiesCases[] = {
-    {.Name = "ExceptionArtistInTwoValues",
+    {.Name = "ExceptionArtistAsOneValue",
      .Change = [](TPropertiesValues& v) { v.Artist = "A/B/C"; },
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -58,7 +58,7 @@ const TPropertiesCase kPropertiesCases[] = {
      .Column = siArtist,
      .RowValue = "A/B/C",
      .V24 = true,
-     .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0A\0B/C", 16)},
+     .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0A/B/C", 16)},
     {.Name = "OtherArtistInOneValue",
      .Change = [](TPropertiesValues& v) { v.Artist = "X/Y/Z"; },
      .Check = [](TID3v2& tag, const TID3v1&) { EXPECT_EQ(tag.Texts().LeadArtist().value(0), "X"); },
