@@ -236,3 +236,33 @@ TEST(PictureFiles, BytesAsTheyAreAndTheTypeOfTheExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+class PropertiesComments : public TEditFixture {};
+
+// The Comments field is the plain comment; a described one (another program's note) stays.
+TEST_F(PropertiesComments, ReplacesThePlainCommentAndKeepsDescribedOnes) {
+  const QByteArray described = Frame(3, "COMM", QByteArray("\0engnote\0kept text", 18));
+  const QString path = File("Old - Song.mp3",
+                            StartFrames(false) + described +
+                                Frame(3, "COMM", QByteArray("\0eng\0plain comment", 18)),
+                            false);
+  TListRow* row = Browse();
+  ASSERT_NE(row, nullptr);
+  TPropertiesValues values;
+  ASSERT_TRUE(FCore->Properties.Load(*row, values));
+  EXPECT_EQ(values.Comments, "plain comment");
+  values.Comments = "New";
+  EXPECT_TRUE(FCore->Properties.Write(row, values).Failures.isEmpty());
+  TID3v2& tag = Reopen(path);
+  QStringList comments;
+  for (const TID3Frame* f = tag.FindFirstFrame(fiComment); f; f = tag.FindNextFrame(fiComment, f)) {
+    const auto* comment = static_cast<const TID3ContentFrame*>(f);
+    comments << comment->Description() + u'=' + comment->Text();
+  }
+  comments.sort();
+  EXPECT_EQ(comments, QStringList({"=New", "note=kept text"}));
+}
+
+}  // namespace
