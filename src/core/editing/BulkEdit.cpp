@@ -43,12 +43,6 @@ QString EditedTitle(const TBulkEdit& edit, const QString& own, const QString& ne
   }
 }
 
-void SetFirstContentType(TID3v2& tag, const QString& genre) {
-  QStringList genres = tag.Texts().ContentType();
-  SetFirstOfList(genres, genre);
-  tag.Texts().SetContentType(genres);
-}
-
 void SetModified(const QString& path, const QDateTime& modified) {
   QFile file(path);
   if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
@@ -204,7 +198,7 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
     }
     case bkSetGenreTo:
       v1.SetGenreAsString(edit.Value);
-      SetFirstContentType(v2, edit.Value);
+      SetFirstGenre(v2, edit.Value);
       break;
     case bkClearTrackNumber:
       v1.AlbumTrack = 0;

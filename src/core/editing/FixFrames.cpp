@@ -4,6 +4,7 @@
 #include "components/AnsiCodePage.h"
 #include "editing/Fix.h"
 #include "id3/ID3FrameFind.h"
+#include "id3/ID3Tables.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -80,9 +81,16 @@ void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QStri
   v1.Year = UnicodeToAnsi(year);
   SetRecordingYear(v2, year);
   v1.SetGenreAsString(genre);
-  QStringList genres = v2.Texts().ContentType();
+  SetFirstGenre(v2, genre);
+}
+
+void SetFirstGenre(TID3v2& tag, const QString& genre) {
+  QStringList genres = tag.Texts().ContentType();
+  // A value that already shows as the genre ("17", "(17)Rock") stays as it is written: other
+  // readers see more in it than the name alone.
+  if (!genres.isEmpty() && ExpandGenreText(genres.first()) == genre) return;
   SetFirstOfList(genres, genre);
-  v2.Texts().SetContentType(genres);
+  tag.Texts().SetContentType(genres);
 }
 
 void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& pieces) {

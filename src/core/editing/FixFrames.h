@@ -33,6 +33,9 @@ void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& piece
 void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
                        const QString& album, const QString& year, const QString& genre);
 
+// The genre as the first value of the genre list, the further values kept.
+void SetFirstGenre(TID3v2& tag, const QString& genre);
+
 // The comment without a description gets the text and goes before the other comments, which
 // are kept.
 void SetPlainComment(TID3v2& tag, const QString& text);

@@ -558,12 +558,13 @@ void TID3SimpleListFrame::ReadBody(TID3Stream& stream) {
     }
     return;
   }
-  const TID3Encoding source = stream.SourceEncoding();
-  const qint64 minimum = (source == ienUTF_16 || source == ienUTF_16BE) ? 4 : 2;
   FList.clear();
-  while (stream.BytesTillEndOfFrame() > minimum) {
+  while (stream.BytesTillEndOfFrame() > 0) {
     QString item;
     if (stream.ReadStringEnc(item) == 0) break;
+    // The terminator after the last value is no value of its own; a short value without one
+    // ("17") is.
+    if (item.isEmpty() && stream.BytesTillEndOfFrame() <= 0) break;
     FList << item;
   }
 }

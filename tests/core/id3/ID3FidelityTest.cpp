@@ -344,3 +344,34 @@ TEST(TagArea, ClaimRunningIntoAudioIsStillShortened) {
 }
 
 }  // namespace
+
+namespace {
+
+// The genre column shows "Rock" for "17" and "Rock & Roll" for "(17)Rock & Roll"; writing the
+// column back must not cost other readers the reference.
+TEST(GenreWriting, AValueThatShowsAsTheGenreStaysAsWritten) {
+  const struct {
+    QByteArray stored;
+    QString genre;
+    QStringList written;
+  } cases[] = {
+      {"17", "Rock", {"17"}},
+      {"(17)Rock & Roll", "Rock & Roll", {"(17)Rock & Roll"}},
+      {"17", "Jazz", {"Jazz"}},
+      {"rock", "Rock", {"Rock"}},
+  };
+  for (const auto& c : cases) {
+    TTestFolder folder;
+    const QString path = WriteSong(folder, Tag(3, Frame(3, "TCON", QByteArray(1, '\0') + c.stored), 64));
+    Rewrite(path, [&](TID3v2& tag) {
+      SetFirstGenre(tag, c.genre);
+      TouchTitle(tag);
+    });
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
+    EXPECT_EQ(tag.Texts().ContentType(), c.written) << c.stored.constData();
+  }
+}
+
+}  // namespace

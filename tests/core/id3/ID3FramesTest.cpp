@@ -144,8 +144,15 @@ TEST_F(TagTest, ZeroSeparatedValuesAllJoinTheList) {
 }
 
 TEST_F(TagTest, GenreListBodies) {
-  Load(Tag(3, Frame(3, "TCON", Latin1Body(QByteArray("R\0", 2)))));
-  EXPECT_TRUE(Get<TID3SimpleListFrame>(fiContentType)->List().isEmpty());
+  // Short values are values, with or without their terminator; the last terminator is none.
+  const std::pair<QByteArray, QStringList> bodies[] = {
+      {QByteArray("R\0", 2), {"R"}},        {QByteArray("17", 2), {"17"}},
+      {QByteArray("\0", 1), {}},            {QByteArray("Rock\0Pop", 8), {"Rock", "Pop"}},
+      {QByteArray("Rock\0\0Pop\0", 10), {"Rock", "", "Pop"}}};
+  for (const auto& [body, list] : bodies) {
+    Load(Tag(3, Frame(3, "TCON", Latin1Body(body))));
+    EXPECT_EQ(Get<TID3SimpleListFrame>(fiContentType)->List(), list) << body.toHex().constData();
+  }
   auto* genre = Get<TID3SimpleListFrame>(fiContentType);
   genre->SetList({"Rock"});
   EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("TCON") + BigEndian(6, 4) + QByteArray(2, '\0') +
