@@ -177,7 +177,9 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
   TID3v1& v1 = FWrite.ID3v1();
   TID3v2& v2 = FWrite.ID3v2();
   ConvertFramesToWriteVersion(v2);
-  SeedNewID3v2(v2, shown);
+  // The edits that add a frame to a file without an ID3v2 tag create one; the others leave
+  // such a file without one.
+  if (edit.Kind == bkAddSuffixToTitle || edit.Kind == bkSetGenreTo) SeedNewID3v2(v2, shown);
   switch (edit.Kind) {
     case bkClearComments:
       v1.Comment.clear();
@@ -215,7 +217,10 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
       v2.Frames().RemoveEmptyFrames();
       // Unlike the fix, a picture in the library's home folder itself is taken too.
       const QString picture = GetPictureFileName(path, FLog);
-      if (!picture.isEmpty()) EmbedPictureFile(v2, FrontCover(v2), picture);
+      if (!picture.isEmpty()) {
+        SeedNewID3v2(v2, shown);
+        EmbedPictureFile(v2, FrontCover(v2), picture);
+      }
       break;
     }
   }

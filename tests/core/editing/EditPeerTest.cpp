@@ -129,7 +129,6 @@ TEST(EditPeers, AnEditThatCreatesTheTagStartsItWithTheValuesTheRowShows) {
   } cases[] = {
       {{"--add-suffix", "(Live)"}, {"Artist", "Title (Live)", "7", "Album", "1999", "Rock", "note", "No"}},
       {{"--set-genre", "Jazz"}, {"Artist", "Title", "7", "Album", "1999", "Jazz", "note", "No"}},
-      {{"--clear", "track"}, {"Artist", "Title", "", "Album", "1999", "Rock", "note", "No"}},
       {{"--embed-cover"}, {"Artist", "Title", "7", "Album", "1999", "Rock", "note", "Yes (image/jpeg)"}},
   };
   const char* const hasTrackFrame = R"(
@@ -150,9 +149,21 @@ print('TRCK' in ID3(sys.argv[1]))
     QStringList values;
     for (const QJsonValue& v : read) values << v.toString();
     EXPECT_EQ(values, c.expected) << what;
-    EXPECT_EQ(RunPeer(kSystemPython, {"-c", hasTrackFrame, path}).trimmed(),
-              c.expected[2].isEmpty() ? "False" : "True") << what;
+    EXPECT_EQ(RunPeer(kSystemPython, {"-c", hasTrackFrame, path}).trimmed(), "True") << what;
   }
+}
+
+// Clearing what such a file's ID3v1 tag holds creates no ID3v2 tag, and no track 0 either.
+TEST(EditPeers, ClearingTheTrackOfAnID3v1OnlyFileCreatesNoTag) {
+  TTestFolder home;
+  QDir().mkpath(home.Path("music"));
+  const QString path = home.Write(
+      "music/Artist - Title.mp3", MpegFrames(10) + V1Block("Title", "Artist", "Album", "1999", "note", 7, 17));
+  const TRun run = RunCli(home, {"edit", "--clear", "track", home.Path("music")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  const QByteArray bytes = TTestFolder::Read(path);
+  EXPECT_FALSE(bytes.startsWith("ID3"));
+  EXPECT_EQ(bytes.right(128), V1Block("Title", "Artist", "Album", "1999", "note", 0, 17));
 }
 
 // An empty track number is no frame: a "0" shows as track 0 in players.
