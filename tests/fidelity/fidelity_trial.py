@@ -9,6 +9,7 @@ the command is meant to change it (MEANT_TO_CHANGE).
 Breakages listed in KNOWN_FAILURES are expected and reported; any other one fails the run, and
 a listed one that no longer breaks is printed so that its entry can go. --all prints every
 breakage, known or not, with its values."""
+import fnmatch
 import hashlib
 import json
 import os
@@ -24,9 +25,29 @@ from mutagen._constants import GENRES
 from mutagen.id3._id3v1 import ParseID3v1
 from mutagen.mp3 import MP3
 
-# Cases (or "case@command") that break on today's code, with the point of issue 27 that names
-# the fault. Remove an entry once the trial says it passes.
+# What breaks on today's code, as patterns of "case@command/field" (field: a row value, cover,
+# name or other), each with the point of issue 27 that names the fault. Remove an entry once
+# the trial says it passes.
 KNOWN_FAILURES = {
+    "slash-in-24-value*@*/artist": 1,
+    "slash-in-24-value@*/other": 1,
+    "stray-bytes-in-padding@*/other": 5,
+    "id3v1-only@add-suffix/*": 3,
+    "id3v1-only@set-genre/*": 3,
+    "id3v1-only@clear-track/*": 3,
+    "id3v1-only@embed-cover/*": 3,
+    "*@clear-track/track": 4,
+    "no-track-number@fix/track": 4,
+    "utf16-without-bom@*": 6,
+    "utf16-list-one-bom@*/artist": 7,
+    "utf16-list-one-bom@*/genre": 7,
+    "id3v2-cli-comment@*/comment": 8,
+    "undecodable-frames@*/other": 8,
+    "itunes-frames-in-23@*/other": 9,
+    "invalid-frame-id@scan/*": 10,
+    "v22-frames-in-23-header@scan/*": 11,
+    "genre-bare-number@*/genre": 12,
+    "genre-reference-with-text@*/genre": 12,
 }
 
 SUFFIXES = ["(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"]  # checked at first start
@@ -128,13 +149,16 @@ def by_bytes(prefix, suffix=b""):
 COVER = b"\xff\xd8\xff\xe0" + b"\0\x10JFIF\0\1\1\0\0\1\0\1\0\0" + b"\xff\xd9"
 
 CASES = [
-    ("id3v2-cli", by_tool(["id3v2", "-a", "AC/DC", "-t", "Hells Bells [Remastered] (Live)",
-                           "-A", "Back in Black", "-y", "1980", "-T", "1/10", "-g", "17",
-                           "-c", "plain comment", "FILE"])),
-    ("mid3v2-24", by_tool(["mid3v2", "-a", "Simon/Garfunkel", "-t", "The Boxer [Live]",
+    ("id3v2-cli", by_tool(["id3v2", "-a", "Motorhead", "-t", "Ace of Spades [Remastered] (Live)",
+                           "-A", "Ace of Spades", "-y", "1980", "-T", "1/12", "-g", "17", "FILE"])),
+    ("id3v2-cli-comment", by_tool(["id3v2", "-a", "Band", "-t", "Song", "-T", "2",
+                                   "-c", "plain comment", "FILE"])),
+    ("mid3v2-24", by_tool(["mid3v2", "-a", "Simon & Garfunkel", "-t", "The Boxer [Live]",
                            "-A", "Bridge over Troubled Water", "-y", "1970-01-26", "-T", "3/11",
                            "-g", "Folk", "-c", "plain comment", "--TPE2", "Various Artists",
                            "--TXXX", "Mood:calm", "FILE"])),
+    ("slash-in-24-value-mid3v2", by_tool(["mid3v2", "-a", "Simon/Garfunkel", "-t", "Cecilia",
+                                          "-A", "Bridge", "-T", "4", "FILE"])),
     ("mutagen-23", by_mutagen(3, [
         TPE1(encoding=1, text=["Bj\u00f6rk"]), TIT2(encoding=1, text=["J\u00f3ga (Live)"]),
         TALB(encoding=0, text=["Homogenic"]), TRCK(encoding=0, text=["02/10"]),
@@ -153,9 +177,11 @@ CASES = [
                                 ("album", "Discovery"), ("date", "2001"), ("track", "1/14"),
                                 ("genre", "House"), ("comment", "plain comment"),
                                 ("album_artist", "Daft Punk")], v1=True)),
-    ("ffmpeg-24", by_ffmpeg(4, [("artist", "AC/DC"), ("title", "Thunderstruck [Edit]"),
-                                ("album", "The Razors Edge"), ("date", "1990"), ("track", "1"),
-                                ("genre", "Hard Rock"), ("comment", "plain comment")])),
+    ("ffmpeg-24", by_ffmpeg(4, [("artist", "The Cure"), ("title", "Lullaby [Extended]"),
+                                ("album", "Disintegration"), ("date", "1989"), ("track", "3"),
+                                ("genre", "New Wave"), ("composer", "Robert Smith")])),
+    ("slash-in-24-value-ffmpeg", by_ffmpeg(4, [("artist", "AC/DC"), ("title", "Thunderstruck"),
+                                               ("album", "The Razors Edge"), ("track", "1")])),
     ("slash-in-24-value", by_bytes(tag(4, [
         latin1(4, b"TPE1", "AC/DC"), latin1(4, b"TIT2", "Highway to Hell"),
         latin1(4, b"TALB", "Highway to Hell"), latin1(4, b"TRCK", "1"),
@@ -201,7 +227,7 @@ CASES = [
         latin1(3, b"TALB", "Loose")]))),
     ("stray-bytes-in-padding", by_bytes(tag(3, [
         latin1(3, b"TPE1", "Old"), latin1(3, b"TIT2", "Encoder"), latin1(3, b"TALB", "Era"),
-        latin1(3, b"TRCK", "5")], padding=b"\0" * 24 + b"LAME3.90\x55" + b"\0" * 31))),
+        latin1(3, b"TRCK", "5")], padding=b"\0" * 55 + b"LAME3.90\x55"))),
     ("undecodable-frames", by_bytes(tag(3, [
         latin1(3, b"TPE1", "Keeper"), latin1(3, b"TIT2", "Of Frames"), latin1(3, b"TALB", "Kept"),
         latin1(3, b"TRCK", "6"), frame(3, b"TIT3", b"\x07strange encoding"),
@@ -225,15 +251,34 @@ def run(command, **kwargs):
     return result.stdout
 
 
+def dedup(values, key):
+    n, unique = 1, key
+    while unique in values:
+        n += 1
+        unique = "%s#%d" % (key, n)
+    return unique
+
+
+def audio_bytes(path):
+    """The bytes between the ID3v2 tag, as long as its header says, and the ID3v1 tag."""
+    data = open(path, "rb").read()
+    start = 0
+    if data[:3] == b"ID3" and len(data) >= 10:
+        size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
+        start = 10 + size + (10 if data[3] == 4 and data[5] & 0x10 else 0)
+    end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
+    return hashlib.sha1(data[start:end]).hexdigest()[:16]
+
+
 def mutagen_values(path):
     values = {}
     try:
         t = ID3(path, translate=False, load_v1=False)
         values["version"] = "2.%d" % t.version[1]
         for key, f in t.items():
-            if hasattr(f, "text") and not isinstance(f, COMM):
-                values[key] = [str(x) for x in f.text]
-            elif isinstance(f, COMM):
+            if isinstance(f, COMM):  # a language of NULs may well become "eng"
+                values[dedup(values, "COMM:" + f.desc)] = [str(x) for x in f.text]
+            elif hasattr(f, "text"):
                 values[key] = [str(x) for x in f.text]
             elif isinstance(f, APIC):
                 values[key] = [f.mime, str(int(f.type)), hashlib.sha1(f.data).hexdigest()[:16]]
@@ -321,7 +366,7 @@ def read_all(peer, paths, work):
     ff = ffmpeg_values(paths, work)
     result = {}
     for i, p in enumerate(paths):
-        values = {"name": [os.path.basename(p)]}
+        values = {"name": [os.path.basename(p)], "file audio bytes": [audio_bytes(p)]}
         for k, v in mutagen_values(p).items():
             values["mutagen " + k] = v
         for k, v in taglib[i].items():
@@ -340,6 +385,8 @@ def field_of(key, descriptions=()):
     if key == "name":
         return "name"
     oracle, _, rest = key.partition(" ")
+    if oracle == "row":
+        return rest
     for prefix in ("v2 ", "property "):
         if rest.startswith(prefix):
             rest = rest[len(prefix):]
@@ -359,6 +406,9 @@ def field_of(key, descriptions=()):
     return None
 
 
+ROW_FIELDS = ["title", "artist", "album", "year", "track", "genre", "comment",
+              "described comment", "cover", "name", "other"]
+
 FIELDS = {
     "title": {"TIT2", "TITLE", "v1 title", "v1 TIT2", "tag title"},
     "artist": {"TPE1", "ARTIST", "v1 artist", "v1 TPE1", "tag artist"},
@@ -374,15 +424,15 @@ def is_v1(key):
     return " v1 " in " " + key + " "
 
 
+# Each rule gets a reader's key, its values before and after the command (None: absent), and
+# the file: the row the program showed for it and everything the readers saw before.
+
 def each_title(change):
-    def rule(key, before, after, _):
-        if before is None:
-            return False
-        wanted = [change(x) for x in before]
-        if is_v1(key):
-            wanted = [x[:30].rstrip() for x in wanted]
-            after = [x.rstrip() for x in after or []]
-        return after == wanted
+    def rule(key, before, after, file):
+        if is_v1(key):  # cut to 30 characters, so worked out from the full title
+            return [x.rstrip() for x in after or []] in (
+                [change(file["row"].get("title", ""))[:30].rstrip()], [change(x)[:30].rstrip() for x in before or []])
+        return before is not None and after == [change(x) for x in before]
     return rule
 
 
@@ -394,33 +444,41 @@ def without_suffixes(title):
     return title
 
 
-def cleared(key, before, after, _):
+def cleared(key, before, after, file):
     if is_v1(key):  # the fields stay, empty; 0 is no track, 255 no genre
         return after in (None, [""], ["0"], ["255"])
     return after in (None, [])
 
 
-def first_dropped(key, before, after, _):
+def genre_values(file):
+    """How many genres the file holds: its TCON's values as stored."""
+    return len(file["before"].get("mutagen TCON") or [])
+
+
+def first_dropped(key, before, after, file):
     if is_v1(key):
-        return cleared(key, before, after, _)
+        return cleared(key, before, after, file)
+    if genre_values(file) <= 1:
+        return after in (None, [])
     if key.startswith("ffmpeg"):  # it shows the first value only
         return after != before
-    return after in (None, []) if len(before or []) <= 1 else after == before[1:]
+    return after == before[1:]
 
 
 def first_set_to(genre):
-    def rule(key, before, after, _):
+    def rule(key, before, after, file):
         if is_v1(key):
             return after in ([genre], [v1_genre(genre)])
-        return bool(after) and after[0] in (genre, "(%s)" % v1_genre(genre)) and after[1:] == (before or [])[1:]
+        rest = (before or [])[1:] if genre_values(file) > 1 else []
+        return bool(after) and after[0] in (genre, "(%s)" % v1_genre(genre)) and after[1:] == rest
     return rule
 
 
-def front_cover_gone(key, before, after, _):
-    return after is None and before is not None and (before[1] == "3" or key.startswith("mutagen"))
+def front_cover_gone(key, before, after, file):
+    return after is None and before is not None and before[1] == "3"
 
 
-def picture_added(key, before, after, _):
+def picture_added(key, before, after, file):
     return before is None
 
 
@@ -433,13 +491,15 @@ def track_number(text):
     return str(int(number)) if number.isdigit() else number
 
 
-def normalised(key, before, after, row):
+def normalised(key, before, after, file):
     """What a fix is meant to write: the value the row showed before it, in the field's form.
     A list keeps its further values; an artist, its further "/" pieces; a track, its total."""
     field = field_of(key)
-    shown = row.get(field)
-    if shown is None or after is None:
+    shown = file["row"].get(field)
+    if shown is None:
         return False
+    if not after:  # nothing is written for an empty value
+        return shown == ""
     if is_v1(key):
         if field == "track":
             return after == [track_number(shown or "0")]
@@ -456,10 +516,13 @@ def normalised(key, before, after, row):
     if field == "artist" and before:
         first_piece = before[0].split("/")[0]
         return after == [shown + before[0][len(first_piece):]] + rest
+    # TagLib's property map lists a new COMM beside a TXXX of the same name.
+    if " property " in key and sorted(after) == sorted((before or []) + [shown]):
+        return True
     return after[0] == shown and after[1:] == rest
 
 
-def renamed(key, before, after, _):
+def renamed(key, before, after, file):
     return after is not None
 
 
@@ -503,7 +566,8 @@ def shown_candidates(field, values):
     """Every form in which a reader gave the field: a row may show any of them."""
     found = set()
     for key, v in values.items():
-        if field_of(key) != field or not v:
+        # ffmpeg's tags mix in TXXX frames of the same name, which no row shows.
+        if field_of(key) != field or not v or key.startswith("ffmpeg"):
             continue
         first = v[0]
         if is_v1(key) and field == "genre":
@@ -536,11 +600,11 @@ def scan_breakages(case, row, values):
 def main():
     cli, peer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     verbose = "--all" in sys.argv[3:]
-    unknown = [k for k in KNOWN_FAILURES
-               if k.split("@")[0] not in dict(CASES) or
-               ("@" in k and k.split("@")[1] not in dict(COMMANDS + [("scan", None)]))]
+    every = ["%s@%s/%s" % (case, command, field) for case, _ in CASES
+             for command in ["scan"] + [c for c, _ in COMMANDS] for field in ROW_FIELDS]
+    unknown = [k for k in KNOWN_FAILURES if not fnmatch.filter(every, k)]
     if unknown:
-        print("KNOWN_FAILURES names no case or command:", ", ".join(unknown))
+        print("KNOWN_FAILURES matches no case:", ", ".join(unknown))
         return 2
     with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
         env = dict(os.environ)
@@ -593,27 +657,27 @@ def main():
                         continue
                     field = field_of(key, descriptions)
                     rule = allowed.get(field)
-                    if rule and rule(key, b.get(key), a.get(key), row | {"name": None}):
+                    if rule and rule(key, b.get(key), a.get(key), {"row": row, "before": b}):
                         continue
                     # A value no reader saw before may appear, unless the command writes it.
                     if key not in b and not rule:
                         continue
                     breakages.append((name, command, key, b.get(key), a.get(key)))
 
-    failed = False
-    seen_known = set()
-    by_case = {}
+    failed, known_count, seen_known, by_case = False, 0, set(), {}
     for case, command, key, old, new in breakages:
-        known = next((k for k in (case + "@" + command, case) if k in KNOWN_FAILURES), None)
+        where = "%s@%s/%s" % (case, command, field_of(key) or "other")
+        known = next((k for k in KNOWN_FAILURES if fnmatch.fnmatchcase(where, k)), None)
         if known:
             seen_known.add(known)
+            known_count += 1
         else:
             failed = True
         by_case.setdefault((case, command, known), []).append((key, old, new))
     for (case, command, known), items in by_case.items():
         if known and not verbose:
             continue
-        label = "known (point %d)" % KNOWN_FAILURES[known] if known else "CHANGED"
+        label = "known, %s (point %d)" % (known, KNOWN_FAILURES[known]) if known else "CHANGED"
         print("%s: %s after %s" % (label, case, command))
         for key, old, new in items:
             print("    %-34s %s -> %s" % (key, json.dumps(old, ensure_ascii=False),
@@ -623,9 +687,8 @@ def main():
     if verbose:
         for note in notes:
             print("note:", note)
-    print("%d cases, %d commands: %d values changed that should not have (%d known)" % (
-        len(CASES), len(COMMANDS), len(breakages),
-        sum(1 for c, m, *_ in breakages if c + "@" + m in KNOWN_FAILURES or c in KNOWN_FAILURES)))
+    print("%d cases, %d commands: %d values changed that should not have, %d of them known" % (
+        len(CASES), len(COMMANDS), len(breakages), known_count))
     return 1 if failed else 0
 
 

@@ -116,7 +116,7 @@ void Dump(const char* path) {
   TagLib::MPEG::File file(path);
   std::string v2 = "{", v1 = "{", properties = "{";
   std::map<std::string, int> seen;
-  if (TagLib::ID3v2::Tag* tag = file.ID3v2Tag()) {
+  if (TagLib::ID3v2::Tag* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr) {
     Add(v2, seen, "version", std::to_string(tag->header()->majorVersion()));
     for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
       const std::string id(frame->frameID().data(), frame->frameID().size());
@@ -127,9 +127,7 @@ void Dump(const char* path) {
       } else if (auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
         Add(v2, seen, id, JsonList(text->fieldList()));
       } else if (auto* comment = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame)) {
-        Add(v2, seen,
-            id + ":" + comment->description().to8Bit(true) + ":" +
-                std::string(comment->language().data(), comment->language().size()),
+        Add(v2, seen, id + ":" + comment->description().to8Bit(true),
             JsonList(TagLib::StringList(comment->text())));
       } else if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
         Add(v2, seen, id + ":" + picture->description().to8Bit(true),
@@ -144,7 +142,7 @@ void Dump(const char* path) {
       }
     }
   }
-  if (TagLib::ID3v1::Tag* tag = file.ID3v1Tag()) {
+  if (TagLib::ID3v1::Tag* tag = file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr) {
     seen.clear();
     Add(v1, seen, "title", Json(tag->title()));
     Add(v1, seen, "artist", Json(tag->artist()));
