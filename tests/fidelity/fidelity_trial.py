@@ -9,12 +9,12 @@ the command is meant to change it (MEANT_TO_CHANGE).
 Breakages listed in KNOWN_FAILURES are expected and reported; any other one fails the run, and
 a listed one that no longer breaks is printed so that its entry can go. --all prints every
 breakage, known or not, with its values."""
+import csv
 import fnmatch
 import hashlib
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -41,7 +41,6 @@ KNOWN_FAILURES = {
     "utf16-without-bom@*": 6,
     "utf16-list-one-bom@*/artist": 7,
     "utf16-list-one-bom@*/genre": 7,
-    "id3v2-cli-comment@*/comment": 8,
     "undecodable-frames@*/other": 8,
     "itunes-frames-in-23@*/other": 9,
     "invalid-frame-id@scan/*": 10,
@@ -547,7 +546,6 @@ MEANT_TO_CHANGE = {
 
 def scan_rows(cli, env, root):
     """The seven values of each row as the program shows them, by file path."""
-    import csv
     out = run([cli, "scan", root], env=env).decode()
     rows = list(csv.reader(out.splitlines()))
     header = rows[0]
@@ -570,8 +568,11 @@ def shown_candidates(field, values):
         if field_of(key) != field or not v or key.startswith("ffmpeg"):
             continue
         first = v[0]
-        if is_v1(key) and field == "genre":
-            found.add(GENRES[int(first)] if first.isdigit() and int(first) < len(GENRES) else "")
+        if is_v1(key) and field in ("genre", "year", "track"):  # TagLib's are numbers, 0 or 255 for none
+            if field == "genre" and first.isdigit() and int(first) < len(GENRES):
+                first = GENRES[int(first)]
+            if first in ("0", "255") or (field == "genre" and first.isdigit()):
+                continue
         found.add(first)
         if field == "artist":
             found.add(first.split("/")[0])
