@@ -31,13 +31,13 @@ from mutagen.mp3 import MP3
 KNOWN_FAILURES = {
     "slash-in-24-value*@*/artist": 1,
     "slash-in-24-value@*/other": 1,
-    "stray-bytes-in-padding@*/other": 5,
     "id3v1-only@add-suffix/*": 3,
     "id3v1-only@set-genre/*": 3,
     "id3v1-only@clear-track/*": 3,
     "id3v1-only@embed-cover/*": 3,
     "*@clear-track/track": 4,
     "no-track-number@fix/track": 4,
+    "stray-bytes-in-padding@*/other": 5,
     "utf16-without-bom@*": 6,
     "utf16-list-one-bom@*/artist": 7,
     "utf16-list-one-bom@*/genre": 7,
@@ -632,6 +632,7 @@ def main():
             path = os.path.join(originals, name, name + ".mp3")
             breakages += scan_breakages(name, rows.get(os.path.normpath(path), {}), before[path])
         notes = []
+        did = {}  # values each command changed as it is meant to
         for command, arguments in COMMANDS:
             root = os.path.join(work, command)
             shutil.copytree(originals, root)
@@ -640,6 +641,9 @@ def main():
                     with open(os.path.join(root, name, "Cover.jpg"), "wb") as f:
                         f.write(COVER)
             result = subprocess.run([cli] + arguments + [root], env=env, capture_output=True)
+            if result.returncode not in (0, 1):  # 1: some file could not be written
+                raise RuntimeError("%s: exit %d: %s" % (command, result.returncode,
+                                                         result.stderr.decode(errors="replace")))
             for line in result.stderr.decode(errors="replace").splitlines():
                 if root in line:
                     notes.append("%s: %s" % (command, line.replace(root + "/", "")))
@@ -659,6 +663,7 @@ def main():
                     field = field_of(key, descriptions)
                     rule = allowed.get(field)
                     if rule and rule(key, b.get(key), a.get(key), {"row": row, "before": b}):
+                        did[command] = did.get(command, 0) + 1
                         continue
                     # A value no reader saw before may appear, unless the command writes it.
                     if key not in b and not rule:
@@ -683,6 +688,10 @@ def main():
         for key, old, new in items:
             print("    %-34s %s -> %s" % (key, json.dumps(old, ensure_ascii=False),
                                        json.dumps(new, ensure_ascii=False)))
+    for command, _ in COMMANDS:
+        if not did.get(command):  # a trial of a command that did nothing proves nothing
+            print("%s changed nothing it is meant to change" % command)
+            failed = True
     for k in sorted(set(KNOWN_FAILURES) - seen_known):
         print("now passes, remove from KNOWN_FAILURES: %s (point %d)" % (k, KNOWN_FAILURES[k]))
     if verbose:
