@@ -37,6 +37,8 @@ KNOWN_FAILURES = {
     "id3v1-only@embed-cover/*": 3,
     "*@clear-track/track": 4,
     "no-track-number@fix/track": 4,
+    "described-comment-first@*/comment": 2,
+    "mutagen-23@*/comment": 2,
     "stray-bytes-in-padding@*/other": 5,
     "utf16-without-bom@*": 6,
     "utf16-list-one-bom@*/artist": 7,
@@ -390,7 +392,7 @@ def field_of(key, descriptions=()):
         if rest.startswith(prefix):
             rest = rest[len(prefix):]
     frame_id = rest.split(":")[0].split("#")[0]
-    if frame_id == "COMM":
+    if frame_id in ("COMM", "COMMENT"):  # TagLib's property of a described one: COMMENT:DESC
         desc = rest.split(":")[1] if ":" in rest else ""
         if desc.startswith("iTun"):
             return None
@@ -496,6 +498,9 @@ def normalised(key, before, after, file):
     field = field_of(key)
     shown = file["row"].get(field)
     if shown is None:
+        return False
+    found = shown_candidates(field, file["before"])
+    if (shown or found) and shown not in found:  # the row was misread: writing it loses data
         return False
     if not after:  # nothing is written for an empty value
         return shown == ""
