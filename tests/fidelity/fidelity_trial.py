@@ -51,6 +51,7 @@ KNOWN_FAILURES = {
     "genre-reference-with-text@*/genre": 12,
 }
 
+LOWERED_CAPITALS = "ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ"  # and A-Z
 SUFFIXES = ["(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"]  # checked at first start
 
 COMMANDS = [
@@ -431,8 +432,9 @@ def is_v1(key):
 def each_title(change):
     def rule(key, before, after, file):
         if is_v1(key):  # cut to 30 characters, so worked out from the full title
-            return [x.rstrip() for x in after or []] in (
-                [change(file["row"].get("title", ""))[:30].rstrip()], [change(x)[:30].rstrip() for x in before or []])
+            cut = [x.rstrip() for x in after or []]
+            return cut in ([change(file["row"].get("title", ""))[:30].rstrip()],
+                           [change(x)[:30].rstrip() for x in before or []])
         return before is not None and after == [change(x) for x in before]
     return rule
 
@@ -540,7 +542,7 @@ MEANT_TO_CHANGE = {
     "clear-track": {"track": cleared},
     "add-suffix": {"title": each_title(lambda t: t + " (Live)")},
     "lowercase-title": {"title": each_title(lambda t: "".join(
-        c.lower() if "A" <= c <= "Z" or c in "ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ" else c for c in t))},
+        c.lower() if "A" <= c <= "Z" or c in LOWERED_CAPITALS else c for c in t))},
     "brackets": {"title": each_title(lambda t: t.replace("[", "(").replace("]", ")"))},
     "set-genre": {"genre": first_set_to("Jazz")},
     "embed-cover": {"cover": picture_added},
