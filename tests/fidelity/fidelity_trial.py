@@ -29,26 +29,14 @@ from mutagen.mp3 import MP3
 # name or other), each with the point of issue 27 that names the fault. Remove an entry once
 # the trial says it passes.
 KNOWN_FAILURES = {
-    "slash-in-24-value*@*/artist": 1,
-    "slash-in-24-value@*/other": 1,
-    "id3v1-only@add-suffix/*": 3,
-    "id3v1-only@set-genre/*": 3,
-    "id3v1-only@clear-track/*": 3,
-    "id3v1-only@embed-cover/*": 3,
-    "*@clear-track/track": 4,
-    "no-track-number@fix/track": 4,
-    "described-comment-first@*/comment": 2,
-    "mutagen-23@*/comment": 2,
-    "stray-bytes-in-padding@*/other": 5,
-    "utf16-without-bom@*": 6,
-    "utf16-list-one-bom@*/artist": 7,
-    "utf16-list-one-bom@*/genre": 7,
-    "undecodable-frames@*/other": 8,
-    "itunes-frames-in-23@*/other": 9,
-    "invalid-frame-id@scan/*": 10,
-    "v22-frames-in-23-header@scan/*": 11,
-    "genre-bare-number@*/genre": 12,
-    "genre-reference-with-text@*/genre": 12,
+}
+
+# Files this program reads further than the outside readers do (a frame ID to step over, 2.2
+# frames under a 2.3 header), each with the point of issue 27 that asks for it: their rows show
+# values no reader gave, and a write turns frames the readers could not name into ones they read.
+READS_MORE = {
+    "invalid-frame-id": 10,
+    "v22-frames-in-23-header": 11,
 }
 
 LOWERED_CAPITALS = "ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ"  # and A-Z
@@ -422,6 +410,11 @@ FIELDS = {
 }
 
 
+def unseen(values):
+    """A reader that gave no value, or only empty ones, saw nothing a write could lose."""
+    return values is None or all(v == "" for v in values)
+
+
 def is_v1(key):
     return " v1 " in " " + key + " "
 
@@ -435,7 +428,9 @@ def each_title(change):
             cut = [x.rstrip() for x in after or []]
             return cut in ([change(file["row"].get("title", ""))[:30].rstrip()],
                            [change(x)[:30].rstrip() for x in before or []])
-        return before is not None and after == [change(x) for x in before]
+        if unseen(before):  # a frame the readers could not read: the row's title, changed
+            return after == [change(file["row"].get("title", ""))]
+        return after == [change(x) for x in before]
     return rule
 
 
@@ -502,7 +497,8 @@ def normalised(key, before, after, file):
     if shown is None:
         return False
     found = shown_candidates(field, file["before"])
-    if (shown or found) and shown not in found:  # the row was misread: writing it loses data
+    # The row was misread (writing it loses data), unless this program reads what no reader did.
+    if (shown or found) and shown not in found and not (file["reads_more"] and not found):
         return False
     if not after:  # nothing is written for an empty value
         return shown == ""
@@ -600,6 +596,8 @@ def scan_breakages(case, row, values):
     out = []
     for field, shown in sorted(row.items()):
         found = shown_candidates(field, values)
+        if case in READS_MORE and not found:
+            continue
         if (shown or found) and shown not in found:
             out.append((case, "scan", "row " + field, sorted(found), [shown]))
     return out
@@ -669,11 +667,14 @@ def main():
                         continue
                     field = field_of(key, descriptions)
                     rule = allowed.get(field)
-                    if rule and rule(key, b.get(key), a.get(key), {"row": row, "before": b}):
+                    facts = {"row": row, "before": b, "reads_more": name in READS_MORE}
+                    if rule and rule(key, b.get(key), a.get(key), facts):
                         did[command] = did.get(command, 0) + 1
                         continue
                     # A value no reader saw before may appear, unless the command writes it.
-                    if key not in b and not rule:
+                    if unseen(b.get(key)) and not rule:
+                        continue
+                    if name in READS_MORE and key.startswith("mutagen unknown ") and a.get(key) is None:
                         continue
                     breakages.append((name, command, key, b.get(key), a.get(key)))
 
