@@ -1,4 +1,5 @@
 // Edit > Undo on the real window, and the window against a command line run on the same files.
+#include "editing/WriteJournal.h"
 #include "id3/ID3v2.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
@@ -6,6 +7,7 @@
 #include "WindowTestBase.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QMap>
 #include <QMenu>
@@ -102,6 +104,34 @@ TEST_F(UndoWindowTest, AFileTheCommandLineChangedAfterTheListWasReadIsLeftAndRep
             QStringList({FMusic.Path("two.mp3") + ": changed since the list was read"}));
   EXPECT_EQ(Title("two.mp3"), QStringLiteral("Two LIVE"));
   EXPECT_EQ(Title("Band-One.mp3"), QStringLiteral("One"));
+}
+
+TEST(UndoWindowStart, PutsBackWhatAnInterruptedCommandLeftAndSaysSo) {
+  TTestFolder home, music;
+  const QByteArray original =
+      Tag(3, Frame(3, "TIT2", QByteArray(1, '\0') + "Old"), 500) + MpegFrames(4);
+  const QString path = music.Write("song.mp3", original);
+  const QString journalFolder = home.Path("state/Corvane/Sonarium/journal");
+  {
+    TWriteJournal journal(journalFolder);
+    ASSERT_EQ(journal.Start("Set Genre To", {{path, path}}), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(10);
+    file.write(QByteArray(200, 'x'));  // killed half way through the tag
+  }
+  TSonariumCore::TSetup setup;
+  setup.StoreFile = home.Path("settings");
+  setup.LogFile = home.Path("sonarium.log");
+  TForm1 form(setup);
+  TRecordingPrompt prompt;
+  form.SetPrompt(&prompt);
+  form.Core().Undo.WritePath().JournalFolder = journalFolder;
+  form.Core().Undo.WriteLockFile = home.Path("write.lock");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TTestFolder::Read(path), original);
+  ASSERT_EQ(prompt.Texts.size(), 1);
+  EXPECT_TRUE(prompt.Texts[0].contains(path)) << prompt.Texts[0].toStdString();
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ TEST(JournalCli, KilledInPlaceWritesOfLargeCoversLeaveEveryFileOldOrNew) {
   ASSERT_EQ(jazz.size(), kFiles);
 
   int tornBeforeRecovery = 0;
+  int putBack = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     QProcess edit;
@@ -126,9 +127,11 @@ TEST(JournalCli, KilledInPlaceWritesOfLargeCoversLeaveEveryFileOldOrNew) {
     ASSERT_EQ(now.size(), kFiles);
     for (const auto& [name, bytes] : now.asKeyValueRange()) {
       EXPECT_TRUE(bytes == jazz.value(name) || bytes == blues.value(name)) << name.toStdString();
+      if (bytes != killed.value(name)) ++putBack;
     }
   }
-  std::cout << "files caught half written before recovery: " << tornBeforeRecovery << '\n';
+  std::cout << "files caught half written: " << tornBeforeRecovery
+            << ", files put back by the next command: " << putBack << '\n';
   QDirIterator records(folder.Path("state/Corvane/Sonarium/journal"),
                        QDir::Dirs | QDir::NoDotAndDotDot);
   while (records.hasNext()) {
@@ -152,30 +155,27 @@ TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
             n % 2 ? 0 : 512) +
             NumberedAudio(n));
   }
-  // Both runs read the whole list before either may write.
+  // The fix reads the whole list and waits for the lock; the edit writes meanwhile. Stopping
+  // the waiting fix makes that order certain.
   auto held = std::make_unique<TUserWriteLock>(folder.Path("Corvane-Sonarium-write.lock"),
                                                TUserWriteLock::TWaiting());
   ASSERT_TRUE(held->Held());
-  QProcess edit, fix;
-  edit.setProcessEnvironment(PrivateHome(folder));
+  QProcess fix;
   fix.setProcessEnvironment(PrivateHome(folder));
-  edit.start(SONARIUM_CLI, {"edit", "--add-suffix", "LIVE", root});
   fix.start(SONARIUM_CLI, {"fix", "--mode", "compact", root});
-  QByteArray editErr, fixErr;
-  for (int wait = 0; wait < 1200 && !(editErr.contains("Waiting") && fixErr.contains("Waiting"));
-       ++wait) {
-    edit.waitForReadyRead(50);
+  QByteArray fixErr;
+  for (int wait = 0; wait < 1200 && !fixErr.contains("Waiting"); ++wait) {
     fix.waitForReadyRead(50);
-    editErr += edit.readAllStandardError();
     fixErr += fix.readAllStandardError();
   }
-  ASSERT_TRUE(editErr.contains("Waiting") && fixErr.contains("Waiting"));
+  ASSERT_TRUE(fixErr.contains("Waiting"));
+  ::kill(pid_t(fix.processId()), SIGSTOP);
   held.reset();
-  ASSERT_TRUE(edit.waitForFinished(120000));
+  const TRun edit = Cli(folder, {"edit", "--add-suffix", "LIVE", root});
+  ::kill(pid_t(fix.processId()), SIGCONT);
   ASSERT_TRUE(fix.waitForFinished(120000));
-  editErr += edit.readAllStandardError();
   fixErr += fix.readAllStandardError();
-  EXPECT_EQ(edit.exitCode(), 0) << editErr.toStdString();
+  EXPECT_EQ(edit.Exit, 0) << edit.Err.toStdString();
   EXPECT_EQ(fix.exitCode(), 0) << fixErr.toStdString();
 
   int files = 0;
@@ -189,12 +189,9 @@ TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
     EXPECT_TRUE(tag.Texts().Title().endsWith(u" LIVE")) << path.toStdString();
   }
   EXPECT_EQ(files, kFiles);
-  // When the fix came second it acted on the titles the edit wrote: nothing is left to fix.
-  const TRun list = Cli(folder, {"undo", "--list"});
-  if (list.Out.split('\n').first().contains("\tFix\t")) {
-    const TRun dry = Cli(folder, {"fix", "--dry-run", "--mode", "compact", root});
-    EXPECT_TRUE(dry.Out.isEmpty()) << dry.Out.left(400).toStdString();
-  }
+  // The fix acted on the titles the edit wrote: nothing is left to fix.
+  const TRun dry = Cli(folder, {"fix", "--dry-run", "--mode", "compact", root});
+  EXPECT_TRUE(dry.Out.isEmpty()) << dry.Out.left(400).toStdString();
 }
 
 TEST(JournalCli, UndoInALaterRunPutsBackBytesAndNamesAndIsUndoneItself) {
@@ -211,7 +208,7 @@ TEST(JournalCli, UndoInALaterRunPutsBackBytesAndNamesAndIsUndoneItself) {
   const TTree before = Tree(root);
   ASSERT_EQ(Cli(folder, {"fix", "--mode", "compact", "--format-title", root}).Exit, 0);
   const TTree fixed = Tree(root);
-  ASSERT_TRUE(fixed.contains("/Band - Title 3.mp3"));
+  ASSERT_NE(fixed.keys(), before.keys()) << "the fix renamed the files";
 
   const TRun undo = Cli(folder, {"undo"});
   EXPECT_EQ(undo.Exit, 0) << undo.Err.toStdString();

@@ -124,7 +124,8 @@ TEST_P(UndoTable, PutsBackEveryByteAndNameAlsoInALaterRunAndCanBeUndoneItself) {
   EXPECT_TRUE(outcome.Failures.isEmpty()) << outcome.Failures.value(0).Message.toStdString();
   const TTree after = Tree();
   ASSERT_NE(after, before) << "the command changed nothing";
-  EXPECT_TRUE(FCore->Undo.Caption().startsWith(QStringLiteral("Undo ") + GetParam().Recorded + QStringLiteral(" (")))
+  EXPECT_TRUE(FCore->Undo.Caption().startsWith(QStringLiteral("Undo ") + GetParam().Recorded +
+                                               QStringLiteral(" (")))
       << FCore->Undo.Caption().toStdString();
 
   Restart();
