@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <bit>
+#include <cstring>
 
 TFileStamp StampFromStat(const struct stat& st) {
   TFileStamp stamp;
@@ -20,17 +22,25 @@ TFileStamp StampFromStat(const struct stat& st) {
 
 namespace {
 
-// FNV-1a: the same in every run, which the hashes of the Qt library are not.
-quint64 Fnv1a(QByteArrayView bytes, quint64 hash) {
-  for (const char c : bytes) hash = (hash ^ quint8(c)) * 1099511628211ull;
-  return hash;
+// A multiply-and-rotate hash over 8-byte words: the same in every run, which the hashes of the
+// Qt library are not, and fast enough to go over every file a command writes.
+quint64 Mix(QByteArrayView bytes, quint64 hash) {
+  constexpr quint64 kPrime = 0x9E3779B97F4A7C15ull;
+  qsizetype i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    quint64 word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    hash = (std::rotl(hash ^ word, 29) + word) * kPrime;
+  }
+  for (; i < bytes.size(); ++i) hash = (std::rotl(hash ^ quint8(bytes[i]), 29)) * kPrime;
+  return hash ^ quint64(bytes.size());
 }
 
 }  // namespace
 
 void SetStampDigest(TFileStamp& stamp, QByteArrayView start, QByteArrayView tail) {
   stamp.DigestLength = std::min<qint64>(stamp.DigestLength, start.size());
-  stamp.Digest = Fnv1a(start.first(stamp.DigestLength), Fnv1a(tail, 14695981039346656037ull));
+  stamp.Digest = Mix(start.first(stamp.DigestLength), Mix(tail, 14695981039346656037ull));
 }
 
 TFileStamp StampOfFile(int fd, qint64 digestLength) {

@@ -97,8 +97,10 @@ struct TRecord {
   qint64 OldSize = 0;
   qint64 Modified = 0;
   qint64 PrefixLength = 0, TailLength = 0, SampleLength = 0;
+  // The prefix is kept without the zeros it ends with: the padding of a tag.
+  qint64 PrefixStored = 0;
   qint64 Payload = 0;  // where the prefix starts in the record file
-  qint64 End() const { return Payload + PrefixLength + TailLength + SampleLength; }
+  qint64 End() const { return Payload + PrefixStored + TailLength + SampleLength; }
 };
 
 struct TRecordBytes {
@@ -119,12 +121,13 @@ bool ReadRecordAt(int fd, qint64 fileSize, qint64 offset, TRecord& record, qint6
   QDataStream in(header);
   in >> record.Path >> record.Target;
   if (!targetOnly)
-    in >> record.OldSize >> record.Modified >> record.PrefixLength >> record.TailLength >>
-        record.SampleLength;
+    in >> record.OldSize >> record.Modified >> record.PrefixLength >> record.PrefixStored >>
+        record.TailLength >> record.SampleLength;
   if (in.status() != QDataStream::Ok) return false;
   record.Payload = offset + kMagicSize + 4 + headerLength;
-  if (record.PrefixLength < 0 || record.TailLength < 0 || record.SampleLength < 0 ||
-      record.End() > fileSize)
+  if (record.PrefixLength < 0 || record.PrefixStored < 0 ||
+      record.PrefixStored > record.PrefixLength || record.TailLength < 0 ||
+      record.SampleLength < 0 || record.End() > fileSize)
     return false;
   next = record.End();
   return true;
@@ -132,9 +135,10 @@ bool ReadRecordAt(int fd, qint64 fileSize, qint64 offset, TRecord& record, qint6
 
 TRecordBytes ReadPayload(int fd, const TRecord& r) {
   TRecordBytes bytes;
-  bytes.Prefix = ReadAt(fd, r.Payload, r.PrefixLength);
-  bytes.Tail = ReadAt(fd, r.Payload + r.PrefixLength, r.TailLength);
-  bytes.Sample = ReadAt(fd, r.Payload + r.PrefixLength + r.TailLength, r.SampleLength);
+  bytes.Prefix = ReadAt(fd, r.Payload, r.PrefixStored);
+  if (bytes.Prefix.size() == r.PrefixStored) bytes.Prefix.resize(r.PrefixLength, '\0');
+  bytes.Tail = ReadAt(fd, r.Payload + r.PrefixStored, r.TailLength);
+  bytes.Sample = ReadAt(fd, r.Payload + r.PrefixStored + r.TailLength, r.SampleLength);
   return bytes;
 }
 
@@ -334,6 +338,7 @@ QString TWriteJournal::Start(const QString& command, const QList<TPlannedWrite>&
   FFd = OpenPath(FCommand + u'/' + kFilesName, O_WRONLY | O_CREAT | O_EXCL);
   if (FFd < 0) return fail(SystemErrorText());
   FStoreBytes = StoreBytes();
+  FCheckedAt = 0;
   const QByteArray name = Encoded(command);
   FBuffer = kFilesMagic;
   PutU32(FBuffer, quint32(name.size()));
@@ -385,6 +390,8 @@ QString TWriteJournal::AppendRecord(const QString& path, const QString& target, 
   const QByteArray prefixBytes = start.left(prefix);
   const QByteArray sample = start.mid(prefix, sampleLength);
   r.PrefixLength = prefix;
+  r.PrefixStored = prefix;
+  while (r.PrefixStored > 0 && start[r.PrefixStored - 1] == '\0') --r.PrefixStored;
   r.TailLength = tail;
   r.SampleLength = sampleLength;
 
@@ -395,23 +402,23 @@ QString TWriteJournal::AppendRecord(const QString& path, const QString& target, 
   QByteArray fields;
   {
     QDataStream out(&fields, QIODevice::WriteOnly);
-    out << r.Path << r.Target << r.OldSize << r.Modified << r.PrefixLength << r.TailLength
-        << r.SampleLength;
+    out << r.Path << r.Target << r.OldSize << r.Modified << r.PrefixLength << r.PrefixStored
+        << r.TailLength << r.SampleLength;
   }
-  const qint64 recordSize = kMagicSize + 4 + fields.size() + prefix + tail + r.SampleLength;
+  const qint64 recordSize = kMagicSize + 4 + fields.size() + r.PrefixStored + tail + r.SampleLength;
   const QString room = MakeRoom(recordSize);
   if (!room.isEmpty()) return room;
   const qint64 offset = FOffset + FBuffer.size();
   FBuffer += kRecordMagic;
   PutU32(FBuffer, quint32(fields.size()));
   FBuffer += fields;
-  if (prefix >= kDirectWrite) {
+  if (r.PrefixStored >= kDirectWrite) {
     QString failure = Flush(false);
     if (!failure.isEmpty()) return failure;
-    if (!WriteAll(FFd, prefixBytes.constData(), prefix)) return SystemErrorText();
-    FOffset += prefix;
+    if (!WriteAll(FFd, prefixBytes.constData(), r.PrefixStored)) return SystemErrorText();
+    FOffset += r.PrefixStored;
   } else {
-    FBuffer += prefixBytes;
+    FBuffer.append(prefixBytes.constData(), r.PrefixStored);
   }
   FBuffer += last.right(tail);
   FBuffer += sample;
@@ -437,6 +444,9 @@ QString TWriteJournal::MakeRoom(qint64 more) {
       return QStringLiteral("the old tags need more than the %1 MB kept for Undo")
           .arg(MaxBytes >> 20);
   }
+  // The free space is looked at again only once a megabyte more is to be written.
+  if (pending < FCheckedAt + kDirectWrite && FCheckedAt > 0) return QString();
+  FCheckedAt = pending;
   while (true) {
     struct statvfs fs {};
     if (::statvfs(QFile::encodeName(FCommand).constData(), &fs) != 0) return SystemErrorText();

@@ -93,6 +93,7 @@ class TWriteJournal {
   qint64 FOffset = 0;
   QByteArray FBuffer;
   qint64 FStoreBytes = 0;
+  qint64 FCheckedAt = 0;
   struct TEntry {
     qint64 Offset = 0;
     QString Target;
