@@ -47,6 +47,10 @@ TFileStamp StampOfFile(int fd, qint64 digestLength) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
   TFileStamp stamp = StampFromStat(st);
+  if (digestLength < 0) {
+    stamp.DigestLength = -1;
+    return stamp;
+  }
   stamp.DigestLength = std::min(digestLength, stamp.Size);
   const QByteArray start = ReadAt(fd, 0, stamp.DigestLength);
   const QByteArray tail = stamp.Size >= kStampTailLength

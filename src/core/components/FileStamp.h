@@ -23,6 +23,12 @@ struct TFileStamp {
 
   bool IsValid() const { return Inode != 0; }
   bool operator==(const TFileStamp&) const = default;
+  // The same file with the same size and times: no write since, but for two writes within one
+  // tick of the clock, which only the digest tells.
+  bool SameStat(const TFileStamp& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+           Modified == other.Modified && Changed == other.Changed;
+  }
 };
 
 inline constexpr qint64 kStampDigestLength = 4096;
@@ -33,6 +39,7 @@ TFileStamp StampFromStat(const struct stat& st);
 // start: the file's first bytes (at least DigestLength of them, unless the file is shorter);
 // tail: its last 128 bytes, empty when it is shorter.
 void SetStampDigest(TFileStamp& stamp, QByteArrayView start, QByteArrayView tail);
-// Reads what the digest needs; invalid when the file cannot be looked at.
+// Reads what the digest needs (nothing with a negative length: no digest); invalid when the
+// file cannot be looked at.
 TFileStamp StampOfFile(int fd, qint64 digestLength = kStampDigestLength);
 TFileStamp StampOfFile(const QString& path, qint64 digestLength = kStampDigestLength);

@@ -504,10 +504,11 @@ QString TWriteJournal::Retarget(const QString& path, const QString& target) {
 }
 
 TFileStamp TWriteJournal::Written(const QString& path, const QString& finalPath) {
-  const TFileStamp now = StampOfFile(finalPath);
+  // Its size and times tell whether a later write came; the digest is left out for speed.
+  const TFileStamp now = StampOfFile(finalPath, -1);
   const auto it = FEntries.constFind(path);
   if (!Recording() || it == FEntries.constEnd()) return now;
-  if (finalPath == path && now == it->Stamp) return now;
+  if (finalPath == path && now.SameStat(it->Stamp)) return now;
   FWritten.append({it->Offset, finalPath, now});
   return now;
 }

@@ -62,20 +62,16 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
-  TFileStamp now = StampOfFile(path);
-  const auto stampFor = [&](const TFileStamp& other) {
-    return now.DigestLength == other.DigestLength ? now : StampOfFile(path, other.DigestLength);
-  };
   if (FJournal.Recording()) {
     // Another program may have written the file since the command recorded it.
     const TFileStamp recorded = FJournal.RecordedStamp(path);
-    if (!recorded.IsValid() || stampFor(recorded) != recorded) {
+    if (!recorded.IsValid() || !recorded.SameStat(StampFromStat(st))) {
       const QString failure = FJournal.RecordAgain(path);
       if (!failure.isEmpty()) return failure;
-      now = StampOfFile(path);
     }
   }
-  if (read.IsValid() && stampFor(read) != read) return QString::fromLatin1(kChangedSinceRead);
+  if (read.IsValid() && StampOfFile(path, read.DigestLength) != read)
+    return QString::fromLatin1(kChangedSinceRead);
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
   const QString named = path.left(path.lastIndexOf(u'/'));
