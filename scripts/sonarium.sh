@@ -23,6 +23,8 @@ readonly PACKAGES=(
   desktop-file-utils appstream man-db dpkg-dev file
   # The update tests' own web server makes its certificates with openssl.
   openssl
+  # The trials of the window under a real X server (scripts/trial-xvfb.sh).
+  xvfb
 )
 
 install_missing() {
