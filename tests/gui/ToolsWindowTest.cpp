@@ -269,7 +269,7 @@ TEST_F(RealToolsWindowTest, MP3valChecksEveryFileAndTheOutputListsTheFilesWarned
                         ? qEnvironmentVariableIntValue("SONARIUM_TRIAL_FILES")
                         : 240;
   for (int i = 0; i < count; ++i) {
-    const QString name = QStringLiteral("song %1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+    const QString name = QStringLiteral("song %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
     // The last file is damaged too: a run cut short would never reach it.
     const bool bad = i % 50 == 7 || i == count - 1;
     FMusic.Write(name, bad ? clean + QByteArray("xyz").repeated(50) : clean);
