@@ -23,6 +23,8 @@ readonly PACKAGES=(
   desktop-file-utils appstream man-db dpkg-dev file
   # The update tests' own web server makes its certificates with openssl.
   openssl
+  # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
+  fusefat dosfstools exfat-fuse exfatprogs
   # The trials of the window under a real X server (scripts/trial-xvfb.sh).
   xvfb
 )
