@@ -25,6 +25,8 @@ readonly PACKAGES=(
   desktop-file-utils appstream man-db dpkg-dev file
   # The update tests' own web server makes its certificates with openssl.
   openssl
+  # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
+  fusefat dosfstools exfat-fuse exfatprogs
 )
 
 install_missing() {
