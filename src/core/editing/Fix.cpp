@@ -177,7 +177,12 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   }
 
   bool moved = path == target;
-  if (!moved) {
+  if (!moved && !IsUsableMP3Name(computed)) {
+    FFailures.append(
+        {path, QStringLiteral("the name \"%1\" that its tags give is empty or would hide the "
+                              "file; it keeps its name")
+                   .arg(computed)});
+  } else if (!moved) {
     const QString failure = TWritePath::Rename(path, target);
     moved = failure.isEmpty();
     if (moved)

@@ -186,6 +186,13 @@ quint32 DeclaredSize(const QByteArray& data, qint64 at, int width, bool syncSafe
   return size;
 }
 
+bool OnlyDefinedFlags(const QByteArray& flags, TID3Version version) {
+  if (flags.size() != 2) return true;
+  const uchar status = uchar(flags[0]), format = uchar(flags[1]);
+  if (version == ive2_4) return (status & 0x8F) == 0 && (format & 0xB0) == 0;
+  return (status & 0x1F) == 0 && (format & 0x1F) == 0;
+}
+
 bool HasFrameIDAt(const QByteArray& data, qint64 at, int length) {
   if (at < 0 || data.size() - at < length) return false;
   const TID3FrameID id = TextToFrameID(QString::fromLatin1(data.constData() + at, length));
@@ -265,10 +272,13 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
       const int headerSize = version == ive2_2 ? 6 : 10;
       const QByteArray& data = stream.Data();
       const QByteArray body = data.mid(start + headerSize, stream.Position() - start - headerSize);
-      if (body.isEmpty())
+      const QByteArray flags = version == ive2_2 ? QByteArray() : data.mid(start + 8, 2);
+      // Flag bits no version defines are damage, not a frame: written back, they would make
+      // the frame walk of every later reading stumble there.
+      if (body.isEmpty() || !OnlyDefinedFlags(flags, version))
         Delete(frame);
       else
-        frame->KeepUndecoded(version == ive2_2 ? QByteArray() : data.mid(start + 8, 2), body, version);
+        frame->KeepUndecoded(flags, body, version);
     }
     if (read == frCutShort) {
       FWalkCutShort = true;

@@ -375,3 +375,21 @@ TEST(GenreWriting, AValueThatShowsAsTheGenreStaysAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flag bits no version defines mark damage: kept, such a frame made the next reading of the
+// written tag take its frame sizes for plain numbers and lose the frames before it.
+TEST(UndecodedFrames, WithUndefinedFlagBitsAreDropped) {
+  TTestFolder folder;
+  const QByteArray damaged = Frame(4, "TPE1", QByteArray("\x01garbage", 8), QByteArray("\x54\x49", 2));
+  const QString path = WriteSong(folder, Tag(4, Frame(4, "TIT2", QByteArray("\0T", 2)) + damaged, 64));
+  Rewrite(path, [](TID3v2& tag) { tag.Texts().SetTitle(QString(300, u't')); });
+  EXPECT_FALSE(TTestFolder::Read(path).contains(damaged));
+  TID3v2 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  EXPECT_EQ(tag.Texts().Title(), QString(300, u't'));
+}
+
+}  // namespace
