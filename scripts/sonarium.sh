@@ -19,10 +19,12 @@ readonly PACKAGES=(
   mp3val mp3gain
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
-  # The desktop's own checks of the installed files, and the Debian package build.
-  desktop-file-utils appstream man-db dpkg-dev file
+  # The desktop's own checks of the installed files, and the Debian package build and check.
+  desktop-file-utils appstream man-db dpkg-dev file lintian
   # The update tests' own web server makes its certificates with openssl.
   openssl
+  # The window trials on a virtual X server (scripts/trial-*.sh).
+  xvfb xdotool
 )
 
 install_missing() {

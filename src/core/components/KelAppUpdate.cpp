@@ -267,9 +267,15 @@ bool TKelAppUpdate::FetchText(const QString& source, QString& text, TAppUpdateCh
         return false;
       }
       TWebClient client(ClientSettings());
+      FFetching = &client;
       const TFetchResult got = client.Get(source, temp, [&client](qint64 received) {
         if (received > kMaxTextSize) client.Abort();
       });
+      FFetching = nullptr;
+      if (FAborted) {
+        check.Error = QStringLiteral("The check was cancelled.");
+        return false;
+      }
       if (got.Aborted) {
         check.Error = QStringLiteral("Failed: %1 is larger than %2")
                           .arg(source, FormatFileSize(kMaxTextSize, fsuMegaBytes));
@@ -321,8 +327,15 @@ TAppUpdateCheck TKelAppUpdate::Check() {
   return check;
 }
 
+void TKelAppUpdate::Abort() {
+  FAborted = true;
+  if (FFetching) FFetching->Abort();
+}
+
 bool TKelAppUpdate::Execute(bool NoMessageDlg) {
+  FAborted = false;
   const TAppUpdateCheck check = Check();
+  if (FAborted) return false;
   if (!check.Error.isEmpty()) {
     FPrompt.MessageBox(pkError, check.Error, pbOK);
     return false;

@@ -124,6 +124,8 @@ class TKelAppUpdate {
   bool Download(const TAppUpdateInfo& info, TKelAppUpdateDownload& download,
                 const QString& folder = QString());
   TWebSettings ClientSettings() const;
+  // Ends the check under way (from an event handled while it waits); it then ends quietly.
+  void Abort();
 
  private:
   // Fetches a source into a temporary file and returns its text; refusal and error as in Check.
@@ -131,4 +133,6 @@ class TKelAppUpdate {
 
   IUserPrompt& FPrompt;
   IAppUpdateUi* FUi;
+  TWebClient* FFetching = nullptr;
+  bool FAborted = false;
 };

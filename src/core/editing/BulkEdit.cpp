@@ -174,6 +174,7 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   }
   UpdateRow(row, edit, newTitle, left);
   if (FOptions.PreserveFileDateTime) SetModified(path, modified);
+  if (left.NoPicture) FFailures.append({path, QString::fromLatin1(kNoPictureBeside)});
   return true;
 }
 
@@ -220,7 +221,10 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
       v2.Frames().RemoveEmptyFrames();
       // Unlike the fix, a picture in the library's home folder itself is taken too.
       const QString picture = GetPictureFileName(path, FLog);
-      if (!picture.isEmpty()) EmbedPictureFile(v2, FrontCover(v2), picture);
+      if (!picture.isEmpty())
+        EmbedPictureFile(v2, FrontCover(v2), picture);
+      else
+        left.NoPicture = true;
       break;
     }
   }
