@@ -63,7 +63,7 @@ for tool in mp3val mp3gain; do
 done
 
 # Informational notes are allowed; errors and warnings are not.
-lintian_report=$(lintian --no-tag-display-limit "$deb" 2>&1)
+lintian_report=$(lintian --tag-display-limit 0 "$deb" 2>&1)
 if grep -qE '^[EW]: ' <<<"$lintian_report"; then
   fail "lintian: $(grep -E '^[EW]: ' <<<"$lintian_report")"
 fi

@@ -184,7 +184,7 @@ TEST_F(SpeakingCommandsTest, TheProxyButtonSaysWhenTheEnvironmentHasNone) {
     FPrompt.Texts.clear();
     TForm2 options(Form());
     options.ProxyAddressEdit->setText(QStringLiteral("old"));
-    QTest::mouseClick(options.Button(7, QStringLiteral("IE")), Qt::LeftButton);
+    options.Button(7, QStringLiteral("IE"))->click();
     EXPECT_EQ(FPrompt.Texts.size(), c.Told ? 1 : 0) << c.Value;
     if (c.Told)
       EXPECT_EQ(FPrompt.Texts.value(0),
@@ -208,10 +208,14 @@ TEST_F(SpeakingCommandsTest, TheFailureListWrapsLongReasonsInsteadOfCuttingThem)
   form.BrowseMP3Folder(FMusic.Path("."));
   int horizontalRange = -1, lines = 0, blocks = 0;
   bool seen = false;
-  QTimer::singleShot(0, &form, [&] {
+  // The fix lets events run before its report comes up; look until it does.
+  auto* poll = new QTimer(&form);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, &form, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     auto* list = dialog ? dialog->findChild<QPlainTextEdit*>("FailureList") : nullptr;
     if (!list) return;
+    poll->stop();
     seen = true;
     QApplication::processEvents();
     horizontalRange = list->horizontalScrollBar()->maximum();
@@ -221,6 +225,7 @@ TEST_F(SpeakingCommandsTest, TheFailureListWrapsLongReasonsInsteadOfCuttingThem)
     EXPECT_TRUE(list->toPlainText().contains(FMusic.Path(name) + ": no MPEG audio found"));
     dialog->close();
   });
+  poll->start();
   form.Action("Fix")->trigger();
   ASSERT_TRUE(seen);
   EXPECT_EQ(horizontalRange, 0) << "nothing hidden beyond the right edge";
@@ -266,9 +271,10 @@ TEST_F(SpeakingCommandsTest, TheSuffixesEditorShowsCheckBoxesAndKeepsTheTexts) {
     if (!field) return;
     QTest::keyClicks(field, QStringLiteral("(Remix)"));
     QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();  // the typed text is taken over once the key is handled
     editor->accept();
   });
-  QTest::mouseClick(options.Button(5, QStringLiteral("Edit...")), Qt::LeftButton);
+  options.Button(5, QStringLiteral("Edit..."))->click();
   EXPECT_EQ(caption, QStringLiteral("Suffixes Editor"));
   EXPECT_EQ(texts, QStringList({"(Demo)", "(Live)"})) << "no mark in front of a checked entry";
   EXPECT_EQ(states, QList<Qt::CheckState>({Qt::Unchecked, Qt::Checked}));

@@ -75,14 +75,16 @@ void TTransferPanel::Show(const TTransferFields& fields) {
   // A file that failed, or a run that did, is not shown as done: the transfer moves its bars
   // to their ends however it ended.
   const bool failing = fields.Status.startsWith(QLatin1String("Failed"));
+  // The next file starts its bar at 0.
+  if (fields.Bar1Position == 0) FFileFailed = false;
   if (failing) {
-    FFailed = true;
+    FFailed = FFileFailed = true;
     const QString reason =
         FSource.isEmpty() ? fields.Status : FSource + QStringLiteral(": ") + fields.Status;
     if (!FReasons.contains(reason)) FReasons << reason;
   }
   if (FHeld) return;
-  if (!failing) SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
+  if (!FFileFailed) SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
   const bool filledAfterFailure =
       FFailed && fields.Bar2Maximum > 0 && fields.Bar2Position >= fields.Bar2Maximum;
   if (!filledAfterFailure) SetBar(ProgressBar2, fields.Bar2Position, fields.Bar2Maximum);

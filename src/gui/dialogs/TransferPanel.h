@@ -45,6 +45,7 @@ class TTransferPanel : public QWidget {
   QStringList FReasons;
   bool FHeld = false;
   bool FFailed = false;
+  bool FFileFailed = false;
 };
 
 // A transfer dialog's way of asking: an error message also names the failures its status field
