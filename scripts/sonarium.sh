@@ -25,6 +25,8 @@ readonly PACKAGES=(
   openssl
   # The window trials on a virtual X server (scripts/trial-*.sh).
   xvfb xdotool
+  # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
+  fusefat dosfstools exfat-fuse exfatprogs
 )
 
 install_missing() {

@@ -20,6 +20,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +102,14 @@ class ExportStatisticsTest : public TWindowTestBase {
     for (const TListRow* row : Form().KelListView1().SelectedRows()) names << row->Caption;
     return names;
   }
+  // The entry of the window's File menu, as the user clicks it.
+  QAction* FileMenuEntry(const QString& text) {
+    for (QAction* menu : Form().menuBar()->actions())
+      if (menu->text() == "&File")
+        for (QAction* action : menu->menu()->actions())
+          if (action->text() == text) return action;
+    return nullptr;
+  }
   QAction* PopupAction(TForm7::TTab tab, const QString& text) {
     for (QAction* action : Dialog().ListPopup(tab)->actions())
       if (action->text() == text) return action;
@@ -160,6 +171,72 @@ TEST_F(ExportStatisticsTest, APlaylistExportShowsItsCountAndAFailedWriteNamesThe
   FPrompt.Texts.clear();
   Form().ExportToolButtonClick();
   EXPECT_TRUE(FPrompt.Texts.isEmpty());
+}
+
+TEST_F(ExportStatisticsTest, ExportOntoASongOrAPipeIsRefusedAndChangesNothing) {
+  Library();
+  const QString song = FMusic.Path("a.mp3");
+  const QByteArray songBytes = TTestFolder::Read(song);
+  const QString pipe = FHome.Path("pipe.m3u");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QAction* exportEntry = FileMenuEntry("&Export...");
+  ASSERT_NE(exportEntry, nullptr);
+  struct TCase {
+    QString File;
+    int Filter;
+    const char* Reason;
+  } cases[] = {{song, 0, "holds MPEG audio"},
+               {song, 1, "holds MPEG audio"},
+               {pipe, 0, "named pipe"},
+               {pipe, 1, "named pipe"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    FPrompt.Texts.clear();
+    FPrompt.SaveAnswers << TSaveAnswer{c.File, c.Filter};
+    exportEntry->trigger();
+    ASSERT_EQ(FPrompt.Texts.size(), 1);
+    EXPECT_TRUE(FPrompt.Texts[0].startsWith("Cannot write \"" + c.File + "\".\r"));
+    EXPECT_TRUE(FPrompt.Texts[0].contains(QLatin1String(c.Reason)))
+        << FPrompt.Texts[0].toStdString();
+  }
+  EXPECT_EQ(TTestFolder::Read(song), songBytes);
+  EXPECT_FALSE(QFileInfo::exists(FMusic.Path("a.~mp3")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(ExportStatisticsTest, APlaylistLeavesOutANameWithALineBreakAndSaysSo) {
+  Library();
+  const QString broken = Song("two\nlines.mp3", "X", "Y");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Form().Core().State.Rows.Count(), 5);
+  const QString playlist = FHome.Path("list.m3u");
+  FPrompt.SaveAnswers << TSaveAnswer{playlist, 1};
+  FileMenuEntry("&Export...")->trigger();
+  EXPECT_EQ(FPrompt.FailureCaptions, QStringList{"These files were left out of the playlist:"});
+  ASSERT_EQ(FPrompt.FailureLines.size(), 1);
+  EXPECT_TRUE(FPrompt.FailureLines[0].startsWith(broken + ": left out of the playlist"))
+      << FPrompt.FailureLines[0].toStdString();
+  EXPECT_EQ(FPrompt.Texts, QStringList{"4 items have been exported."});
+  EXPECT_EQ(Form().StatusText(), "4 item(s) - 1 left out");
+  EXPECT_FALSE(TTestFolder::Read(playlist).contains("lines.mp3"));
+}
+
+TEST_F(ExportStatisticsTest, OpeningAPlaylistReportsTheEntriesItCouldNotOpen) {
+  Song("here.mp3", "A", "B");
+  const QString playlist =
+      FMusic.Write("list.m3u", "here.mp3\r\nmissing.mp3\r\nhttps://example.invalid/x.mp3\r\n");
+  FPrompt.Files << playlist;
+  FileMenuEntry("&Open...")->trigger();
+  EXPECT_EQ(Form().Core().State.Rows.Count(), 1);
+  EXPECT_TRUE(Form().StatusText().endsWith(" - 2 playlist entries could not be opened"))
+      << Form().StatusText().toStdString();
+  EXPECT_EQ(
+      FPrompt.FailureLines,
+      QStringList({playlist + ": line 2, \"missing.mp3\": no such file",
+                   playlist + ": line 3, \"https://example.invalid/x.mp3\": a web address, not a "
+                              "file"}));
 }
 
 TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {

@@ -176,11 +176,13 @@ int ExportRows(TSonariumCore& core, const QCommandLineParser& parser, const TOut
     err << "sonarium-cli: cannot write \"" << file << "\": " << result.WriteError << '\n';
     return 1;
   }
+  for (const TFileFailure& failure : result.LeftOut)
+    err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
   if (result.Count > 0)
     err << result.Count << " items have been exported.\n";
   else
     err << "No item has been exported.\n";
-  return 0;
+  return result.LeftOut.isEmpty() ? 0 : 1;
 }
 
 // Prints one table of the statistics as its export file holds it, in UTF-8 with LF line ends.

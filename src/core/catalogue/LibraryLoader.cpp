@@ -120,25 +120,67 @@ TListRow* TLibraryLoader::OpenMP3File(const QString& FileName) {
   return entry ? DisplayMP3FileData(FState, FRules, entry, true, nullptr, false) : nullptr;
 }
 
+namespace {
+
+bool IsWebAddress(const QString& line) {
+  const qsizetype scheme = line.indexOf(QStringLiteral("://"));
+  if (scheme <= 0) return false;
+  for (qsizetype i = 0; i < scheme; ++i)
+    if (!line[i].isLetterOrNumber() && line[i] != u'+' && line[i] != u'-' && line[i] != u'.')
+      return false;
+  return true;
+}
+
+bool IsWindowsPath(const QString& line) {
+  const bool drive = line.size() >= 3 && line[0].isLetter() && line[1] == u':' &&
+                     (line[2] == u'\\' || line[2] == u'/');
+  return drive || line.contains(u'\\');
+}
+
+// Why a playlist line that names no file is left out.
+QString UnresolvedReason(const QString& line, const QString& path) {
+  if (IsWebAddress(line)) return QStringLiteral("a web address, not a file");
+  const QFileInfo info(path);
+  if (info.isDir()) return QStringLiteral("a folder, not a file");
+  if (info.exists()) return QStringLiteral("not a regular file");
+  if (IsWindowsPath(line)) return QStringLiteral("a Windows path, which names no file here");
+  return QStringLiteral("no such file");
+}
+
+}  // namespace
+
 void TLibraryLoader::OpenM3UFile(const QString& FileName) {
   QStringList lines;
   QFile file(FileName);
-  if (file.open(QIODevice::ReadOnly)) lines = SplitLines(DecodePlaylistText(file.readAll()));
+  if (file.open(QIODevice::ReadOnly))
+    lines = SplitLines(DecodePlaylistText(file.readAll()));
+  else
+    FFailures.append({FileName, QStringLiteral("cannot read the playlist: ") + file.errorString()});
   const QString folder = ExtractFileDir(FileName);
   QString artist, title;
-  for (const QString& line : lines) {
+  for (qsizetype number = 1; number <= lines.size(); ++number) {
+    const QString& line = lines.at(number - 1);
     if (line.contains(QStringLiteral("#EXTINF"))) {
       const QString text = TextAfterMarker(line, QStringLiteral(","));
       artist = TextBeforeMarker(text, QStringLiteral(" - "));
       title = TextAfterMarker(text, QStringLiteral(" - "));
       continue;
     }
-    if (line.contains(QStringLiteral("#EXTM3U")) || line.contains(QStringLiteral("http://"))) continue;
+    if (line.contains(QStringLiteral("#EXTM3U")) || line.trimmed().isEmpty()) continue;
     // A relative line names a file beside the playlist; the Location shows it without "..".
     QString path = QDir::isAbsolutePath(line) ? line : folder + u'/' + line;
     if (QDir::isRelativePath(line) && !QFileInfo(path).isFile() && QFileInfo(line).isFile())
       path = QFileInfo(line).absoluteFilePath();
     path = QDir::cleanPath(path);
+    if (!QFileInfo(path).isFile()) {
+      // Other programs' directives ("#EXTGRP:", "#PLAYLIST:") are no entries.
+      if (line.startsWith(u'#')) continue;
+      ++FUnresolvedPlaylistEntries;
+      FFailures.append(
+          {FileName, QStringLiteral("line %1, \"%2\": %3")
+                         .arg(QString::number(number), line, UnresolvedReason(line, path))});
+      continue;
+    }
     TMP3FileData* entry = Intake(path, false);
     TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr, false) : nullptr;
     if (!row) continue;
@@ -149,6 +191,7 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
 
 TCommandOutcome TLibraryLoader::Drop(const QStringList& paths) {
   FFailures.clear();
+  FUnresolvedPlaylistEntries = 0;
   FState.Rows.Clear();
   const bool completed = Load(paths, false);
   return {completed, FFailures};
@@ -156,6 +199,7 @@ TCommandOutcome TLibraryLoader::Drop(const QStringList& paths) {
 
 TCommandOutcome TLibraryLoader::Add(const QStringList& paths) {
   FFailures.clear();
+  FUnresolvedPlaylistEntries = 0;
   const bool completed = Load(paths, true);
   return {completed, FFailures};
 }

@@ -30,12 +30,15 @@ class TLibraryLoader {
   // Files whose tags could not be read, with the reason; the work went on without them.
   using TFailure = TFileFailure;
   const QList<TFailure>& Failures() const { return FFailures; }
+  // How many of those failures are playlist lines that named no file to open.
+  int UnresolvedPlaylistEntries() const { return FUnresolvedPlaylistEntries; }
 
   // Replaces the catalogue and the rows by the MP3 files below the folder. False when stopped.
   bool BrowseMP3Folder(const QString& FolderName);
   // Adds or updates one file's entry and row; returns the row, or null.
   TListRow* OpenMP3File(const QString& FileName);
-  // Adds the files of a playlist as new entries and rows.
+  // Adds the files of a playlist as new entries and rows; each line that names no file is a
+  // failure (a web address, a folder, a missing file), other programs' "#" lines are not.
   void OpenM3UFile(const QString& FileName);
   // What a drop of these paths does: the rows are emptied, then each path is opened or browsed;
   // each folder browsed replaces what came before it. A relative path counts from the current
@@ -59,5 +62,6 @@ class TLibraryLoader {
   const ILibraryOptions& FOptions;
   TNameRules FRules;
   QList<TFailure> FFailures;
+  int FUnresolvedPlaylistEntries = 0;
   ICommandProgress* FProgress = nullptr;
 };

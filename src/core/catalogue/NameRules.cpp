@@ -224,7 +224,9 @@ QString TNameRules::CleanMP3Attribute(const QString& AString) const {
   }
   value = StripLeading(value, u' ');
   value = StripTrailing(value, u' ');
-  value.replace(QStringLiteral("  "), QStringLiteral(" "));
+  // Every run of spaces: one pass would leave two of three, and the next fix would change
+  // the value again.
+  while (value.contains(QStringLiteral("  "))) value.replace(QStringLiteral("  "), QStringLiteral(" "));
   return value;
 }
 

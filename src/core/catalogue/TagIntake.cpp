@@ -25,6 +25,7 @@ struct TTagIntake::TReading {
   TMP3TagData& Tags;
   bool Flag = false;
   QString SuggestedGenre;
+  QString Featuring;  // "Feat. ..." moved out of the title, for the comment
 };
 
 namespace {
@@ -120,7 +121,7 @@ void TTagIntake::MoveFeaturing(TReading& r) {
     if (at < 0) continue;
     QString names = title.mid(at + text.size());
     if (marker.Bracketed && names.endsWith(u')')) names.chop(1);
-    r.Tags.Comment = QStringLiteral("Feat. ") + names;
+    r.Featuring = QStringLiteral("Feat. ") + names;
     r.Tags.Title = title.left(at);
     r.Flag = true;
     return;
@@ -161,7 +162,8 @@ void TTagIntake::ReadYear(TReading& r) {
   const int y = r.V2.Version() == ive2_4 ? (recorded ? recorded : tyer) : (tyer ? tyer : recorded);
   QString year = y > 0 ? QString::number(y) : QString();
   const QString v1 = V1Text(r.V1.Year);
-  if (year.isEmpty() && !v1.isEmpty() && v1 != u"0") {
+  // 1899 is what a zero date shows as: a year the ID3v1 tag gives is the better one.
+  if ((year.isEmpty() || year == u"1899") && !v1.isEmpty() && v1 != u"0") {
     year = v1;
     r.Flag = true;
   }
@@ -190,11 +192,13 @@ void TTagIntake::ReadGenre(TReading& r) {
 void TTagIntake::ReadComment(TReading& r) {
   QString& comment = r.Tags.Comment;
   if (comment.isEmpty()) {
+    // Players show the comment without a description; a described one is another program's
+    // note, and taking it for the comment would make the fix overwrite the plain one with it.
     QList<const TID3ContentFrame*> comments;
     for (const TID3Frame* f = r.V2.FindFirstFrame(fiComment); f;
          f = r.V2.FindNextFrame(fiComment, f)) {
       const auto* frame = static_cast<const TID3ContentFrame*>(f);
-      if (!IsPlayerComment(*frame)) comments << frame;
+      if (frame->Description().isEmpty()) comments << frame;
     }
     const TID3ContentFrame* first = comments.value(0);
     if (comments.size() <= 1) {
@@ -216,6 +220,17 @@ void TTagIntake::ReadComment(TReading& r) {
     comment.clear();
     r.Flag = true;
   }
+  // A moved featuring joins the comment the file has instead of replacing it; a comment that
+  // already ends with it (read again before the title was fixed) takes it once.
+  if (!r.Featuring.isEmpty() && !comment.endsWith(r.Featuring))
+    comment = comment.isEmpty() ? r.Featuring : comment + QStringLiteral("; ") + r.Featuring;
+}
+
+bool TTagIntake::ChangedByCleaning(const TMP3TagData& tags) const {
+  for (const QString* value : {&tags.Artist, &tags.Title, &tags.AlbumTitle, &tags.Genre, &tags.Comment}) {
+    if (FRules.CleanMP3Attribute(*value) != *value) return true;
+  }
+  return false;
 }
 
 void TTagIntake::ReadCoverArt(TReading& r) {
@@ -258,7 +273,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     entry = created.get();
   }
   TMP3TagData& tags = entry->MP3TagData;
-  TReading r{FileName, v1, v2, tags, false, QString()};
+  TReading r{FileName, v1, v2, tags, false, QString(), QString()};
   ReadArtist(r);
   ReadTitle(r);
   MoveFeaturing(r);
@@ -273,6 +288,8 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   entry->MyMP3Genre = r.SuggestedGenre;
   ReadComment(r);
   ReadCoverArt(r);
+  // What the cleaning rules would change, the fix writes: the row must say it needs one.
+  if (ChangedByCleaning(tags)) r.Flag = true;
 
   entry->ComputedMP3Name = FRules.BuildMP3Name(tags, FRules.GetMP3NameComputingMode(tags, FileName));
   entry->MP3Mismatch = ExtractFileName(FileName) != entry->ComputedMP3Name || r.Flag;

@@ -49,6 +49,7 @@ class TTagIntake {
   void ReadGenre(TReading& r);
   void ReadComment(TReading& r);
   void ReadCoverArt(TReading& r);
+  bool ChangedByCleaning(const TMP3TagData& tags) const;
   bool IsArtistException(const QString& artist) const;
 
   TApplicationState& FState;

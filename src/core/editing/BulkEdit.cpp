@@ -43,12 +43,6 @@ QString EditedTitle(const TBulkEdit& edit, const QString& own, const QString& ne
   }
 }
 
-void SetFirstContentType(TID3v2& tag, const QString& genre) {
-  QStringList genres = tag.Texts().ContentType();
-  SetFirstOfList(genres, genre);
-  tag.Texts().SetContentType(genres);
-}
-
 void SetModified(const QString& path, const QDateTime& modified) {
   QFile file(path);
   if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
@@ -157,7 +151,7 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   TLeft left;
   if (failure.isEmpty()) {
     try {
-      left = ChangeTags(edit, path, newTitle);
+      left = ChangeTags(edit, path, newTitle, row->Data->MP3TagData);
     } catch (const EGeneralError& error) {
       failure = error.Message();
     } catch (const std::exception& error) {
@@ -179,11 +173,14 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
 }
 
 TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString& path,
-                                           const QString& newTitle) {
+                                           const QString& newTitle, const TMP3TagData& shown) {
   TLeft left;
   TID3v1& v1 = FWrite.ID3v1();
   TID3v2& v2 = FWrite.ID3v2();
   ConvertFramesToWriteVersion(v2);
+  // The edits that add a frame to a file without an ID3v2 tag create one; the others leave
+  // such a file without one.
+  if (edit.Kind == bkAddSuffixToTitle || edit.Kind == bkSetGenreTo) SeedNewID3v2(v2, shown);
   switch (edit.Kind) {
     case bkClearComments:
       v1.Comment.clear();
@@ -204,11 +201,11 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
     }
     case bkSetGenreTo:
       v1.SetGenreAsString(edit.Value);
-      SetFirstContentType(v2, edit.Value);
+      SetFirstGenre(v2, edit.Value);
       break;
     case bkClearTrackNumber:
       v1.AlbumTrack = 0;
-      v2.Texts().SetTrackNum(QStringLiteral("0"));
+      RemoveAllFramesByID(v2, fiTrackNum);
       break;
     case bkClearTitleSuffix:
     case bkAddSuffixToTitle:
@@ -221,10 +218,12 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
       v2.Frames().RemoveEmptyFrames();
       // Unlike the fix, a picture in the library's home folder itself is taken too.
       const QString picture = GetPictureFileName(path, FLog);
-      if (!picture.isEmpty())
+      if (!picture.isEmpty()) {
+        SeedNewID3v2(v2, shown);
         EmbedPictureFile(v2, FrontCover(v2), picture);
-      else
+      } else {
         left.NoPicture = true;
+      }
       break;
     }
   }

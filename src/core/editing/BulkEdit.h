@@ -87,7 +87,8 @@ class TBulkEditor {
     bool NoPicture = false;
   };
   // Changes the open tags.
-  TLeft ChangeTags(const TBulkEdit& edit, const QString& path, const QString& newTitle);
+  TLeft ChangeTags(const TBulkEdit& edit, const QString& path, const QString& newTitle,
+                   const TMP3TagData& shown);
   void UpdateRow(TListRow* row, const TBulkEdit& edit, const QString& newTitle, const TLeft& left);
   void RefreshAllRows();
 

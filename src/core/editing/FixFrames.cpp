@@ -1,8 +1,10 @@
 #include "editing/FixFrames.h"
 
+#include "catalogue/MP3FileData.h"
 #include "components/AnsiCodePage.h"
 #include "editing/Fix.h"
 #include "id3/ID3FrameFind.h"
+#include "id3/ID3Tables.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -69,15 +71,26 @@ void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QStri
   bool trackOk = false;
   const int number = QString(track).remove(u' ').toInt(&trackOk);
   v1.AlbumTrack = static_cast<quint8>(trackOk ? number & 0xFF : 0);
-  v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), track));
+  // No track is no frame: a written "0" shows as track 0 in every player.
+  if (QString(track).remove(u' ').isEmpty() || (trackOk && number == 0))
+    RemoveAllFramesByID(v2, fiTrackNum);
+  else
+    v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), track));
   v1.Album = UnicodeToAnsi(album);
   v2.Texts().SetAlbum(album);
   v1.Year = UnicodeToAnsi(year);
   SetRecordingYear(v2, year);
   v1.SetGenreAsString(genre);
-  QStringList genres = v2.Texts().ContentType();
+  SetFirstGenre(v2, genre);
+}
+
+void SetFirstGenre(TID3v2& tag, const QString& genre) {
+  QStringList genres = tag.Texts().ContentType();
+  // A value that already shows as the genre ("17", "(17)Rock") stays as it is written: other
+  // readers see more in it than the name alone.
+  if (!genres.isEmpty() && ExpandGenreText(genres.first()) == genre) return;
   SetFirstOfList(genres, genre);
-  v2.Texts().SetContentType(genres);
+  tag.Texts().SetContentType(genres);
 }
 
 void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& pieces) {
@@ -93,4 +106,16 @@ void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& piece
     }
   }
   tag.Texts().SetLeadArtist(lead);
+}
+
+void SeedNewID3v2(TID3v2& tag, const TMP3TagData& shown) {
+  if (tag.Header().HasTag() || tag.FrameCount() > 0) return;
+  if (!shown.Artist.isEmpty()) SetLeadArtists(tag, shown.Artist, {});
+  if (!shown.Title.isEmpty()) tag.Texts().SetTitle(shown.Title);
+  if (!shown.AlbumTitle.isEmpty()) tag.Texts().SetAlbum(shown.AlbumTitle);
+  if (!shown.TrackNumber.isEmpty() && shown.TrackNumber != u"0")
+    tag.Texts().SetTrackNum(shown.TrackNumber);
+  SetRecordingYear(tag, shown.Year);
+  if (!shown.Genre.isEmpty()) tag.Texts().SetContentType({shown.Genre});
+  SetPlainComment(tag, shown.Comment);
 }

@@ -5,6 +5,7 @@
 
 class TID3v1;
 class TID3v2;
+class TMP3TagData;
 
 // The parts of a fix that change single frames of the ID3v2 tag while keeping what the tag
 // already says beyond the values of the row.
@@ -32,6 +33,14 @@ void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& piece
 void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
                        const QString& album, const QString& year, const QString& genre);
 
+// The genre as the first value of the genre list, the further values kept.
+void SetFirstGenre(TID3v2& tag, const QString& genre);
+
 // The comment without a description gets the text and goes before the other comments, which
 // are kept.
 void SetPlainComment(TID3v2& tag, const QString& text);
+
+// A file without an ID3v2 tag gets one that starts with the values its row shows, so that an
+// edit which creates the tag does not leave a tag holding the edited value alone. A tag that
+// exists is left as it is.
+void SeedNewID3v2(TID3v2& tag, const TMP3TagData& shown);

@@ -83,7 +83,8 @@ void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
 
   WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
   v1.Comment = UnicodeToAnsi(v.Comments);
-  RemoveSongComments(v2);
+  // The field is the plain comment; comments with a description are other programs' notes,
+  // which the dialog never showed.
   SetPlainComment(v2, v.Comments);
 
   TID3PictureFrame* cover = FrontCover(v2);

@@ -2,6 +2,7 @@
 
 #include "components/KelCommonUnit.h"
 #include "export/CsvExport.h"
+#include "export/ExportTarget.h"
 #include "id3/ID3v2.h"
 
 #include <QDir>
@@ -61,6 +62,18 @@ int SongDurationInSeconds(TID3v2& tag, const QString& fileName) {
   return seconds;
 }
 
+QString PlaylistLineRefusal(const QString& pathLine) {
+  if (pathLine.contains(u'\r') || pathLine.contains(u'\n'))
+    return QStringLiteral("left out of the playlist: the name holds a line break");
+  for (const char* marker : {"#EXTINF", "#EXTM3U"})
+    if (pathLine.contains(QLatin1String(marker)))
+      return QStringLiteral(
+                 "left out of the playlist: a path holding \"%1\" would be read back "
+                 "as a tag line")
+          .arg(QLatin1String(marker));
+  return QString();
+}
+
 QByteArray EncodePlaylistText(const QStringList& lines) {
   QString text;
   for (const QString& line : lines) {
@@ -77,10 +90,12 @@ TExportResult TListExport::ExportToCSVFile(const QString& FileName) {
     FProgress->Progress(0, total);
     FProgress->Status(QStringLiteral("Exporting ") + FileName);
   }
+  TExportResult result;
+  result.WriteError = ExportTargetRefusal(FileName, rows);
+  if (!result.WriteError.isEmpty()) return result;
   QStringList lines;
   lines.reserve(total + 1);
   lines << CsvHeaderLine();
-  TExportResult result;
   {
     TLongLoop loop(FState.Flags, EventPump);
     if (!loop.Started()) return result;
@@ -99,31 +114,39 @@ TExportResult TListExport::ExportToCSVFile(const QString& FileName) {
 }
 
 TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extended, bool absolute) {
+  const TListRows& rows = FState.Rows;
+  TExportResult result;
+  result.WriteError = ExportTargetRefusal(FileName, rows);
+  if (!result.WriteError.isEmpty()) return result;
   if (FProgress) FProgress->Status(QStringLiteral("Exporting ") + FileName);
   const QString folder = QFileInfo(FileName).absolutePath();
   QStringList lines;
   if (extended) lines << QStringLiteral("#EXTM3U");
   TID3v2 tag;
   tag.SetProcessPictures(false);
-  TExportResult result;
-  const TListRows& rows = FState.Rows;
   QString lastLocation, prefix;
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     const TListRow& row = *rows.At(i);
     const QString& location = row.SubItems[siLocation];
-    if (extended) {
-      const int seconds = SongDurationInSeconds(tag, Joined(location, row.Caption));
-      lines << QStringLiteral("#EXTINF:%1,%2 - %3")
-                   .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
-                        OneLine(row.SubItems[siTitle]));
-    }
     // Songs of one folder follow each other: their folder part is worked out once.
     if (location != lastLocation || prefix.isEmpty()) {
       const QString line = PlaylistPathLine(folder, location, QStringLiteral("x"), absolute);
       prefix = line.left(line.size() - 1);
       lastLocation = location;
     }
-    lines << prefix + row.Caption;
+    const QString pathLine = prefix + row.Caption;
+    const QString refusal = PlaylistLineRefusal(pathLine);
+    if (!refusal.isEmpty()) {
+      result.LeftOut.append({RowFilePath(row), refusal});
+      continue;
+    }
+    if (extended) {
+      const int seconds = SongDurationInSeconds(tag, Joined(location, row.Caption));
+      lines << QStringLiteral("#EXTINF:%1,%2 - %3")
+                   .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
+                        OneLine(row.SubItems[siTitle]));
+    }
+    lines << pathLine;
     ++result.Count;
   }
   result.WriteError = WriteExportFile(FileName, EncodePlaylistText(lines));

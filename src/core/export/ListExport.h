@@ -2,17 +2,20 @@
 
 #include "catalogue/ApplicationState.h"
 #include "prompts/CommandProgress.h"
+#include "prompts/FileFailure.h"
 
 #include <QString>
 #include <QStringList>
 
 class TID3v2;
 
-// What an export did: the rows written, and why the file could not be written (empty when it
-// was). A failed write has written nothing, whatever the count says.
+// What an export did: the rows written, why the file could not be written or was refused
+// (empty when it was written; then nothing was written, whatever the count says), and the rows
+// a playlist had to leave out.
 struct TExportResult {
   int Count = 0;
   QString WriteError;
+  QList<TFileFailure> LeftOut;
 };
 
 // The path line of a playlist for a file: absolute, or relative to the playlist's folder with
@@ -23,6 +26,9 @@ QString PlaylistPathLine(const QString& playlistFolder, const QString& location,
 // The whole seconds of a song: its TLEN frame when that says more than 999 ms, else the
 // length of its MPEG audio; 0 when the file cannot be read.
 int SongDurationInSeconds(TID3v2& tag, const QString& fileName);
+// Why a path line cannot stand in a playlist, empty when it can: a line break would split it,
+// and the playlist reader takes a line holding "#EXTINF" or "#EXTM3U" for one of its own.
+QString PlaylistLineRefusal(const QString& pathLine);
 // The bytes of a playlist: UTF-8 (the file names' own encoding) with CR LF after every line.
 QByteArray EncodePlaylistText(const QStringList& lines);
 
@@ -34,11 +40,13 @@ class TListExport {
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ThrottledEventPump();
 
+  // Both exports write only where ExportTargetRefusal allows, and change nothing otherwise.
   // Every column of every row; the file it replaces is kept as its backup (list.~csv). Follows
   // the stop protocol: a stopped export writes the rows it had taken so far.
   TExportResult ExportToCSVFile(const QString& FileName);
   // One path line per row, in the extended form with "#EXTM3U" and an "#EXTINF:" line of
-  // duration, artist and title before each path. A file that cannot be read still gets its line.
+  // duration, artist and title before each path. A file that cannot be read still gets its line;
+  // a file whose path line cannot stand in a playlist is left out.
   TExportResult ExportToM3UFile(const QString& FileName, bool extended, bool absolute);
 
  private:

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kHeaderSize = 10;
+// The bytes of an MPEG frame header, looked at right after a tag's claimed end.
+constexpr qint64 kAudioLook = 4;
 
 quint32 ClaimedTagSize(const QByteArray& header) {
   quint32 size = 0;
@@ -151,12 +153,14 @@ void TID3Controller::DoOpen() {
   qint64 wanted = 0;
   if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
     wanted = std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(fileSize - kHeaderSize, 0));
-    bytes += file.Read(std::min(wanted, kFirstTagRead));
+    // With the first bytes after the tag: whether the audio begins where the claim ends
+    // decides how much of it the tag's area is.
+    bytes += file.Read(std::min(wanted, kFirstTagRead) + (wanted <= kFirstTagRead ? kAudioLook : 0));
   }
   try {
     ParseTagBytes(bytes);
     if (NeedsMoreOfTag(bytes, wanted)) {
-      bytes += file.Read(wanted - (bytes.size() - kHeaderSize));
+      bytes += file.Read(wanted - (bytes.size() - kHeaderSize) + kAudioLook);
       ParseTagBytes(bytes);
     }
   } catch (...) {
@@ -276,15 +280,21 @@ void TID3Controller::ReadTag(QIODevice& file) {
         FExtendedHeader.Read(stream, version);
     }
     FFrames.Read(stream, version);
-    FindTagAreaEnd(stored, version, wholeTag);
+    FindTagAreaEnd(stored, version, wholeTag, AudioAt(file, kHeaderSize + qint64(FHeader.Size())));
   } else if (FHeader.HasTag()) {
     // A version this library cannot parse: nothing of it was read.
     FTagReadCompletely = false;
   }
 }
 
+bool TID3Controller::AudioAt(QIODevice& file, qint64 offset) {
+  if (offset + 4 > file.size() || !file.seek(offset)) return false;
+  const QByteArray header = file.read(4);
+  return header.size() == 4 && MPEGFrameLength(reinterpret_cast<const uchar*>(header.constData())) != 0;
+}
+
 void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version version,
-                                    bool resynchronised) {
+                                    bool resynchronised, bool audioAtClaimedEnd) {
   const qint64 minimum = version == ive2_2 ? 6 : 10;
   qint64 stop = FFrames.WalkEnd();
   if (resynchronised) stop = StoredOffset(stored, stop);
@@ -297,6 +307,12 @@ void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version versio
   }
   qint64 end = stop;
   while (end < stored.size() && stored[end] == '\0') ++end;
+  // Stray bytes in the padding of a tag whose claim ends where the audio begins belong to the
+  // tag: cut off there, they would stay between a new tag and the first audio frame.
+  if (end != stop && end < stored.size() && audioAtClaimedEnd &&
+      !(stored.size() - end >= 4 &&
+        MPEGFrameLength(reinterpret_cast<const uchar*>(stored.constData()) + end) != 0))
+    end = stored.size();
   if (end == stop && end < stored.size() && stored.size() - stop >= minimum) {
     // Neither a frame nor padding. Where audio begins, the header claimed too much and the
     // area ends here; anything else hides frames that were never read.

@@ -121,7 +121,9 @@ class TID3Controller {
   bool NeedsMoreOfTag(const QByteArray& bytes, qint64 wanted) const;
   void Opened();
   [[noreturn]] void ThrowCannotOpen(int error) const;
-  void FindTagAreaEnd(const QByteArray& raw, TID3Version version, bool unsynchronised);
+  void FindTagAreaEnd(const QByteArray& raw, TID3Version version, bool unsynchronised,
+                      bool audioAtClaimedEnd);
+  static bool AudioAt(QIODevice& file, qint64 offset);
   void WriteTag();
 
   QString FName;

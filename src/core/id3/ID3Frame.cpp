@@ -122,6 +122,29 @@ void TID3Frame::SetIndex(int index) {
   if (FFrames) FFrames->Move(this, index);
 }
 
+namespace {
+
+// The kinds a change of version turns into their counterparts (the year, date and time frames
+// into a recording time and back, the people lists): kept as well, they would say it twice.
+bool KeptAcrossVersions(TID3FrameID id) {
+  switch (id) {
+    case fiYear:
+    case fiDate:
+    case fiTime:
+    case fiOrigYear:
+    case fiRecordingTime:
+    case fiOrigReleaseTime:
+    case fiInvolvedPeople:
+    case fiInvolvedPeople2:
+    case fiMusicianCreditList:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 bool TID3Frame::SupportsVersion(TID3Version version) const {
   // A frame exists only in the versions where it has a name: zeros in its place would read
   // as padding.
@@ -129,14 +152,16 @@ bool TID3Frame::SupportsVersion(TID3Version version) const {
     const QString name = FrameIDTextFor(version);
     if (name.size() != FrameIDLength(version) || name.contains(QChar(0))) return false;
   }
+  if (FUndecoded) return version == FUndecodedVersion;
   const std::uint8_t versions = kID3FrameIDTable[FFrameID].Versions;
   switch (version) {
     case ive2_2:
       return versions & vb22;
     case ive2_3:
-      return versions & vb23;
     case ive2_4:
-      return versions & vb24;
+      // Taggers write the other version's frames too (sort orders into 2.3), and readers read
+      // them: a kind this version does not define stays unless it has a counterpart here.
+      return (versions & (version == ive2_3 ? vb23 : vb24)) || KeptAcrossVersions(FFrameID);
     default:
       return false;
   }
@@ -144,6 +169,9 @@ bool TID3Frame::SupportsVersion(TID3Version version) const {
 
 void TID3Frame::Changed() {
   FKeptBody.clear();
+  FUndecoded = false;
+  FUndecodedFlags.clear();
+  FUndecodedBody.clear();
   FFrameSize = static_cast<quint32>(BodySize(FEncoding));
   if (FController) FController->Notify(ideFrameChange);
 }
@@ -368,8 +396,45 @@ bool TID3Frame::WritesKeptBody(const TID3Stream& stream, TID3Version version) co
          (stream.AllowedEncodings() & EncodingBit(FEncoding));
 }
 
+void TID3Frame::KeepUndecoded(const QByteArray& flags, const QByteArray& body,
+                              TID3Version version) {
+  FUndecoded = true;
+  FUndecodedFlags = flags;
+  FUndecodedBody = body;
+  FUndecodedVersion = version;
+  FKeptBody.clear();
+}
+
+void TID3Frame::WriteUndecoded(TID3Stream& stream, TID3Version version) const {
+  const QString idText = FrameIDTextFor(version);
+  if (version != FUndecodedVersion || idText.size() != FrameIDLength(version)) return;
+  QByteArray body = FUndecodedBody;
+  QByteArray flags = FUndecodedFlags;
+  if (version == ive2_4 && stream.FramesUnsynchronised() && flags.size() == 2 &&
+      !(flags[1] & 0x02)) {
+    body = Unsynchronise(body);
+    flags[1] = char(flags[1] | 0x02);
+  }
+  stream.Write(idText.toLatin1());
+  const auto size = static_cast<quint32>(body.size());
+  if (version == ive2_2) {
+    stream.WriteFixedNumber3(size);
+  } else {
+    if (version == ive2_3)
+      stream.WriteFixedNumber(size);
+    else
+      stream.WriteSyncSafeInteger(size);
+    stream.Write(flags);
+  }
+  stream.Write(body);
+}
+
 void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
                            TID3ForceEncoding writeEncodingAs) {
+  if (FUndecoded) {
+    WriteUndecoded(stream, version);
+    return;
+  }
   if (!SupportsVersion(version)) return;
   const bool kept = WritesKeptBody(stream, version);
   if (!kept) FFlags &= ~fhfIsCompressed;

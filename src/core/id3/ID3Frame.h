@@ -102,6 +102,10 @@ class TID3Frame {
   // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
   [[noreturn]] void FrameError(const QString& message) const;
 
+  // A frame whose header was sound but whose content could not be read: it holds no value and
+  // is written back byte for byte, as long as the tag keeps the version it was read in.
+  bool Undecoded() const { return FUndecoded; }
+
   // Leaves the stream at the frame's declared end unless the frame was cut short.
   TID3FrameRead ReadFromTag(TID3Stream& stream, TID3Version version);
   void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
@@ -129,6 +133,8 @@ class TID3Frame {
   void WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize,
                         bool compressed = false) const;
   bool WritesKeptBody(const TID3Stream& stream, TID3Version version) const;
+  void KeepUndecoded(const QByteArray& flags, const QByteArray& body, TID3Version version);
+  void WriteUndecoded(TID3Stream& stream, TID3Version version) const;
 
   TID3Controller* FController = nullptr;
   TID3Frames* FFrames = nullptr;
@@ -144,6 +150,10 @@ class TID3Frame {
   // The compressed bytes of a frame as read, written back as they are until its value changes.
   QByteArray FKeptBody;
   TID3Version FKeptVersion = ive2_4;
+  bool FUndecoded = false;
+  QByteArray FUndecodedFlags;
+  QByteArray FUndecodedBody;
+  TID3Version FUndecodedVersion = ive2_4;
 };
 
 // Creates an empty frame of the registry's class for a kind.
@@ -194,6 +204,10 @@ class TID3Frames : public TID3Base {
   void ChangeToVersion(TID3Version newVersion) override;
 
  private:
+  void ReadFrames(TID3Stream& stream, TID3Version version);
+  // Where the walk goes on past a frame whose name is no frame ID, or -1.
+  qint64 StepOverBadID(const TID3Stream& stream, qint64 start, TID3Version version) const;
+
   std::vector<std::unique_ptr<TID3Frame>> FList;
   qint64 FWalkEnd = 0;
   bool FWalkCutShort = false;

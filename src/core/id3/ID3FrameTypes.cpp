@@ -514,6 +514,29 @@ QStringList TID3SimpleListFrame::Split(const QString& text) const {
   return text.split(u'/');
 }
 
+QStringList TID3SimpleListFrame::List() const {
+  if (!IsSlashList()) return FList;
+  QStringList pieces;
+  for (const QString& value : FList) pieces += Split(value);
+  return pieces;
+}
+
+void TID3SimpleListFrame::SetList(const QStringList& list) {
+  if (!IsSlashList() || FList.size() < 2) {
+    SetField(FList, IsSlashList() && !list.isEmpty() ? QStringList(list.join(u'/')) : list);
+    return;
+  }
+  QStringList values;
+  qsizetype next = 0;
+  for (qsizetype v = 0; v < FList.size() && next < list.size(); ++v) {
+    const qsizetype count = v + 1 == FList.size() ? list.size() - next
+                                                   : std::max<qsizetype>(1, Split(FList[v]).size());
+    values << list.mid(next, count).join(u'/');
+    next += count;
+  }
+  SetField(FList, values);
+}
+
 QString TID3SimpleListFrame::Text() const {
   return FList.join(IsNullSeparator() || FixedStringLength() > 0 ? QString() : QStringLiteral("/"));
 }
@@ -525,21 +548,23 @@ void TID3SimpleListFrame::ReadBody(TID3Stream& stream) {
   if (!IsNullSeparator()) {
     QString text;
     stream.ReadStringEnc(text);
-    FList = Split(text);
+    FList = IsSlashList() ? QStringList(text) : Split(text);
+    if (text.isEmpty() && IsSlashList()) FList.clear();
     // Version 2.4 separates several values with zeros; the later ones join the list too, so
     // that writing the tag back keeps every name.
     while (stream.BytesTillEndOfFrame() > 0) {
       if (stream.ReadStringEnc(text) == 0) break;
-      if (!text.isEmpty()) FList += Split(text);
+      if (!text.isEmpty()) FList += IsSlashList() ? QStringList(text) : Split(text);
     }
     return;
   }
-  const TID3Encoding source = stream.SourceEncoding();
-  const qint64 minimum = (source == ienUTF_16 || source == ienUTF_16BE) ? 4 : 2;
   FList.clear();
-  while (stream.BytesTillEndOfFrame() > minimum) {
+  while (stream.BytesTillEndOfFrame() > 0) {
     QString item;
     if (stream.ReadStringEnc(item) == 0) break;
+    // The terminator after the last value is no value of its own; a short value without one
+    // ("17") is.
+    if (item.isEmpty() && stream.BytesTillEndOfFrame() <= 0) break;
     FList << item;
   }
 }
@@ -606,17 +631,7 @@ bool TID3SimpleListFrame::CheckFrame(TID3HandleError handleError) {
     }
     return true;
   }
-  if (IsNullSeparator()) return true;
-  // Version 2.4 keeps values apart with zeros, so a slash is part of a name there.
-  if (Controller() && Controller()->WriteVersion() == ive2_4) return true;
-  for (const QString& item : FList) {
-    if (!item.contains(u'/')) continue;
-    return Invalid(handleError,
-                   QStringLiteral("Invalid char '%1' in string '%2' in list").arg(u'/').arg(item),
-                   [](TID3Frame& f) {
-                     for (QString& i : static_cast<TID3SimpleListFrame&>(f).FList) i.remove(u'/');
-                   });
-  }
+  // A "/" inside a value is a piece separator, never a fault: the value is kept as written.
   return true;
 }
 

@@ -199,8 +199,14 @@ class TID3SimpleListFrame : public TID3CustomTextFrame {
   TID3SimpleListFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcSimpleList;
   TID3FrameClass FrameClass() const override { return fcSimpleList; }
-  const QStringList& List() const { return FList; }
-  void SetList(const QStringList& list) { SetField(FList, list); }
+  // The items a reader sees: for the "/" kinds, the "/" pieces of every value in turn.
+  QStringList List() const;
+  // For the "/" kinds each value takes back as many pieces as it held, so a value "AC/DC" and
+  // two values "AC", "DC" both stay as they were; pieces beyond those join the last value.
+  void SetList(const QStringList& list);
+  // The values as the file keeps them apart (with zeros in 2.4).
+  const QStringList& Values() const { return FList; }
+  void SetValues(const QStringList& values) { SetField(FList, values); }
   // TCON items are zero-separated; TLAN items are 3 characters; the others use "/".
   bool IsNullSeparator() const { return FrameID() == fiContentType; }
   int FixedStringLength() const { return FrameID() == fiLanguage ? 3 : 0; }
@@ -219,6 +225,7 @@ class TID3SimpleListFrame : public TID3CustomTextFrame {
 
  private:
   bool ZeroSeparatedIn(TID3Version version) const;
+  bool IsSlashList() const { return !IsNullSeparator() && FixedStringLength() == 0; }
   QStringList Split(const QString& text) const;
   QStringList FList;
 };

@@ -100,18 +100,20 @@ bool TID3Frames::CheckIsUnique(const TID3Frame* frame) const {
   if (!frame) return true;
   for (const auto& other : FList) {
     if (other.get() == frame) return true;
+    if (other->Undecoded()) continue;
     if (other->FrameID() == frame->FrameID() && other->SameUniqueKey(*frame)) return false;
   }
   return true;
 }
 
 bool TID3Frames::CheckFrames(TID3HandleError handleError) {
+  // A frame kept undecoded holds no value to check: its bytes are written as they came.
   for (size_t i = 0; i < FList.size(); ++i) {
-    if (!FList[i]->CheckFrame(handleError)) return false;
+    if (!FList[i]->Undecoded() && !FList[i]->CheckFrame(handleError)) return false;
   }
   for (int i = Count() - 1; i >= 0; --i) {
     TID3Frame* frame = FList[i].get();
-    if (CheckIsUnique(frame)) continue;
+    if (frame->Undecoded() || CheckIsUnique(frame)) continue;
     switch (handleError) {
       case heAutoCorrect:
         Delete(frame);
@@ -127,7 +129,7 @@ bool TID3Frames::CheckFrames(TID3HandleError handleError) {
 
 void TID3Frames::RemoveEmptyFrames() {
   for (int i = Count() - 1; i >= 0; --i) {
-    if (FList[i]->IsEmpty()) Delete(FList[i].get());
+    if (FList[i]->IsEmpty() && !FList[i]->Undecoded()) Delete(FList[i].get());
   }
 }
 
@@ -176,11 +178,73 @@ bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start) {
   return WalkHeaders(data, start, false);
 }
 
+namespace {
+
+quint32 DeclaredSize(const QByteArray& data, qint64 at, int width, bool syncSafe) {
+  quint32 size = 0;
+  for (int i = 0; i < width; ++i) size = (size << (syncSafe ? 7 : 8)) | uchar(data[at + i]);
+  return size;
+}
+
+bool OnlyDefinedFlags(const QByteArray& flags, TID3Version version) {
+  if (flags.size() != 2) return true;
+  const uchar status = uchar(flags[0]), format = uchar(flags[1]);
+  if (version == ive2_4) return (status & 0x8F) == 0 && (format & 0xB0) == 0;
+  return (status & 0x1F) == 0 && (format & 0x1F) == 0;
+}
+
+bool HasFrameIDAt(const QByteArray& data, qint64 at, int length) {
+  if (at < 0 || data.size() - at < length) return false;
+  const TID3FrameID id = TextToFrameID(QString::fromLatin1(data.constData() + at, length));
+  return id != fiErrorFrame && id != fiPaddingFrame;
+}
+
+// Whether the frames from start read as 2.2 frames (three-letter IDs, three-byte sizes) to the
+// end of the tag or to padding: some writers put those under a 2.3 header.
+bool WalksAsVersion22(const QByteArray& data, qint64 start) {
+  if (!HasFrameIDAt(data, start, 3) || HasFrameIDAt(data, start, 4)) return false;
+  qint64 at = start;
+  while (data.size() - at >= 6 && data[at] != '\0') {
+    if (!HasFrameIDAt(data, at, 3)) return false;
+    at += 6 + qint64(DeclaredSize(data, at + 3, 3, false));
+  }
+  if (at > data.size()) return false;
+  return std::all_of(data.constData() + std::min<qint64>(at, data.size()),
+                     data.constData() + data.size(), [](char c) { return c == '\0'; }) ||
+         data.size() - at < 6;
+}
+
+}  // namespace
+
+qint64 TID3Frames::StepOverBadID(const TID3Stream& stream, qint64 start, TID3Version version) const {
+  // Other readers step over a frame whose name is no frame ID when its size leads to one.
+  if (version == ive2_2) return -1;
+  const QByteArray& data = stream.Data();
+  if (data.size() - start < 10) return -1;
+  const bool syncSafe = version == ive2_4 && !stream.PlainFrameSizes();
+  const qint64 landing = start + 10 + qint64(DeclaredSize(data, start + 4, 4, syncSafe));
+  if (data.size() - landing < 4) return -1;
+  // A kind of the registry, not just four capitals: bytes of a damaged area rarely spell one.
+  const TID3FrameID id = TextToFrameID(QString::fromLatin1(data.constData() + landing, 4));
+  return id != fiErrorFrame && id != fiPaddingFrame && id != fiUnknownFrame ? landing : -1;
+}
+
 void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
-  const int idLength = version == ive2_2 ? 3 : 4;
-  const int minimum = version == ive2_2 ? 6 : 10;
   FWalkCutShort = false;
   FWalkEnd = stream.Position();
+  // A 2.3 header over 2.2 frames: read as what they are; a write converts them.
+  const TID3Version streamVersion = stream.Version();
+  if (version == ive2_3 && WalksAsVersion22(stream.Data(), FWalkEnd)) {
+    version = ive2_2;
+    stream.SetVersion(ive2_2);
+  }
+  ReadFrames(stream, version);
+  stream.SetVersion(streamVersion);
+}
+
+void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
+  const int idLength = version == ive2_2 ? 3 : 4;
+  const int minimum = version == ive2_2 ? 6 : 10;
   stream.SetPlainFrameSizes(version == ive2_4 && UsesPlainFrameSizes(stream.Data(), FWalkEnd));
   while (stream.BytesTillEndOfTag() >= minimum) {
     const qint64 start = stream.Position();
@@ -188,6 +252,13 @@ void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
     if (idBytes.size() < idLength) break;
     const QString idText = QString::fromLatin1(idBytes);
     const TID3FrameID id = TextToFrameID(idText);
+    if (id == fiErrorFrame) {
+      const qint64 landing = StepOverBadID(stream, start, version);
+      if (landing >= 0 && landing <= stream.Size()) {
+        stream.Seek(landing);
+        continue;
+      }
+    }
     if (id == fiErrorFrame || id == fiPaddingFrame) {
       FWalkEnd = start;
       return;
@@ -196,7 +267,19 @@ void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
     if (!frame) continue;
     frame->SetFrameName(idText);
     const TID3FrameRead read = frame->ReadFromTag(stream, version);
-    if (read == frSkipped) Delete(frame);
+    if (read == frSkipped) {
+      // Another reader may well read what this one cannot; a frame of no bytes is no frame.
+      const int headerSize = version == ive2_2 ? 6 : 10;
+      const QByteArray& data = stream.Data();
+      const QByteArray body = data.mid(start + headerSize, stream.Position() - start - headerSize);
+      const QByteArray flags = version == ive2_2 ? QByteArray() : data.mid(start + 8, 2);
+      // Flag bits no version defines are damage, not a frame: written back, they would make
+      // the frame walk of every later reading stumble there.
+      if (body.isEmpty() || !OnlyDefinedFlags(flags, version))
+        Delete(frame);
+      else
+        frame->KeepUndecoded(flags, body, version);
+    }
     if (read == frCutShort) {
       FWalkCutShort = true;
       FWalkEnd = start;

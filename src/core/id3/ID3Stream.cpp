@@ -291,6 +291,7 @@ void TID3Stream::InitAllowedEncodings(TID3Version version, TID3ForceEncoding enc
 
 void TID3Stream::SetSourceEncoding(TID3Encoding encoding) {
   FSourceEncoding = encoding;
+  FUtf16BigEndian.reset();
   UpdateDestEncoding();
 }
 
@@ -340,6 +341,17 @@ std::pair<qint64, qint64> FindTerminator(const QByteArray& data, qint64 from, qi
   return {p, p};
 }
 
+// Text without a byte order mark: little-endian, as the encoders that leave the mark out write
+// it, unless the zero bytes of Latin text sit in the even places.
+bool LooksBigEndian(const QByteArray& data, qint64 from, qint64 end) {
+  int evenZeros = 0, oddZeros = 0;
+  for (qint64 p = from; p + 1 < end; p += 2) {
+    if (data[p] == '\0' && data[p + 1] != '\0') ++evenZeros;
+    if (data[p + 1] == '\0' && data[p] != '\0') ++oddZeros;
+  }
+  return evenZeros > oddZeros;
+}
+
 QString DecodeUtf16(const char* bytes, qint64 size, bool bigEndian) {
   QString text(size / 2, Qt::Uninitialized);
   for (qint64 i = 0; i < size / 2; ++i) {
@@ -368,10 +380,14 @@ qint64 TID3Stream::ReadStringEnc(QString& text) {
     case ienUTF_16: {
       if (limit - FPos < 2) return 0;
       const uchar b0 = FData[FPos], b1 = FData[FPos + 1];
-      FPos += 2;
-      if (!((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) break;
+      const bool marked = (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+      if (marked) {
+        FPos += 2;
+        FUtf16BigEndian = b0 == 0xFE;
+      }
       const auto [end, next] = FindTerminator(FData, FPos, limit, 2);
-      text = DecodeUtf16(FData.constData() + FPos, end - FPos, b0 == 0xFE);
+      if (!FUtf16BigEndian) FUtf16BigEndian = LooksBigEndian(FData, FPos, end);
+      text = DecodeUtf16(FData.constData() + FPos, end - FPos, *FUtf16BigEndian);
       FPos = next;
       break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -141,6 +143,9 @@ class TID3Stream {
   bool FReadingFrame = false;
   bool FWritingFrame = false;
   TID3Encoding FSourceEncoding = ienISO_8859_1;
+  // The byte order the last UTF-16 string of the frame named with its mark: a list written with
+  // one mark gives its later values none.
+  std::optional<bool> FUtf16BigEndian;
   TID3Encoding FDestEncoding = ienISO_8859_1;
   TID3Encodings FAllowedEncodings = EncodingBit(ienISO_8859_1);
   TID3Version FVersion = ive2_4;

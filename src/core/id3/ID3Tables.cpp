@@ -322,6 +322,12 @@ void AppendGenrePart(QString& result, const QString& part) {
 }  // namespace
 
 QString ExpandGenreText(const QString& Text) {
+  // A bare number is how 2.4 (and many 2.3 taggers) name a genre of the table.
+  if (!Text.isEmpty() && Text.size() <= 3 &&
+      std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+    const QString name = GenreName(Text.toInt(), true);
+    return name.isEmpty() ? Text : name;
+  }
   QString result;
   qsizetype rest = 0;
   qsizetype i = 0;
@@ -350,11 +356,8 @@ QString ExpandGenreText(const QString& Text) {
     i = next;
     rest = next;
   }
-  const QString tail = Text.mid(rest);
-  if (!tail.isEmpty()) {
-    qsizetype firstNonSpace = 0;
-    while (firstNonSpace < tail.size() && tail[firstNonSpace] == u' ') ++firstNonSpace;
-    if (CompareCI(QStringView(tail).mid(firstNonSpace), result) != 0) AppendGenrePart(result, tail);
-  }
-  return result;
+  // Text after the references refines them ("(17)Rock & Roll"): that is the genre shown.
+  qsizetype firstNonSpace = rest;
+  while (firstNonSpace < Text.size() && Text[firstNonSpace] == u' ') ++firstNonSpace;
+  return firstNonSpace < Text.size() ? Text.mid(firstNonSpace) : result;
 }

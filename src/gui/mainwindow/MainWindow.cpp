@@ -597,6 +597,9 @@ void TForm1::OpenPaths(const QStringList& paths) {
         FList->MarkUnsorted();
         return dropped;
       });
+  if (const int unresolved = FCore->Loader.UnresolvedPlaylistEntries(); unresolved > 0)
+    FStatus->setText(FStatus->text() +
+                     QStringLiteral(" - %1 playlist entries could not be opened").arg(unresolved));
   if (!outcome.Completed) {
     FStatus->setText(FStatus->text() + QStringLiteral(" - stopped, the list is partial"));
   } else if (FCore->State.Rows.Count() > 0) {
@@ -919,8 +922,12 @@ void TForm1::ExportToolButtonClick() {
                                         options.ExportPlaylistUsingAbsolutePath);
       return TCommandOutcome{};
     });
-    FStatus->setText(QStringLiteral("%1 item(s)").arg(result.Count));
+    QString status = QStringLiteral("%1 item(s)").arg(result.Count);
+    if (!result.LeftOut.isEmpty())
+      status += QStringLiteral(" - %1 left out").arg(result.LeftOut.size());
+    FStatus->setText(status);
   }
+  ReportFailures(QStringLiteral("These files were left out of the playlist:"), result.LeftOut);
   if (!result.WriteError.isEmpty())
     Prompt().MessageBox(pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(name, result.WriteError),
                         pbOK);

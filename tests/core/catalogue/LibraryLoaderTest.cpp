@@ -256,7 +256,7 @@ TEST_F(LoaderTest, ARelativePathCountsFromTheCurrentFolder) {
   const TRun scan = Cli({"scan", "--mode", "expanded", "--", "-rf.mp3"}, FRoot + "/Band");
   EXPECT_EQ(scan.Status, 0) << scan.Err.toStdString();
   EXPECT_TRUE(
-      scan.Out.contains(QStringLiteral("\"-rf.mp3\",\"%1/Band\",\"Band - Tune.mp3\"").arg(FRoot)))
+      scan.Out.contains(QStringLiteral("\"'-rf.mp3\",\"%1/Band\",\"Band - Tune.mp3\"").arg(FRoot)))
       << scan.Out.toStdString();
   const TRun fix =
       Cli({"fix", "--mode", "expanded", "--", "./-rf.mp3", "../Band/"}, FRoot + "/Band");
@@ -300,6 +300,46 @@ TEST_F(LoaderTest, FilesNoPathReachesAreReportedAndLeftAlone) {
   }
   for (const auto& pieces : {badName, badFolder, deep}) EXPECT_EQ(raw.Read(pieces), audio);
   EXPECT_TRUE(QFileInfo::exists(FRoot + "/Band - Tune.mp3"));
+}
+
+TEST_F(LoaderTest, APlaylistReportsEveryEntryItCannotOpen) {
+  FMusic.Write("here.mp3", MpegFrames(3));
+  QDir().mkpath(FMusic.Path("Album"));
+  const QString playlist = FMusic.Write(
+      "list.m3u",
+      "#EXTM3U\r\n#EXTINF:1,A - B\r\nhere.mp3\r\nmissing.mp3\r\nC:\\Music\\song.mp3\r\n"
+      "http://example.invalid/a.mp3\r\nhttps://example.invalid/b.mp3\r\nAlbum\r\n"
+      "#EXTGRP:Rock\r\n\r\n/dev/null\r\n");
+  const QStringList expected = {
+      "line 4, \"missing.mp3\": no such file",
+      "line 5, \"C:\\Music\\song.mp3\": a Windows path, which names no file here",
+      "line 6, \"http://example.invalid/a.mp3\": a web address, not a file",
+      "line 7, \"https://example.invalid/b.mp3\": a web address, not a file",
+      "line 8, \"Album\": a folder, not a file",
+      "line 11, \"/dev/null\": not a regular file"};
+
+  TSonariumCore core(CoreSetup());
+  const TCommandOutcome outcome = core.Loader.Drop({playlist});
+  EXPECT_EQ(Captions(core), QStringList{"here.mp3"});
+  QStringList messages;
+  for (const TFileFailure& failure : outcome.Failures) {
+    EXPECT_EQ(failure.FileName, playlist);
+    messages << failure.Message;
+  }
+  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(core.Loader.UnresolvedPlaylistEntries(), expected.size());
+
+  const TRun run = Cli({"scan", playlist});
+  EXPECT_EQ(run.Status, 1);
+  for (const QString& message : expected)
+    EXPECT_TRUE(run.Err.contains("sonarium-cli: " + playlist + ": " + message + "\n"))
+        << run.Err.toStdString();
+  EXPECT_EQ(PrintedNames(run.Out), QStringList{"here.mp3"});
+
+  const TCommandOutcome gone = core.Loader.Drop({FMusic.Path("gone.m3u")});
+  ASSERT_EQ(gone.Failures.size(), 1);
+  EXPECT_TRUE(gone.Failures[0].Message.startsWith("cannot read the playlist"));
+  EXPECT_EQ(core.Loader.UnresolvedPlaylistEntries(), 0);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_P(CleanMP3AttributeTest, Cleans) {
 INSTANTIATE_TEST_SUITE_P(
     Values, CleanMP3AttributeTest,
     testing::Values(TTextCase{"  a  ", "a"}, TTextCase{"a  b", "a b"},
-                    TTextCase{"a   b", "a  b"}, TTextCase{"a    b", "a  b"},
+                    TTextCase{"a   b", "a b"}, TTextCase{"a    b", "a b"},
                     TTextCase{"\u2018x\u2019 \u2013 y", "'x' - y"}, TTextCase{"a\tb", "a b"},
                     TTextCase{"\u00A0a\u00A0", "a"}, TTextCase{"", ""}));
 

@@ -206,7 +206,7 @@ const TBulkCase kBulkCases[] = {
      .RowValue = "",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
-           EXPECT_EQ(tag.Texts().TrackNum(), "0");
+           EXPECT_FALSE(tag.HasFrame(fiTrackNum)) << "no track is no frame, not track 0";
            EXPECT_EQ(v1.AlbumTrack, 0);
          }},
     {.Name = "CommentsButNotThePlayersOwn",

@@ -126,6 +126,66 @@ TEST(EditPeers, MutagenReadsWhatTheListShowsAfterEveryKindOfEdit) {
                          "Jazz", "", "No"}));
 }
 
+// Reading the list's columns of a file whose only tag was ID3v1, then writing one frame into a
+// new ID3v2 tag, must not leave a tag that says less than the list did.
+TEST(EditPeers, AnEditThatCreatesTheTagStartsItWithTheValuesTheRowShows) {
+  const struct {
+    QStringList edit;
+    QStringList expected;  // artist, title, track, album, year, genre, comments, cover art
+  } cases[] = {
+      {{"--add-suffix", "(Live)"}, {"Artist", "Title (Live)", "7", "Album", "1999", "Rock", "note", "No"}},
+      {{"--set-genre", "Jazz"}, {"Artist", "Title", "7", "Album", "1999", "Jazz", "note", "No"}},
+      {{"--embed-cover"}, {"Artist", "Title", "7", "Album", "1999", "Rock", "note", "Yes (image/jpeg)"}},
+  };
+  const char* const hasTrackFrame = R"(
+import sys
+from mutagen.id3 import ID3
+print('TRCK' in ID3(sys.argv[1]))
+)";
+  for (const auto& c : cases) {
+    TTestFolder home;
+    QDir().mkpath(home.Path("music"));
+    const QString path = home.Write(
+        "music/Artist - Title.mp3", MpegFrames(10) + V1Block("Title", "Artist", "Album", "1999", "note", 7, 17));
+    home.Write("music/cover.jpg", "jpeg picture");
+    const std::string what = c.edit.join(u' ').toStdString();
+    const TRun run = RunCli(home, QStringList{"edit"} + c.edit + QStringList{home.Path("music")});
+    EXPECT_EQ(run.ExitCode, 0) << what << run.Errors.toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(RunPeer(kSystemPython, {"-c", kReader, path})).array();
+    QStringList values;
+    for (const QJsonValue& v : read) values << v.toString();
+    EXPECT_EQ(values, c.expected) << what;
+    EXPECT_EQ(RunPeer(kSystemPython, {"-c", hasTrackFrame, path}).trimmed(), "True") << what;
+  }
+}
+
+// Clearing what such a file's ID3v1 tag holds creates no ID3v2 tag, and no track 0 either.
+TEST(EditPeers, ClearingTheTrackOfAnID3v1OnlyFileCreatesNoTag) {
+  TTestFolder home;
+  QDir().mkpath(home.Path("music"));
+  const QString path = home.Write(
+      "music/Artist - Title.mp3", MpegFrames(10) + V1Block("Title", "Artist", "Album", "1999", "note", 7, 17));
+  const TRun run = RunCli(home, {"edit", "--clear", "track", home.Path("music")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  const QByteArray bytes = TTestFolder::Read(path);
+  EXPECT_FALSE(bytes.startsWith("ID3"));
+  EXPECT_EQ(bytes.right(128), V1Block("Title", "Artist", "Album", "1999", "note", 0, 17));
+}
+
+// An empty track number is no frame: a "0" shows as track 0 in players.
+TEST(EditPeers, TheFixWritesNoTrackZero) {
+  TTestFolder home;
+  QDir().mkpath(home.Path("music"));
+  home.Write("music/x.mp3", Tag(3, T(3, "TPE1", "Artist") + T(3, "TIT2", "Song"), 16) + MpegFrames(5));
+  const TRun run = RunCli(home, {"fix", home.Path("music")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+  const QStringList files = QDir(home.Path("music")).entryList({"*.mp3"}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const QByteArray bytes = TTestFolder::Read(home.Path("music/") + files[0]);
+  EXPECT_TRUE(bytes.contains("TIT2")) << "the fix wrote no tag";
+  EXPECT_FALSE(bytes.contains("TRCK"));
+}
+
 TEST(EditPeers, ExitStatusAndOneLinePerFailedFile) {
   TTestFolder home;
   QDir().mkpath(home.Path("music"));

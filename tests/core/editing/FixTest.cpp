@@ -55,7 +55,7 @@ TEST_F(FixTest, EmptyTrackAndYear) {
   row->SubItems[siTrackNumber].clear();
   FCore->Fixer.FixMP3ListItem(row);
   TID3v2& tag = Reopen(row->Data->FileName);
-  EXPECT_EQ(tag.Texts().TrackNum(), QStringLiteral("0"));
+  EXPECT_FALSE(tag.HasFrame(fiTrackNum)) << "no track is no frame, not track 0";
   EXPECT_EQ(tag.GetFrameCountFor(fiRecordingTime), 0);
   EXPECT_EQ(tag.Texts().Year(), 1999u) << "TYER survives an empty year";
   TID3v1 v1;

@@ -48,7 +48,7 @@ struct TPropertiesCase {
 void PrintTo(const TPropertiesCase& c, std::ostream* os) { *os << c.Name; }
 
 const TPropertiesCase kPropertiesCases[] = {
-    {.Name = "ExceptionArtistInTwoValues",
+    {.Name = "ExceptionArtistAsOneValue",
      .Change = [](TPropertiesValues& v) { v.Artist = "A/B/C"; },
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -58,7 +58,7 @@ const TPropertiesCase kPropertiesCases[] = {
      .Column = siArtist,
      .RowValue = "A/B/C",
      .V24 = true,
-     .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0A\0B/C", 16)},
+     .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0A/B/C", 16)},
     {.Name = "OtherArtistInOneValue",
      .Change = [](TPropertiesValues& v) { v.Artist = "X/Y/Z"; },
      .Check = [](TID3v2& tag, const TID3v1&) { EXPECT_EQ(tag.Texts().LeadArtist().value(0), "X"); },
@@ -233,6 +233,36 @@ TEST(PictureFiles, BytesAsTheyAreAndTheTypeOfTheExtension) {
   untouched.Picture = "kept";
   EXPECT_FALSE(LoadPictureFile(folder.Path("missing.png"), untouched).isEmpty());
   EXPECT_EQ(untouched.Picture, "kept");
+}
+
+}  // namespace
+
+namespace {
+
+class PropertiesComments : public TEditFixture {};
+
+// The Comments field is the plain comment; a described one (another program's note) stays.
+TEST_F(PropertiesComments, ReplacesThePlainCommentAndKeepsDescribedOnes) {
+  const QByteArray described = Frame(3, "COMM", QByteArray("\0engnote\0kept text", 18));
+  const QString path = File("Old - Song.mp3",
+                            StartFrames(false) + described +
+                                Frame(3, "COMM", QByteArray("\0eng\0plain comment", 18)),
+                            false);
+  TListRow* row = Browse();
+  ASSERT_NE(row, nullptr);
+  TPropertiesValues values;
+  ASSERT_TRUE(FCore->Properties.Load(*row, values));
+  EXPECT_EQ(values.Comments, "plain comment");
+  values.Comments = "New";
+  EXPECT_TRUE(FCore->Properties.Write(row, values).Failures.isEmpty());
+  TID3v2& tag = Reopen(path);
+  QStringList comments;
+  for (const TID3Frame* f = tag.FindFirstFrame(fiComment); f; f = tag.FindNextFrame(fiComment, f)) {
+    const auto* comment = static_cast<const TID3ContentFrame*>(f);
+    comments << comment->Description() + u'=' + comment->Text();
+  }
+  comments.sort();
+  EXPECT_EQ(comments, QStringList({"=New", "note=kept text"}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +89,52 @@ TEST_F(CliExportTest, AFailedWriteIsNoSuccess) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_TRUE(run.Err.contains(file)) << run.Err.toStdString();
   EXPECT_FALSE(run.Err.contains("exported")) << run.Err.toStdString();
+}
+
+TEST_F(CliExportTest, AnOutputThatIsNoExportFileIsRefusedAndLeftAlone) {
+  Songs();
+  const QString fifo = FMusic.Path("Rock/pipe.m3u");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString song = FMusic.Path("Rock/a.mp3");
+  const QByteArray songBytes = TTestFolder::Read(song);
+  struct TCase {
+    QString Output;
+    const char* Reason;
+  } cases[] = {{song, "holds MPEG audio"},
+               {fifo, "named pipe"},
+               {"/dev/null", "device"},
+               {"/dev/full", "device"},
+               {FMusic.Path("Rock"), "folder"}};
+  const QStringList before = QDir(FMusic.Path("Rock")).entryList(QDir::AllEntries | QDir::Hidden);
+  for (const TCase& c : cases) {
+    for (const char* format : {"csv", "m3u", "m3u-extended"}) {
+      SCOPED_TRACE(c.Output.toStdString() + " " + format);
+      const TRun run = Cli({"export", "--format", format, "--output", c.Output, Folder()});
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_TRUE(run.Err.contains("cannot write \"" + c.Output + "\": ")) << run.Err.toStdString();
+      EXPECT_TRUE(run.Err.contains(QLatin1String(c.Reason))) << run.Err.toStdString();
+      EXPECT_FALSE(run.Err.contains("exported")) << run.Err.toStdString();
+    }
+  }
+  EXPECT_EQ(TTestFolder::Read(song), songBytes);
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(QDir(FMusic.Path("Rock")).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+TEST_F(CliExportTest, APlaylistLeavesOutNamesWithLineBreaksAndSaysSo) {
+  Songs();
+  const QString broken = WriteSong(FMusic, "Rock/two\nlines.mp3", "X", "Y");
+  const QString playlist = FMusic.Path("list.m3u");
+  const TRun run = Cli({"export", "--format", "m3u", "--output", playlist, Folder()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(run.Err.contains("sonarium-cli: " + broken + ": left out of the playlist"))
+      << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.endsWith("3 items have been exported.\n")) << run.Err.toStdString();
+  EXPECT_EQ(TTestFolder::Read(playlist), "Rock/a.mp3\r\nRock/b.mp3\r\nRock/c.mp3\r\n");
 }
 
 TEST_F(CliExportTest, NothingToExportAndBadUsage) {

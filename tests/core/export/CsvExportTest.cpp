@@ -112,3 +112,39 @@ TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CsvExport, AValueASpreadsheetWouldRunGetsAnApostrophe) {
+  struct TCase {
+    QString Value;
+    QString Written;  // as a reader gets the field back
+  } cases[] = {
+      {"=HYPERLINK(\"http://x.invalid\",\"click\")", "'=HYPERLINK(\"http://x.invalid\",\"click\")"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+      {"\t=1+1", "'\t=1+1"},
+      {"\r=1+1", "'\r=1+1"},
+      {"- Intro", "'- Intro"},
+      {"-", "'-"},
+      {"+", "'+"},
+      {"-1e5", "'-1e5"},
+      {"-5", "-5"},
+      {"+3", "+3"},
+      {"-1.5", "-1.5"},
+      {"-0,25", "-0,25"},
+      {"1-2", "1-2"},
+      {"a=b", "a=b"},
+      {" =1", " =1"},
+      {"'quoted", "'quoted"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) {
+    const std::optional<TRecords> read = ReadCsvStrictly(CsvLine({c.Value, "x"}) + u'\n');
+    ASSERT_TRUE(read.has_value()) << c.Value.toStdString();
+    EXPECT_EQ(read->at(0), QStringList({c.Written, "x"})) << c.Value.toStdString();
+  }
+}
+
+}  // namespace

@@ -218,10 +218,13 @@ TEST_F(ControllerTest, AFrameThatFailsToParseCostsOnlyItself) {
   FTag.SetFileName(path);
   FTag.Open();
   EXPECT_TRUE(FTag.Active());
-  EXPECT_EQ(FTag.FrameCount(), 2);
+  EXPECT_EQ(FTag.FrameCount(), 3);
   EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("ok"));
   EXPECT_EQ(FTag.Texts().LeadArtist(), QStringList({"A"}));
-  EXPECT_EQ(FTag.GetFrameCountFor(fiAlbum), 0);
+  // The album it could not decode holds no value, and its bytes wait to be written back.
+  ASSERT_NE(FTag.FindFirstFrame(fiAlbum), nullptr);
+  EXPECT_TRUE(FTag.FindFirstFrame(fiAlbum)->Undecoded());
+  EXPECT_EQ(FTag.Texts().Album(), QString());
   EXPECT_TRUE(FTag.TagReadCompletely());
   EXPECT_FALSE(FTag.Reading());
 }

@@ -56,6 +56,12 @@ struct TDamagedCase {
 };
 
 const QByteArray kCompressedTitle23 = Compressed23("TIT2", Text("Packed"));
+// Frames this reader cannot decode, which are written back as they are.
+const QByteArray kUnknownEncoding = Frame(3, "TCOM", QByteArray(1, '\x09') + "bad");
+const QByteArray kOneByteWithDataLength = Frame(4, "TCOM", "x", QByteArray("\0\x01", 2));
+const QByteArray kDamagedCompressed =
+    Frame(3, "TALB", BigEndian(40, 4) + Zlib(Text("LP")).left(5), QByteArray("\0\x80", 2));
+const QByteArray kEncrypted = Frame(3, "TALB", QByteArray(1, '\x80') + "secret", QByteArray("\0\x40", 2));
 const QByteArray kCompressedTitle24 = Compressed24("TIT2", Text("Packed"));
 const QByteArray kFrames23 =
     kArtist + Frame(3, "TIT2", Text("Song")) + Frame(3, "TALB", Text("LP"));
@@ -89,23 +95,25 @@ const TDamagedCase kCases[] = {
     {"BadEncodingAndEmptyFrame",
      Tag(3,
          kArtist + Frame(3, "TENC", {}) + Frame(3, "TIT2", Text("Song")) +
-             Frame(3, "TCOM", QByteArray(1, '\x09') + "bad") + Frame(3, "TALB", Text("LP")),
+             kUnknownEncoding + Frame(3, "TALB", Text("LP")),
          64),
      "Artist",
      "Song",
      "LP",
-     {"TPE1", "TIT2", "TALB"},
-     {"TENC", "TCOM"}},
+     {"TPE1", "TIT2", "TALB", "TCOM"},
+     {"TENC"},
+     kUnknownEncoding},
     {"OneByteFrameWithDataLength",
      Tag(4,
-         Frame(4, "TPE1", Text("Artist")) + Frame(4, "TCOM", "x", QByteArray("\0\x01", 2)) +
+         Frame(4, "TPE1", Text("Artist")) + kOneByteWithDataLength +
              Frame(4, "TIT2", Text("Song")) + Frame(4, "TALB", Text("LP")),
          64),
      "Artist",
      "Song",
      "LP",
-     {"TPE1", "TIT2", "TALB"},
-     {"TCOM"}},
+     {"TPE1", "TIT2", "TALB", "TCOM"},
+     {},
+     kOneByteWithDataLength},
     {"Compressed23",
      Tag(3, kArtist + kCompressedTitle23 + Frame(3, "TALB", Text("LP")), 64),
      "Artist",
@@ -134,24 +142,24 @@ const TDamagedCase kCases[] = {
      "Changed"},
     {"DamagedCompressedData",
      Tag(3,
-         kArtist + Frame(3, "TIT2", Text("Song")) +
-             Frame(3, "TALB", BigEndian(40, 4) + Zlib(Text("LP")).left(5), QByteArray("\0\x80", 2)),
+         kArtist + Frame(3, "TIT2", Text("Song")) + kDamagedCompressed,
          64),
      "Artist",
      "Song",
      "",
-     {"TPE1", "TIT2"},
-     {"TALB"}},
+     {"TPE1", "TIT2", "TALB"},
+     {},
+     kDamagedCompressed},
     {"EncryptedFrame",
      Tag(3,
-         kArtist + Frame(3, "TIT2", Text("Song")) +
-             Frame(3, "TALB", QByteArray(1, '\x80') + "secret", QByteArray("\0\x40", 2)),
+         kArtist + Frame(3, "TIT2", Text("Song")) + kEncrypted,
          64),
      "Artist",
      "Song",
      "",
-     {"TPE1", "TIT2"},
-     {"TALB"}},
+     {"TPE1", "TIT2", "TALB"},
+     {},
+     kEncrypted},
     {"ExtendedHeaderWithChecksum",
      Tag(3,
          BigEndian(10, 4) + QByteArray("\x80\0", 2) + BigEndian(64, 4) +
@@ -206,7 +214,7 @@ TEST_P(DamagedTagTest, ReadsWhatCanBeReadAndAFixKeepsIt) {
   EXPECT_EQ(MutagenReads(fixed), QStringList({c.artist, title, c.album}));
   const QByteArray bytes = TTestFolder::Read(fixed);
   if (!c.keptBytes.isEmpty()) {
-    EXPECT_TRUE(bytes.contains(c.keptBytes)) << "kept compressed";
+    EXPECT_TRUE(bytes.contains(c.keptBytes)) << "kept as it was";
   }
   if (!c.newTitle.isEmpty()) {
     EXPECT_FALSE(bytes.contains(kCompressedTitle23.mid(10))) << "written uncompressed";

@@ -129,7 +129,7 @@ TEST_F(TagTest, SimpleListsSplitAndJoin) {
   EXPECT_EQ(Get<TID3SimpleListFrame>(fiContentType)->List(), QStringList({"Rock", "Pop"}));
   artists->SetText("A/");
   EXPECT_EQ(artists->List(), QStringList({"A", ""}));
-  artists->SetText(QString::fromUtf8("Ä/Б/C"));
+  artists->SetValues({QString::fromUtf8("Ä"), QString::fromUtf8("Б"), "C"});
   const QByteArray tag = FTag.RenderTag();
   // Version 2.4: UTF-16 values apart with zeros, each with its byte order mark, and a size
   // that matches.
@@ -144,8 +144,15 @@ TEST_F(TagTest, ZeroSeparatedValuesAllJoinTheList) {
 }
 
 TEST_F(TagTest, GenreListBodies) {
-  Load(Tag(3, Frame(3, "TCON", Latin1Body(QByteArray("R\0", 2)))));
-  EXPECT_TRUE(Get<TID3SimpleListFrame>(fiContentType)->List().isEmpty());
+  // Short values are values, with or without their terminator; the last terminator is none.
+  const std::pair<QByteArray, QStringList> bodies[] = {
+      {QByteArray("R\0", 2), {"R"}},        {QByteArray("17", 2), {"17"}},
+      {QByteArray("\0", 1), {}},            {QByteArray("Rock\0Pop", 8), {"Rock", "Pop"}},
+      {QByteArray("Rock\0\0Pop\0", 10), {"Rock", "", "Pop"}}};
+  for (const auto& [body, list] : bodies) {
+    Load(Tag(3, Frame(3, "TCON", Latin1Body(body))));
+    EXPECT_EQ(Get<TID3SimpleListFrame>(fiContentType)->List(), list) << body.toHex().constData();
+  }
   auto* genre = Get<TID3SimpleListFrame>(fiContentType);
   genre->SetList({"Rock"});
   EXPECT_TRUE(FTag.RenderTag().contains(QByteArray("TCON") + BigEndian(6, 4) + QByteArray(2, '\0') +
@@ -376,9 +383,9 @@ const QByteArray kTruncated = Tag(3, kSong + Frame(3, "TALB", Latin1Body("Album"
 
 const TWalkCase kWalkCases[] = {
     {"BadFrameInTheMiddle", Tag(3, kSong + kBadEncoding + kSong, 20), true,
-     10 + 2 * kSong.size() + kBadEncoding.size() + 20, 2},
+     10 + 2 * kSong.size() + kBadEncoding.size() + 20, 3},
     {"BadFrameBeforePadding", Tag(3, kSong + kBadEncoding, 20), true,
-     10 + kSong.size() + kBadEncoding.size() + 20, 1},
+     10 + kSong.size() + kBadEncoding.size() + 20, 2},
     {"EmptyFrameBeforePadding", Tag(3, kSong + Frame(3, "TENC", {}), 20), true,
      10 + kSong.size() + 10 + 20, 1},
     {"TruncatedMidFrame", kTruncated, false, 10 + kSong.size(), 2},

@@ -58,10 +58,27 @@ TEST(Strings, Utf16ByteOrderMarks) {
   EXPECT_EQ(text, QStringLiteral("AB"));
   EXPECT_EQ(stream.ReadStringEnc(text), 8);
   EXPECT_EQ(text, QStringLiteral("AB"));
-  // No byte order mark: nothing but those two bytes is taken.
-  EXPECT_EQ(stream.ReadStringEnc(text), 2);
-  EXPECT_EQ(text, QString());
-  EXPECT_EQ(stream.Position(), 18);
+  // No byte order mark after a marked string: the byte order of that mark.
+  EXPECT_EQ(stream.ReadStringEnc(text), 4);
+  EXPECT_EQ(text, QStringLiteral("AB"));
+  EXPECT_EQ(stream.Position(), 20);
+}
+
+TEST(Strings, Utf16WithoutAnyMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"41004200" "0000", "AB"},   // little-endian, as the encoders that leave the mark out write
+      {"00410042" "0000", "AB"},   // big-endian: the zeros of Latin text in the even places
+      {"2000ac20" "0000", " \u20ac"}, // " €" little-endian: no zero high byte to go by
+      {"0000", ""},
+  };
+  for (const auto& [hex, expected] : cases) {
+    TID3Stream stream(Hex(hex));
+    stream.SetSourceEncoding(ienUTF_16);
+    QString text;
+    stream.ReadStringEnc(text);
+    EXPECT_EQ(text, QString::fromUtf8(expected)) << hex;
+    EXPECT_EQ(stream.Position(), stream.Size()) << hex;
+  }
 }
 
 TEST(Strings, StopAtTheRegionEnd) {

@@ -143,14 +143,18 @@ TEST(Languages, IsValidLanguageCode) {
 }
 
 TEST(ExpandGenreText, MakesReferencesReadable) {
+  // Text after references refines them and is what shows; references alone show their names.
   const std::pair<const char*, const char*> cases[] = {
-      {"(17)", "Rock"},        {"(17)Rock", "Rock"},         {"(17) Rock", "Rock"},
-      {"(17)Pop", "Rock Pop"}, {"(4)(17)", "Disco Rock"},    {"(RX)", "Remix"},
-      {"(CR)(9)", "Cover Metal"}, {"Rock", "Rock"},          {"((Rock)", "(Rock)"},
-      {"(200)", "(200)"},      {"(17)(200)", "Rock (200)"},  {"", ""},
-      {"()Rock", "Rock"},      {"(17)(", "Rock ("},          {"(", "("},
-      {"(17)ROCK", "Rock"},    {"(17) Pop", "Rock Pop"},     {"(99999999999)", "(99999999999)"},
-      {"(1x)", "(1x)"},        {"(R)", "(R)"},               {"(147)", "SynthPop"}};
+      {"(17)", "Rock"},          {"(17)Rock", "Rock"},           {"(17) Rock", "Rock"},
+      {"(17)Pop", "Pop"},        {"(4)(17)", "Disco Rock"},      {"(RX)", "Remix"},
+      {"(CR)(9)", "Cover Metal"}, {"Rock", "Rock"},              {"((Rock)", "(Rock)"},
+      {"(200)", "(200)"},        {"(17)(200)", "(200)"},         {"", ""},
+      {"()Rock", "Rock"},        {"(17)(", "("},                 {"(", "("},
+      {"(17)ROCK", "ROCK"},      {"(17) Pop", "Pop"},            {"(99999999999)", "(99999999999)"},
+      {"(1x)", "(1x)"},          {"(R)", "(R)"},                 {"(147)", "SynthPop"},
+      {"(17)Rock & Roll", "Rock & Roll"}, {"17", "Rock"},        {"0", "Blues"},
+      {"147", "SynthPop"},       {"200", "200"},                 {"1999", "1999"},
+      {"(17) ", "Rock"}};
   for (const auto& [text, expanded] : cases)
     EXPECT_EQ(ExpandGenreText(text), QString(expanded)) << text;
 }

@@ -71,7 +71,7 @@ TEST_P(ID3v2Peers, MutagenReadsWhatWeWrite) {
   tag.SetFileName(path);
   tag.Open();
   tag.Texts().SetTitle(QString::fromUtf8("Grüße ☃"));
-  tag.Texts().SetLeadArtist({"Alpha", "Beta"});
+  FindOrCreateFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist)->SetValues({"Alpha", "Beta"});
   tag.Texts().SetAlbum("Album");
   tag.Texts().SetTrackNum("3/12");
   tag.Texts().SetContentType({"Rock"});

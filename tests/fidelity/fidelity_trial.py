@@ -1,0 +1,714 @@
+#!/usr/bin/python3
+"""Fidelity trial: files written by real taggers and by hand are read by three outside readers
+(mutagen, TagLib, ffmpeg), then every `sonarium-cli` command that writes runs on a fresh copy
+and the readers look again. A value a reader saw before must still be there afterwards unless
+the command is meant to change it (MEANT_TO_CHANGE).
+
+    /usr/bin/python3 fidelity_trial.py SONARIUM_CLI TAGLIB_PEER [--all]
+
+Breakages listed in KNOWN_FAILURES are expected and reported; any other one fails the run, and
+a listed one that no longer breaks is printed so that its entry can go. --all prints every
+breakage, known or not, with its values."""
+import csv
+import fnmatch
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from mutagen.id3 import (APIC, COMM, ID3, TALB, TCON, TDRC, TIT2, TPE1, TPE2, TRCK, TSOP, TXXX,
+                         TYER, ID3NoHeaderError)
+from mutagen._constants import GENRES
+from mutagen.id3._id3v1 import ParseID3v1
+from mutagen.mp3 import MP3
+
+# What breaks on today's code, as patterns of "case@command/field" (field: a row value, cover,
+# name or other), each with the point of issue 27 that names the fault. Remove an entry once
+# the trial says it passes.
+KNOWN_FAILURES = {
+}
+
+# Files this program reads further than the outside readers do (a frame ID to step over, 2.2
+# frames under a 2.3 header), each with the point of issue 27 that asks for it: their rows show
+# values no reader gave, and a write turns frames the readers could not name into ones they read.
+READS_MORE = {
+    "invalid-frame-id": 10,
+    "v22-frames-in-23-header": 11,
+}
+
+LOWERED_CAPITALS = "ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ"  # and A-Z
+SUFFIXES = ["(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"]  # checked at first start
+
+COMMANDS = [
+    ("fix", ["fix"]),
+    ("clear-comments", ["edit", "--clear", "comments"]),
+    ("clear-cover", ["edit", "--clear", "cover"]),
+    ("clear-genre", ["edit", "--clear", "genre"]),
+    ("clear-title-suffix", ["edit", "--clear", "title-suffix"]),
+    ("clear-track", ["edit", "--clear", "track"]),
+    ("add-suffix", ["edit", "--add-suffix", "(Live)"]),
+    ("lowercase-title", ["edit", "--lowercase-title"]),
+    ("brackets", ["edit", "--brackets"]),
+    ("set-genre", ["edit", "--set-genre", "Jazz"]),
+    ("embed-cover", ["edit", "--embed-cover"]),
+]
+
+
+# --- Tag bytes --------------------------------------------------------------------------------
+
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def frame(major, fid, body):
+    if major == 2:
+        return fid + len(body).to_bytes(3, "big") + body
+    size = syncsafe(len(body)) if major == 4 else len(body).to_bytes(4, "big")
+    return fid + size + b"\0\0" + body
+
+
+def latin1(major, fid, text):
+    return frame(major, fid, b"\0" + text.encode("latin-1"))
+
+
+def tag(major, frames, padding=b"\0" * 64):
+    body = b"".join(frames) + padding
+    return b"ID3" + bytes([major, 0, 0]) + syncsafe(len(body)) + body
+
+
+def comm(major, desc, text, encoding=0):
+    if encoding == 0:
+        return frame(major, b"COMM", b"\0eng" + desc.encode("latin-1") + b"\0" + text.encode("latin-1"))
+    return frame(major, b"COMM", b"\1eng" + desc.encode("utf-16") + b"\0\0" + text.encode("utf-16"))
+
+
+def v1block(title, artist, album, year, comment, track, genre):
+    def field(text, width):
+        return text.encode("latin-1")[:width].ljust(width, b"\0")
+    return (b"TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) +
+            field(comment, 28) + b"\0" + bytes([track, genre]))
+
+
+# --- Cases ------------------------------------------------------------------------------------
+
+def by_tool(*commands):
+    def make(path, audio):
+        with open(path, "wb") as f:
+            f.write(audio)
+        for command in commands:
+            run([c if c != "FILE" else path for c in command])
+    return make
+
+
+def by_ffmpeg(version, metadata, v1=False):
+    def make(path, audio):
+        source = path + ".src.mp3"
+        with open(source, "wb") as f:
+            f.write(audio)
+        command = ["ffmpeg", "-v", "error", "-y", "-i", source, "-c", "copy", "-map_metadata", "-1",
+                   "-id3v2_version", str(version), "-write_id3v1", "1" if v1 else "0",
+                   "-write_xing", "0"]
+        for key, value in metadata:
+            command += ["-metadata", key + "=" + value]
+        run(command + [path])
+        os.remove(source)
+    return make
+
+
+def by_mutagen(version, frames, v1=0):
+    def make(path, audio):
+        with open(path, "wb") as f:
+            f.write(audio)
+        t = ID3()
+        for f in frames:
+            t.add(f)
+        t.save(path, v2_version=version, v1=v1, v23_sep="/")
+    return make
+
+
+def by_bytes(prefix, suffix=b""):
+    def make(path, audio):
+        with open(path, "wb") as f:
+            f.write(prefix + audio + suffix)
+    return make
+
+
+COVER = b"\xff\xd8\xff\xe0" + b"\0\x10JFIF\0\1\1\0\0\1\0\1\0\0" + b"\xff\xd9"
+
+CASES = [
+    ("id3v2-cli", by_tool(["id3v2", "-a", "Motorhead", "-t", "Ace of Spades [Remastered] (Live)",
+                           "-A", "Ace of Spades", "-y", "1980", "-T", "1/12", "-g", "17", "FILE"])),
+    ("id3v2-cli-comment", by_tool(["id3v2", "-a", "Band", "-t", "Song", "-T", "2",
+                                   "-c", "plain comment", "FILE"])),
+    ("mid3v2-24", by_tool(["mid3v2", "-a", "Simon & Garfunkel", "-t", "The Boxer [Live]",
+                           "-A", "Bridge over Troubled Water", "-y", "1970-01-26", "-T", "3/11",
+                           "-g", "Folk", "-c", "plain comment", "--TPE2", "Various Artists",
+                           "--TXXX", "Mood:calm", "FILE"])),
+    ("slash-in-24-value-mid3v2", by_tool(["mid3v2", "-a", "Simon/Garfunkel", "-t", "Cecilia",
+                                          "-A", "Bridge", "-T", "4", "FILE"])),
+    ("mutagen-23", by_mutagen(3, [
+        TPE1(encoding=1, text=["Bj\u00f6rk"]), TIT2(encoding=1, text=["J\u00f3ga (Live)"]),
+        TALB(encoding=0, text=["Homogenic"]), TRCK(encoding=0, text=["02/10"]),
+        TYER(encoding=0, text=["1997"]), TCON(encoding=0, text=["Electronic"]),
+        COMM(encoding=1, lang="eng", desc="", text=["plain comment"]),
+        COMM(encoding=0, lang="eng", desc="note", text=["described comment"]),
+        TXXX(encoding=0, desc="Catalog", text=["TPLP 71"]),
+        TSOP(encoding=0, text=["Bjork"]),
+        APIC(encoding=0, mime="image/jpeg", type=3, desc="", data=COVER)], v1=2)),
+    ("mutagen-24-list", by_mutagen(4, [
+        TPE1(encoding=3, text=["piman", "jzig"]), TCON(encoding=3, text=["Rock", "Pop"]),
+        TIT2(encoding=3, text=["Tom's [Diner]"]), TALB(encoding=3, text=["Solitude Standing"]),
+        TDRC(encoding=3, text=["1987-04"]), TRCK(encoding=3, text=["4"]),
+        TPE2(encoding=3, text=["Suzanne Vega"])])),
+    ("ffmpeg-23", by_ffmpeg(3, [("artist", "Daft Punk"), ("title", "One More Time (Live)"),
+                                ("album", "Discovery"), ("date", "2001"), ("track", "1/14"),
+                                ("genre", "House"), ("comment", "plain comment"),
+                                ("album_artist", "Daft Punk")], v1=True)),
+    ("ffmpeg-24", by_ffmpeg(4, [("artist", "The Cure"), ("title", "Lullaby [Extended]"),
+                                ("album", "Disintegration"), ("date", "1989"), ("track", "3"),
+                                ("genre", "New Wave"), ("composer", "Robert Smith")])),
+    ("slash-in-24-value-ffmpeg", by_ffmpeg(4, [("artist", "AC/DC"), ("title", "Thunderstruck"),
+                                               ("album", "The Razors Edge"), ("track", "1")])),
+    ("slash-in-24-value", by_bytes(tag(4, [
+        latin1(4, b"TPE1", "AC/DC"), latin1(4, b"TIT2", "Highway to Hell"),
+        latin1(4, b"TALB", "Highway to Hell"), latin1(4, b"TRCK", "1"),
+        latin1(4, b"TCON", "Rock"), latin1(4, b"TDRC", "1979"),
+        latin1(4, b"TCOM", "Young/Young/Johnson"), latin1(4, b"TOPE", "http://x.org/a")]))),
+    ("list-in-24", by_bytes(tag(4, [
+        frame(4, b"TPE1", b"\0piman\0jzig"), latin1(4, b"TIT2", "Rover"),
+        latin1(4, b"TALB", "Demo"), latin1(4, b"TRCK", "2")]))),
+    ("utf16-with-bom", by_bytes(tag(3, [
+        frame(3, b"TIT2", b"\1\xfe\xff" + "Gr\u00fc\u00dfe [Live]".encode("utf-16-be")),
+        frame(3, b"TPE1", b"\1\xff\xfe" + "M\u00f6tley Cr\u00fce".encode("utf-16-le")),
+        frame(3, b"TALB", b"\1\xff\xfe" + "\u00c9t\u00e9".encode("utf-16-le")),
+        latin1(3, b"TRCK", "5"), comm(3, "", "plain comment", encoding=1)]))),
+    ("utf16-without-bom", by_bytes(tag(3, [
+        frame(3, b"TIT2", b"\1" + "Caf\u00e9 Song".encode("utf-16-le")),
+        frame(3, b"TPE1", b"\1" + "Ana Mo\u00f1iz".encode("utf-16-le")),
+        frame(3, b"TALB", b"\1" + "Primero".encode("utf-16-le")), latin1(3, b"TRCK", "6")]))),
+    ("utf16-list-one-bom", by_bytes(tag(4, [
+        frame(4, b"TPE1", b"\1\xff\xfe" + "Ann".encode("utf-16-le") + b"\0\0" + "Bob".encode("utf-16-le")),
+        frame(4, b"TCON", b"\1\xff\xfe" + "Rock".encode("utf-16-le") + b"\0\0" + "Pop".encode("utf-16-le")),
+        latin1(4, b"TIT2", "Duet"), latin1(4, b"TALB", "Pairs"), latin1(4, b"TRCK", "7")]))),
+    ("described-comment-first", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Band"), latin1(3, b"TIT2", "Song"), latin1(3, b"TALB", "Record"),
+        latin1(3, b"TRCK", "8"), comm(3, "note", "described comment"),
+        comm(3, "", "plain comment")]))),
+    ("id3v1-only", by_bytes(b"", v1block("Only Song", "Only Artist", "Only Album", "1998",
+                                          "v1 comment", 9, 17))),
+    ("itunes-frames-in-23", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "The Beatles"), latin1(3, b"TIT2", "Something"),
+        latin1(3, b"TALB", "Abbey Road"), latin1(3, b"TRCK", "2/17"),
+        latin1(3, b"TSOP", "Beatles, The"), latin1(3, b"TSOA", "Abbey Road"),
+        latin1(3, b"TSOT", "Something"), latin1(3, b"TSO2", "Beatles"),
+        latin1(3, b"TCMP", "1")]))),
+    ("genre-bare-number", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Elvis"), latin1(3, b"TIT2", "Hound Dog"), latin1(3, b"TALB", "Singles"),
+        latin1(3, b"TRCK", "3"), latin1(3, b"TCON", "17")]))),
+    ("genre-reference-with-text", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Chuck Berry"), latin1(3, b"TIT2", "Maybellene"),
+        latin1(3, b"TALB", "Singles"), latin1(3, b"TRCK", "4"),
+        latin1(3, b"TCON", "(17)Rock & Roll")]))),
+    ("no-track-number", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Nobody"), latin1(3, b"TIT2", "Untracked"),
+        latin1(3, b"TALB", "Loose")]))),
+    ("stray-bytes-in-padding", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Old"), latin1(3, b"TIT2", "Encoder"), latin1(3, b"TALB", "Era"),
+        latin1(3, b"TRCK", "5")], padding=b"\0" * 55 + b"LAME3.90\x55"))),
+    ("undecodable-frames", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Keeper"), latin1(3, b"TIT2", "Of Frames"), latin1(3, b"TALB", "Kept"),
+        latin1(3, b"TRCK", "6"), frame(3, b"TIT3", b"\x07strange encoding"),
+        frame(3, b"XQZW", b"\x01\x02\x03 unknown kind")]))),
+    ("invalid-frame-id", by_bytes(tag(3, [
+        frame(3, b"Date", b"2001"), latin1(3, b"TPE1", "Stepper"), latin1(3, b"TIT2", "Over"),
+        latin1(3, b"TALB", "Bad IDs"), latin1(3, b"TRCK", "7")]))),
+    ("v22-frames-in-23-header", by_bytes(tag(3, [
+        latin1(2, b"TP1", "Old Style"), latin1(2, b"TT2", "Three Letters"),
+        latin1(2, b"TAL", "Version Two"), latin1(2, b"TRK", "8")]))),
+]
+
+
+# --- Readers ----------------------------------------------------------------------------------
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        raise RuntimeError("%s: exit %d: %s" % (command[0], result.returncode,
+                                                 result.stderr.decode(errors="replace")))
+    return result.stdout
+
+
+def dedup(values, key):
+    n, unique = 1, key
+    while unique in values:
+        n += 1
+        unique = "%s#%d" % (key, n)
+    return unique
+
+
+def audio_bytes(path):
+    """The bytes between the ID3v2 tag, as long as its header says, and the ID3v1 tag."""
+    data = open(path, "rb").read()
+    start = 0
+    if data[:3] == b"ID3" and len(data) >= 10:
+        size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
+        start = 10 + size + (10 if data[3] == 4 and data[5] & 0x10 else 0)
+    end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
+    return hashlib.sha1(data[start:end]).hexdigest()[:16]
+
+
+def mutagen_values(path):
+    values = {}
+    try:
+        t = ID3(path, translate=False, load_v1=False)
+        values["version"] = "2.%d" % t.version[1]
+        for key, f in t.items():
+            if isinstance(f, COMM):  # a language of NULs may well become "eng"
+                values[dedup(values, "COMM:" + f.desc)] = [str(x) for x in f.text]
+            elif hasattr(f, "text"):
+                values[key] = [str(x) for x in f.text]
+            elif isinstance(f, APIC):
+                values[key] = [f.mime, str(int(f.type)), hashlib.sha1(f.data).hexdigest()[:16]]
+            else:
+                values[key] = [repr(f)]
+            if isinstance(f, TCON):
+                values["TCON genres"] = list(f.genres)
+        for raw in t.unknown_frames:
+            values["unknown " + raw[:4].decode("latin-1")] = [hashlib.sha1(raw[10:]).hexdigest()[:16]]
+    except ID3NoHeaderError:
+        pass
+    with open(path, "rb") as f:
+        f.seek(0, 2)
+        if f.tell() >= 128:
+            f.seek(-128, 2)
+            v1 = ParseID3v1(f.read(128))
+            for key, f1 in (v1 or {}).items():
+                values["v1 " + key] = [str(x) for x in f1.text]
+    info = MP3(path).info
+    values["audio"] = ["%.3f s" % info.length, str(info.bitrate), str(info.sample_rate)]
+    return values
+
+
+def taglib_values(peer, paths):
+    lines = run([peer, "dump"] + paths).decode().splitlines()
+    result = []
+    for line in lines:
+        d = json.loads(line)
+        values = {"valid": [str(d["valid"])], "audio": [json.dumps(d["audio"], sort_keys=True)]}
+        for k, v in d["v2"].items():
+            values["v2 " + k] = v if isinstance(v, list) else [v]
+        for k, v in d["v1"].items():
+            values["v1 " + k] = [v]
+        for k, v in d["properties"].items():
+            values["property " + k] = v
+        result.append(values)
+    return result
+
+
+def unescape_ffmetadata(text):
+    out, escaped = [], False
+    for c in text:
+        if escaped or c != "\\":
+            out.append(c)
+            escaped = False
+        else:
+            escaped = True
+    return "".join(out)
+
+
+def ffmpeg_values(paths, work):
+    """Format tags and the MD5 of the decoded audio of every file, from one ffmpeg run."""
+    command = ["ffmpeg", "-v", "error", "-y"]
+    for p in paths:
+        command += ["-i", p]
+    outputs = []
+    for i in range(len(paths)):
+        md5 = os.path.join(work, "ff%d.md5" % i)
+        meta = os.path.join(work, "ff%d.meta" % i)
+        command += ["-map", "%d:a" % i, "-f", "md5", md5,
+                    "-map_metadata", str(i), "-f", "ffmetadata", meta]
+        outputs.append((md5, meta))
+    run(command)
+    result = []
+    for md5, meta in outputs:
+        values = {"audio md5": [open(md5).read().strip()]}
+        lines = open(meta, encoding="utf-8").read().split("\n")
+        joined = []
+        for line in lines[1:]:  # the ;FFMETADATA1 line
+            if joined and joined[-1].endswith("\\") and not joined[-1].endswith("\\\\"):
+                joined[-1] = joined[-1][:-1] + "\n" + line
+            elif line:
+                joined.append(line)
+        for line in joined:
+            key, _, value = line.partition("=")
+            if key != "encoder":  # the md5 muxer's own
+                values["tag " + unescape_ffmetadata(key)] = [unescape_ffmetadata(value)]
+        result.append(values)
+    return result
+
+
+def read_all(peer, paths, work):
+    """{path: {"oracle key": [values]}} for the three readers."""
+    taglib = taglib_values(peer, paths)
+    ff = ffmpeg_values(paths, work)
+    result = {}
+    for i, p in enumerate(paths):
+        values = {"name": [os.path.basename(p)], "file audio bytes": [audio_bytes(p)]}
+        for k, v in mutagen_values(p).items():
+            values["mutagen " + k] = v
+        for k, v in taglib[i].items():
+            values["taglib " + k] = v
+        for k, v in ff[i].items():
+            values["ffmpeg " + k] = v
+        result[p] = values
+    return result
+
+
+# --- What a command is meant to change --------------------------------------------------------
+
+def field_of(key, descriptions=()):
+    """The value of a row a reader's key belongs to, or None for everything else. descriptions
+    are those of the file's described comments, which ffmpeg gives as tags of that name."""
+    if key == "name":
+        return "name"
+    oracle, _, rest = key.partition(" ")
+    if oracle == "row":
+        return rest
+    for prefix in ("v2 ", "property "):
+        if rest.startswith(prefix):
+            rest = rest[len(prefix):]
+    frame_id = rest.split(":")[0].split("#")[0]
+    if frame_id in ("COMM", "COMMENT"):  # TagLib's property of a described one: COMMENT:DESC
+        desc = rest.split(":")[1] if ":" in rest else ""
+        if desc.startswith("iTun"):
+            return None
+        return "comment" if desc == "" else "described comment"
+    if frame_id == "APIC":
+        return "cover"
+    if oracle == "ffmpeg" and rest[4:] in descriptions:
+        return "described comment"
+    for field, names in FIELDS.items():
+        if frame_id in names:
+            return field
+    return None
+
+
+ROW_FIELDS = ["title", "artist", "album", "year", "track", "genre", "comment",
+              "described comment", "cover", "name", "other"]
+
+FIELDS = {
+    "title": {"TIT2", "TITLE", "v1 title", "v1 TIT2", "tag title"},
+    "artist": {"TPE1", "ARTIST", "v1 artist", "v1 TPE1", "tag artist"},
+    "album": {"TALB", "ALBUM", "v1 album", "v1 TALB", "tag album"},
+    "year": {"TYER", "TDRC", "DATE", "v1 year", "v1 TDRC", "tag date"},
+    "track": {"TRCK", "TRACKNUMBER", "v1 track", "v1 TRCK", "tag track"},
+    "genre": {"TCON", "TCON genres", "GENRE", "v1 genre", "v1 TCON", "tag genre"},
+    "comment": {"COMMENT", "v1 comment", "v1 COMM", "tag comment"},
+}
+
+
+def unseen(values):
+    """A reader that gave no value, or only empty ones, saw nothing a write could lose."""
+    return values is None or all(v == "" for v in values)
+
+
+def is_v1(key):
+    return " v1 " in " " + key + " "
+
+
+# Each rule gets a reader's key, its values before and after the command (None: absent), and
+# the file: the row the program showed for it and everything the readers saw before.
+
+def each_title(change):
+    def rule(key, before, after, file):
+        if is_v1(key):  # cut to 30 characters, so worked out from the full title
+            cut = [x.rstrip() for x in after or []]
+            return cut in ([change(file["row"].get("title", ""))[:30].rstrip()],
+                           [change(x)[:30].rstrip() for x in before or []])
+        if unseen(before):  # a frame the readers could not read: the row's title, changed
+            return after == [change(file["row"].get("title", ""))]
+        return after == [change(x) for x in before]
+    return rule
+
+
+def without_suffixes(title):
+    for suffix in SUFFIXES:
+        at = title.find(" " + suffix)
+        if at >= 0:
+            title = title[:at]
+    return title
+
+
+def cleared(key, before, after, file):
+    if is_v1(key):  # the fields stay, empty; 0 is no track, 255 no genre
+        return after in (None, [""], ["0"], ["255"])
+    return after in (None, [])
+
+
+def genre_values(file):
+    """How many genres the file holds: its TCON's values as stored."""
+    return len(file["before"].get("mutagen TCON") or [])
+
+
+def first_dropped(key, before, after, file):
+    if is_v1(key):
+        return cleared(key, before, after, file)
+    if genre_values(file) <= 1:
+        return after in (None, [])
+    if key.startswith("ffmpeg"):  # it shows the first value only
+        return after != before
+    return after == before[1:]
+
+
+def first_set_to(genre):
+    def rule(key, before, after, file):
+        if is_v1(key):
+            return after in ([genre], [v1_genre(genre)])
+        rest = (before or [])[1:] if genre_values(file) > 1 else []
+        return bool(after) and after[0] in (genre, "(%s)" % v1_genre(genre)) and after[1:] == rest
+    return rule
+
+
+def front_cover_gone(key, before, after, file):
+    return after is None and before is not None and before[1] == "3"
+
+
+def picture_added(key, before, after, file):
+    return before is None
+
+
+def v1_genre(name):
+    return str(GENRES.index(name)) if name in GENRES else "255"
+
+
+def track_number(text):
+    number = text.split("/")[0].strip()
+    return str(int(number)) if number.isdigit() else number
+
+
+def normalised(key, before, after, file):
+    """What a fix is meant to write: the value the row showed before it, in the field's form.
+    A list keeps its further values; an artist, its further "/" pieces; a track, its total."""
+    field = field_of(key)
+    shown = file["row"].get(field)
+    if shown is None:
+        return False
+    found = shown_candidates(field, file["before"])
+    # The row was misread (writing it loses data), unless this program reads what no reader did.
+    if (shown or found) and shown not in found and not (file["reads_more"] and not found):
+        return False
+    if not after:  # nothing is written for an empty value
+        return shown == ""
+    if is_v1(key):
+        if field == "track":
+            return after == [track_number(shown or "0")]
+        if field == "genre":
+            return after in ([shown], [v1_genre(shown)])
+        return after[0].rstrip() == shown[:30].rstrip()
+    rest = (before or [])[1:]
+    if field == "track":
+        total = lambda v: v[0].split("/")[1:] if v else []
+        return (track_number(after[0]) == track_number(shown) and after[1:] == rest and
+                (total(after) == total(before) or before is None))
+    if field == "year":
+        return after[0][:4] == shown and after[1:] == rest
+    if field == "artist" and before:
+        first_piece = before[0].split("/")[0]
+        return after == [shown + before[0][len(first_piece):]] + rest
+    # TagLib's property map lists a new COMM beside a TXXX of the same name.
+    if " property " in key and sorted(after) == sorted((before or []) + [shown]):
+        return True
+    return after[0] == shown and after[1:] == rest
+
+
+def renamed(key, before, after, file):
+    return after is not None
+
+
+MEANT_TO_CHANGE = {
+    "fix": {f: normalised for f in ("title", "artist", "album", "year", "track", "genre", "comment")} |
+           {"name": renamed},
+    "clear-comments": {"comment": cleared, "described comment": cleared},
+    "clear-cover": {"cover": front_cover_gone},
+    "clear-genre": {"genre": first_dropped},
+    "clear-title-suffix": {"title": each_title(without_suffixes)},
+    "clear-track": {"track": cleared},
+    "add-suffix": {"title": each_title(lambda t: t + " (Live)")},
+    "lowercase-title": {"title": each_title(lambda t: "".join(
+        c.lower() if "A" <= c <= "Z" or c in LOWERED_CAPITALS else c for c in t))},
+    "brackets": {"title": each_title(lambda t: t.replace("[", "(").replace("]", ")"))},
+    "set-genre": {"genre": first_set_to("Jazz")},
+    "embed-cover": {"cover": picture_added},
+}
+
+
+# --- The trial --------------------------------------------------------------------------------
+
+def scan_rows(cli, env, root):
+    """The seven values of each row as the program shows them, by file path."""
+    out = run([cli, "scan", root], env=env).decode()
+    rows = list(csv.reader(out.splitlines()))
+    header = rows[0]
+    col = {name: header.index(name) for name in header}
+    result = {}
+    for r in rows[1:]:
+        path = os.path.join(r[col["Location"]], r[col["Name"]])
+        result[os.path.normpath(path)] = {
+            "title": r[col["Title"]], "artist": r[col["Artist"]], "album": r[col["Album Title"]],
+            "year": r[col["Year"]], "track": r[col["Track Number"]], "genre": r[col["Genre"]],
+            "comment": r[col["Comments"]]}
+    return result
+
+
+def shown_candidates(field, values):
+    """Every form in which a reader gave the field: a row may show any of them."""
+    found = set()
+    for key, v in values.items():
+        # ffmpeg's tags mix in TXXX frames of the same name, which no row shows.
+        if field_of(key) != field or not v or key.startswith("ffmpeg"):
+            continue
+        first = v[0]
+        if is_v1(key) and field in ("genre", "year", "track"):  # TagLib's are numbers, 0 or 255 for none
+            if field == "genre" and first.isdigit() and int(first) < len(GENRES):
+                first = GENRES[int(first)]
+            if first in ("0", "255") or (field == "genre" and first.isdigit()):
+                continue
+        found.add(first)
+        if field == "artist":
+            found.add(first.split("/")[0])
+        if field == "track":
+            found.add(track_number(first))
+        if field == "year":
+            found.add(first[:4])
+        if key.endswith("TCON genres"):
+            found.update(v)
+    found.discard("")
+    if field == "track":
+        found.discard("0")
+    return found
+
+
+def scan_breakages(case, row, values):
+    """A row that shows a value no reader gave (or none where the readers gave one)."""
+    out = []
+    for field, shown in sorted(row.items()):
+        found = shown_candidates(field, values)
+        if case in READS_MORE and not found:
+            continue
+        if (shown or found) and shown not in found:
+            out.append((case, "scan", "row " + field, sorted(found), [shown]))
+    return out
+
+
+def main():
+    cli, peer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    verbose = "--all" in sys.argv[3:]
+    every = ["%s@%s/%s" % (case, command, field) for case, _ in CASES
+             for command in ["scan"] + [c for c, _ in COMMANDS] for field in ROW_FIELDS]
+    unknown = [k for k in KNOWN_FAILURES if not fnmatch.filter(every, k)]
+    if unknown:
+        print("KNOWN_FAILURES matches no case:", ", ".join(unknown))
+        return 2
+    with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
+        env = dict(os.environ)
+        for var, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                            ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+            env[var] = os.path.join(work, folder)
+            os.makedirs(env[var], mode=0o700)
+        audio_file = os.path.join(work, "audio.mp3")
+        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.4",
+             "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "64k",
+             "-id3v2_version", "0", "-write_xing", "0", audio_file])
+        audio = open(audio_file, "rb").read()
+
+        originals = os.path.join(work, "originals")
+        for name, make in CASES:
+            os.makedirs(os.path.join(originals, name))
+            make(os.path.join(originals, name, name + ".mp3"), audio)
+        paths = [os.path.join(originals, name, name + ".mp3") for name, _ in CASES]
+        before = read_all(peer, paths, work)
+        rows = scan_rows(cli, env, originals)
+
+        breakages = []  # (case, command, key, before, after)
+        for name, _ in CASES:
+            path = os.path.join(originals, name, name + ".mp3")
+            breakages += scan_breakages(name, rows.get(os.path.normpath(path), {}), before[path])
+        notes = []
+        did = {}  # values each command changed as it is meant to
+        for command, arguments in COMMANDS:
+            root = os.path.join(work, command)
+            shutil.copytree(originals, root)
+            if command == "embed-cover":
+                for name, _ in CASES:
+                    with open(os.path.join(root, name, "Cover.jpg"), "wb") as f:
+                        f.write(COVER)
+            result = subprocess.run([cli] + arguments + [root], env=env, capture_output=True)
+            if result.returncode not in (0, 1):  # 1: some file could not be written
+                raise RuntimeError("%s: exit %d: %s" % (command, result.returncode,
+                                                         result.stderr.decode(errors="replace")))
+            for line in result.stderr.decode(errors="replace").splitlines():
+                if root in line:
+                    notes.append("%s: %s" % (command, line.replace(root + "/", "")))
+            after_paths = []
+            for name, _ in CASES:
+                mp3s = [f for f in os.listdir(os.path.join(root, name)) if f.endswith(".mp3")]
+                after_paths.append(os.path.join(root, name, mp3s[0]))
+            after = read_all(peer, after_paths, work)
+            allowed = MEANT_TO_CHANGE[command]
+            for (name, _), old_path, new_path in zip(CASES, paths, after_paths):
+                b, a = before[old_path], after[new_path]
+                row = rows.get(os.path.normpath(old_path), {})
+                descriptions = {k.split(":")[1] for k in b if k.startswith("mutagen COMM:")}
+                for key in sorted(set(b) | set(a)):
+                    if b.get(key) == a.get(key):
+                        continue
+                    field = field_of(key, descriptions)
+                    rule = allowed.get(field)
+                    facts = {"row": row, "before": b, "reads_more": name in READS_MORE}
+                    if rule and rule(key, b.get(key), a.get(key), facts):
+                        did[command] = did.get(command, 0) + 1
+                        continue
+                    # A value no reader saw before may appear, unless the command writes it.
+                    if unseen(b.get(key)) and not rule:
+                        continue
+                    if name in READS_MORE and key.startswith("mutagen unknown ") and a.get(key) is None:
+                        continue
+                    breakages.append((name, command, key, b.get(key), a.get(key)))
+
+    failed, known_count, seen_known, by_case = False, 0, set(), {}
+    for case, command, key, old, new in breakages:
+        where = "%s@%s/%s" % (case, command, field_of(key) or "other")
+        known = next((k for k in KNOWN_FAILURES if fnmatch.fnmatchcase(where, k)), None)
+        if known:
+            seen_known.add(known)
+            known_count += 1
+        else:
+            failed = True
+        by_case.setdefault((case, command, known), []).append((key, old, new))
+    for (case, command, known), items in by_case.items():
+        if known and not verbose:
+            continue
+        label = "known, %s (point %d)" % (known, KNOWN_FAILURES[known]) if known else "CHANGED"
+        print("%s: %s after %s" % (label, case, command))
+        for key, old, new in items:
+            print("    %-34s %s -> %s" % (key, json.dumps(old, ensure_ascii=False),
+                                       json.dumps(new, ensure_ascii=False)))
+    for command, _ in COMMANDS:
+        if not did.get(command):  # a trial of a command that did nothing proves nothing
+            print("%s changed nothing it is meant to change" % command)
+            failed = True
+    for k in sorted(set(KNOWN_FAILURES) - seen_known):
+        print("now passes, remove from KNOWN_FAILURES: %s (point %d)" % (k, KNOWN_FAILURES[k]))
+    if verbose:
+        for note in notes:
+            print("note:", note)
+    print("%d cases, %d commands: %d values changed that should not have, %d of them known" % (
+        len(CASES), len(COMMANDS), len(breakages), known_count))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
