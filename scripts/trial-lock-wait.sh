@@ -34,7 +34,7 @@ done
 printf 'picture' >"$work/music/Album/cover.jpg"
 cp -r "$work/music/Album" "$work/before"
 
-shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1100x700 -i "$display" \
+shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1000x560 -i "$display" \
   -frames:v 1 "$out/$1"; }
 window_id() { xdotool search --sync --name '^Sonarium$' | head -1; }
 
