@@ -13,8 +13,8 @@
 #include "WindowTestBase.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>

@@ -146,7 +146,8 @@ TEST_F(UpdateDialogsTest, AFailedDataFileIsNamedWithItsReasonAndLeftUnfinished) 
             "The update has not been completed successfully. One or more files may not be "
             "up-to-date.\nGenres\r\r" +
                 refused + ": Failed: 404 Not Found");
-  EXPECT_NE(form.Panel->Shortened(refused), refused) << "the file field cuts what the message names";
+  EXPECT_NE(form.Panel->Shortened(refused), refused)
+      << "the file field cuts what the message names";
   EXPECT_LT(form.Panel->ProgressBar1->value(), form.Panel->ProgressBar1->maximum());
   EXPECT_LT(form.Panel->ProgressBar2->value(), form.Panel->ProgressBar2->maximum());
 }
