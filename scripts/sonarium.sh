@@ -27,6 +27,8 @@ readonly PACKAGES=(
   xvfb xdotool
   # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
   fusefat dosfstools exfat-fuse exfatprogs
+  # The trials of the window under a real X server (scripts/trial-xvfb.sh).
+  xvfb
 )
 
 install_missing() {

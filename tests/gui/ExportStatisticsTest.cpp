@@ -7,6 +7,7 @@
 #include "prompts/UserPrompt.h"
 
 #include "WindowTestBase.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,8 +60,8 @@ class ExportStatisticsTest : public TWindowTestBase {
     tag.Texts().SetContentType({genre});
     tag.Commit();
   }
-  // Four songs: ABBA and Abba (one artist, Abba's song counted in no entry), Queen twice with
-  // one album, one song without year.
+  // Four songs: ABBA and Abba (one artist of two songs, shown in the spelling met first),
+  // Queen twice with one album, one song without year.
   void Library() {
     Tagged("a.mp3", "ABBA", "Gold", "1992", "Pop");
     Tagged("b.mp3", "Abba", "Arrival", "1976", "Pop");
@@ -244,9 +245,9 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
   const bool shown = WhileShown([this] {
     QStringList values;
     for (int i = 0; i < 5; ++i) values << Dialog().ValueLabel(i)->text();
-    EXPECT_EQ(values, QStringList({"2", "2", "4", "4", "2"}));
+    EXPECT_EQ(values, QStringList({"2", "3", "4", "4", "2"}));
     EXPECT_EQ(Entries(Dialog().List(TForm7::tabArtists)),
-              TEntries({{"Queen", "1", "2"}, {"ABBA", "1", "1"}}));
+              TEntries({{"ABBA", "2", "2"}, {"Queen", "1", "2"}}));
     EXPECT_EQ(Entries(Dialog().List(TForm7::tabYears)), TEntries({{"<Undefined>", "1", "25.00"},
                                                                   {"1976", "1", "25.00"},
                                                                   {"1978", "1", "25.00"},
@@ -265,7 +266,7 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
     ASSERT_NE(series, nullptr);
     QBarSet* bars = series->barSets().value(0);
     ASSERT_EQ(bars->count(), 2);
-    EXPECT_EQ(bars->at(0), 1);
+    EXPECT_EQ(bars->at(0), 2);
     EXPECT_EQ(bars->at(1), 2);
     // Names are shown as they are, "<Undefined>" included (the axis takes rich text).
     auto* years = qobject_cast<QHorizontalBarSeries*>(
@@ -274,8 +275,8 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
     auto* axis = qobject_cast<QBarCategoryAxis*>(years->attachedAxes().value(0));
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->categories(), QStringList({"1992", "1978", "1976", "&lt;Undefined&gt;"}));
-    // A click on ABBA's bar selects ABBA in the table.
-    emit bars->clicked(0);
+    // A click on ABBA's bar (the top one) selects ABBA in the table.
+    emit bars->clicked(1);
     EXPECT_EQ(Dialog().List(TForm7::tabArtists)->currentItem()->text(0), "ABBA");
   });
   EXPECT_TRUE(shown);
@@ -288,10 +289,10 @@ TEST_F(ExportStatisticsTest, SelectAssociatedItemsSelectsTheRowsAndCloses) {
     TForm7::TTab Tab;
     QString Entry;
     QStringList Rows;
-  } cases[] = {{TForm7::tabArtists, "ABBA", {"a.mp3"}},
+  } cases[] = {{TForm7::tabArtists, "ABBA", {"a.mp3", "b.mp3"}},
                {TForm7::tabGenres, "Rock", {"c.mp3", "d.mp3"}},
                {TForm7::tabYears, "1976", {"b.mp3"}},
-               {TForm7::tabYears, "<Undefined>", {}}};
+               {TForm7::tabYears, "<Undefined>", {"d.mp3"}}};
   for (const TCase& c : cases) {
     Form().KelListView1().SelectRow(0);
     int selected = -1;
@@ -413,6 +414,54 @@ TEST_F(ExportStatisticsTest, HeaderClicksSortATableAndBarsStillFindTheirEntries)
     emit series->barSets().value(0)->clicked(0);
     EXPECT_EQ(years->currentItem()->text(0), "1992");
   }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportStatisticsTest, CaseVariantsAreOneEntryAndEveryTableAddsUpToTheRows) {
+  const char* variants[][2] = {{"Massive Attack", "Rock"}, {"massive attack", "rock"},
+                               {"massive attack", "Rock"}, {"massive attack", "rock"},
+                               {"Björk", "Pop"},           {"BJÖRK", "pop"},
+                               {"Björk", "rock"}};
+  for (int i = 0; i < 7; ++i)
+    Tagged(QStringLiteral("%1.mp3").arg(i), QString::fromUtf8(variants[i][0]), "Album",
+           QString::number(1990 + i % 2), QString::fromUtf8(variants[i][1]));
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Form().Core().State.Rows.Count(), 7);
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!Dialog().isVisible()) return;
+    poll.stop();
+    shown = true;
+    EXPECT_EQ(Entries(Dialog().List(TForm7::tabArtists)),
+              TEntries({{"massive attack", "1", "4"}, {QString::fromUtf8("Björk"), "1", "3"}}));
+    EXPECT_EQ(Entries(Dialog().List(TForm7::tabGenres)),
+              TEntries({{"rock", "5", "71.43"}, {"Pop", "2", "28.57"}}));
+    for (const TForm7::TTab tab : {TForm7::tabArtists, TForm7::tabYears, TForm7::tabGenres}) {
+      QTreeWidget* list = Dialog().List(tab);
+      int sum = 0;
+      for (int row = 0; row < list->topLevelItemCount(); ++row)
+        sum += list->topLevelItem(row)->text(tab == TForm7::tabArtists ? 2 : 1).toInt();
+      EXPECT_EQ(sum, 7) << tab;
+    }
+    SaveScreenshot(Dialog(), QStringLiteral("statistics-case-variants-artists.png"));
+    Dialog().PageControl()->setCurrentIndex(TForm7::tabGenres);
+    SaveScreenshot(Dialog(), QStringLiteral("statistics-case-variants-genres.png"));
+    Dialog().PageControl()->setCurrentIndex(TForm7::tabArtists);
+    // The entry's popup selects every row it counts, whatever their spelling.
+    QTreeWidget* artists = Dialog().List(TForm7::tabArtists);
+    artists->setCurrentItem(artists->topLevelItem(0));
+    for (QAction* action : Dialog().ListPopup(TForm7::tabArtists)->actions())
+      if (action->text() == "Select Associated Item(s)") action->trigger();
+  });
+  poll.start();
+  Form().Action("Statistics")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(SelectedCaptions(), QStringList({"0.mp3", "1.mp3", "2.mp3", "3.mp3"}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "tools/ToolCommands.h"
 
 #include "WindowTestBase.h"
+#include "support/Peers.h"
+#include "support/Screenshot.h"
 #include "support/StandInTool.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -189,9 +193,11 @@ TEST_F(ToolsWindowTest, CloseLeavesTheListAsItWas) {
 }
 
 TEST_F(ToolsWindowTest, MessagesWhenThereIsNothingToDoOrNoTool) {
-  Song("a.mp3", "Band", "One");
+  const QString a = Song("a.mp3", "Band", "One");
   Tool("mp3val").Write(QStringLiteral("INFO: fine\n"));
-  Tool("mp3gain").Write(QStringLiteral("File\tMP3 gain\tdB gain\n\"Album\"\t0\t0.4\t1\n"));
+  Tool("mp3gain").Write(QStringLiteral("File\tMP3 gain\tdB gain\n%1\t0\t0.4\t1\n"
+                                       "\"Album\"\t0\t0.4\t1\n")
+                            .arg(a));
   FForm->BrowseMP3Folder(FMusic.Path("."));
   FForm->MP3valToolButtonClick();
   FForm->MP3GainToolButtonClick();
@@ -235,6 +241,92 @@ TEST_F(ToolsWindowTest, AnEditorStartedWithoutWaitingIsWatchedAndTheListRefreshe
   EXPECT_EQ(Tool("Mp3tag").Arguments(), QStringList{"/fn:" + b});
   EXPECT_EQ(FForm->Core().State.Rows.Count(), 1);
   ExpectToolCommandsBlocked(false);
+}
+
+// The real MP3val and MP3Gain from the Tools menu, on files that ffmpeg makes.
+class RealToolsWindowTest : public ToolsWindowTest {
+ protected:
+  RealToolsWindowTest() {
+    TOptionValues& options = FForm->Core().Options;
+    options.MP3valPath = options.MP3GainPath = QStringLiteral("/usr/bin");
+  }
+  QString Tone(const QString& name, const char* volume, const char* seconds = "2") {
+    const QString path = FMusic.Path(name);
+    RunPeer("ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-af",
+             QStringLiteral("volume=%1").arg(volume), "-c:a", "libmp3lame", "-b:a", "64k", path});
+    return path;
+  }
+};
+
+TEST_F(RealToolsWindowTest, MP3valChecksEveryFileAndTheOutputListsTheFilesWarnedAbout) {
+  const QByteArray clean = TTestFolder::Read(Tone("model.mp3", "0.5", "0.3"));
+  QFile::remove(FMusic.Path("model.mp3"));
+  QStringList damaged;
+  // A trial sets the number of files (a few thousand) and looks at the dialog.
+  const int count = qEnvironmentVariableIntValue("SONARIUM_TRIAL_FILES") > 0
+                        ? qEnvironmentVariableIntValue("SONARIUM_TRIAL_FILES")
+                        : 240;
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("song %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+    // The last file is damaged too: a run cut short would never reach it.
+    const bool bad = i % 50 == 7 || i == count - 1;
+    FMusic.Write(name, bad ? clean + QByteArray("xyz").repeated(50) : clean);
+    if (bad) damaged << FMusic.Path(name);
+  }
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(FForm->Core().State.Rows.Count(), count);
+  if (count == 240) FForm->Tools().ArgumentSpace = 4000;  // several runs
+  TForm5& dialog = FForm->Form5();
+  bool shown = false;
+  WhenShown(
+      dialog,
+      [&] {
+        shown = true;
+        EXPECT_EQ(dialog.Memo1->toPlainText().count(QStringLiteral("Analyzing file")), count);
+        EXPECT_EQ(dialog.ErrorCountLabel->text(),
+                  QStringLiteral("%1 error(s)").arg(damaged.size()));
+        EXPECT_TRUE(dialog.FilesList->isVisible());
+        EXPECT_EQ(dialog.FilesLabel->text(),
+                  QStringLiteral("Warnings in %1 file(s):").arg(damaged.size()));
+        QStringList listed;
+        for (int i = 0; i < dialog.FilesList->count(); ++i)
+          listed << dialog.FilesList->item(i)->text();
+        EXPECT_EQ(listed, damaged);
+        SaveScreenshot(dialog, QStringLiteral("mp3val-output-%1-files.png").arg(count));
+      },
+      dialog.CloseButton);
+  FForm->Action("MP3val")->trigger();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(RealToolsWindowTest, MP3GainNamesTheFileItCouldNotAnalyseAndFixesTheOthers) {
+  const QString a = Tone("a.mp3", "8");
+  const QString b = Tone("b.mp3", "8");
+  const QString notes = FMusic.Write("notes.mp3", QByteArray("not music at all\n").repeated(40));
+  const QByteArray before = TTestFolder::Read(a);
+  FForm->BrowseMP3Folder(FMusic.Path("."));
+  TForm5& dialog = FForm->Form5();
+  bool shown = false;
+  WhenShown(
+      dialog,
+      [&] {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("MP3Gain Output"));
+        EXPECT_EQ(dialog.FilesLabel->text(),
+                  QStringLiteral("MP3Gain could not analyse 1 file(s):"));
+        ASSERT_EQ(dialog.FilesList->count(), 1);
+        EXPECT_EQ(dialog.FilesList->item(0)->text(), notes);
+        EXPECT_EQ(TTestFolder::Read(a), before);  // looking wrote nothing
+      },
+      dialog.FixButton);
+  FForm->Action("MP3Gain")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(FPrompt.Texts, QStringList{"MP3Gain has been run succesfully against file(s)."});
+  const QStringList lines =
+      QString::fromLocal8Bit(RunPeer("mp3gain", {"-o", "-s", "s", a, b})).trimmed().split(u'\n');
+  EXPECT_LT(std::abs(lines.last().split(u'\t').value(2).toDouble()), 1.5);
 }
 
 }  // namespace

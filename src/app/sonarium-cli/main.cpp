@@ -40,7 +40,7 @@ const char* const kHelpText =
     "                       title suffixes (the checked suffixes of the Options dialog) or\n"
     "                       the track number\n"
     "    --add-suffix TEXT  add \" TEXT\" to each tag's own title\n"
-    "    --lowercase-title  lowercase the titles (A-Z and the accented Latin capitals)\n"
+    "    --lowercase-title  lowercase every letter of the titles\n"
     "    --brackets         replace [ ] by ( ) in the titles\n"
     "    --set-genre NAME   set the (first) genre\n"
     "    --embed-cover      embed Cover.jpg, Front.jpg or Folder.jpg of the file's folder\n"

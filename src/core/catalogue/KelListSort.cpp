@@ -156,7 +156,8 @@ QString NormaliseForFind(const QString& text, int options) {
       else if (u == 0x60 || u == 0xB4 || u == 0x2018 || u == 0x2019) c = u'\'';
     }
   }
-  return (options & foCaseSensitive) ? result : LowerCaseAZ(result);
+  // Every letter that has a small form, Cyrillic and Greek as much as Latin.
+  return (options & foCaseSensitive) ? result : result.toLower();
 }
 
 int FindListRow(const TListRows& rows, const QString& text, int start, int options) {

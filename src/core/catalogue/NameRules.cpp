@@ -2,6 +2,8 @@
 
 #include "components/KelCommonUnit.h"
 
+#include <QStringList>
+
 namespace {
 
 // Deleted from artist and title in Compact names.
@@ -150,6 +152,12 @@ QString FormatYear(const QString& AString) {
   return year;
 }
 
+bool IsUsableMP3Name(const QString& name) {
+  QStringView stem(name);
+  if (stem.endsWith(QLatin1String(".mp3"))) stem.chop(4);
+  return !stem.trimmed().isEmpty() && !name.startsWith(u'.');
+}
+
 QString FormatCaption(const QString& AString) {
   return AString.isEmpty() ? QStringLiteral("<Undefined>") : AString;
 }
@@ -257,15 +265,25 @@ QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameCompu
   const QString sep = QStringLiteral(" - ");
   const QString ext = QStringLiteral(".mp3");
 
+  // A part that comes to nothing is left out with its separator, so that no name begins with
+  // one; the title always stays.
+  const auto join = [&sep](const QStringList& parts) {
+    QString joined;
+    for (const QString& part : parts)
+      if (!CleanMP3Name(part).isEmpty()) joined += part + sep;
+    return joined;
+  };
   switch (MP3NameComputingMode) {
-    case nmCompact:
-      return RemoveChars(artist, kRemovalSet) + u'-' + RemoveChars(title, kRemovalSet) + ext;
+    case nmCompact: {
+      const QString compactArtist = RemoveChars(artist, kRemovalSet);
+      return (compactArtist.isEmpty() ? QString() : compactArtist + u'-') +
+             RemoveChars(title, kRemovalSet) + ext;
+    }
     case nmExpanded:
-      if (album.isEmpty()) return CleanMP3Name(R(artist) + sep + R(title)) + ext;
+      if (album.isEmpty()) return CleanMP3Name(join({R(artist)}) + R(title)) + ext;
       if (HasTrack(track))
-        return CleanMP3Name(R(artist) + sep + R(album) + sep + PadTrack(track) + sep + R(title)) +
-               ext;
-      return CleanMP3Name(R(artist) + sep + R(album) + sep + R(title)) + ext;
+        return CleanMP3Name(join({R(artist), R(album), PadTrack(track)}) + R(title)) + ext;
+      return CleanMP3Name(join({R(artist), R(album)}) + R(title)) + ext;
     default:  // Folded
       if (HasTrack(track)) return CleanMP3Name(PadTrack(track) + sep + R(title)) + ext;
       return CleanMP3Name(R(title)) + ext;

@@ -10,6 +10,9 @@ QString CleanMP3Name(const QString& MP3Name);
 // Spaces removed, at most four characters, digits only; otherwise empty.
 QString FormatYear(const QString& AString);
 QString FormatCaption(const QString& AString);
+// Whether a computed name may be given to a file: something before ".mp3" that is not blank,
+// and no leading "." that would hide the file (".", ".." and ".mp3" included).
+bool IsUsableMP3Name(const QString& name);
 QString ExtractTrackNumberFromFileName(const QString& FileName);
 QString ExtractTitleFromFileName(const QString& FileName);
 

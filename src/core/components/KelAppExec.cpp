@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -335,10 +336,29 @@ QString TKelAppExec::BuildCommandLine() const {
   QString line = ProgramName();
   for (const QString& parameter : FExeParams) {
     const QString quoted = QuoteParameter(parameter);
-    if (line.size() + 1 + quoted.size() >= kMaxCommandLine) break;
+    if (line.size() + 1 + quoted.size() >= FCommandLineLimit) break;
     line += u' ' + quoted;
   }
   return line;
+}
+
+qsizetype TKelAppExec::ArgumentCost(const QString& parameter) {
+  qsizetype cost = 0;
+  for (const QString& argument : SplitParameters(QuoteParameter(parameter)))
+    cost += QFile::encodeName(argument).size() + 1 + qsizetype(sizeof(char*));
+  return cost;
+}
+
+qsizetype TKelAppExec::SystemArgumentSpace() {
+  // Linux takes at most a quarter of the stack limit, and never more than 6 MiB, for the
+  // arguments and the environment together.
+  constexpr qsizetype kKernelCeiling = 6 * 1024 * 1024;
+  constexpr qsizetype kMargin = 8192;
+  const long limit = ::sysconf(_SC_ARG_MAX);
+  qsizetype space = limit > 0 ? std::min<qsizetype>(limit, kKernelCeiling) : kMaxCommandLine * 4;
+  for (char** variable = environ; variable && *variable; ++variable)
+    space -= qsizetype(std::strlen(*variable)) + 1 + qsizetype(sizeof(char*));
+  return std::max<qsizetype>(space - kMargin, kMaxCommandLine);
 }
 
 void TKelAppExec::CheckWorkingFolder() const {

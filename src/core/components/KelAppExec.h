@@ -60,8 +60,8 @@ class TKelAppExec : public QObject {
   enum TPriorityClass : std::uint8_t { pcHigh, pcIdle, pcNormal, pcRealtime };
   enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
 
-  // The command line never reaches this many characters; parameters that would make it do so
-  // are left out.
+  // The command line never reaches this many characters unless told otherwise; parameters that
+  // would make it do so are left out.
   static constexpr int kMaxCommandLine = 8192;
   // FErrNo after a start that went well.
   static constexpr std::uint32_t kNoError = 32;
@@ -100,6 +100,15 @@ class TKelAppExec : public QObject {
   void SetWindowState(TWindowState value);
   // The show state the window state stands for: 1 normal, 2 minimised, 3 maximised.
   std::uint16_t Mode() const { return FMode; }
+  qsizetype CommandLineLimit() const { return FCommandLineLimit; }
+  void SetCommandLineLimit(qsizetype value) { FCommandLineLimit = value; }
+
+  // What a parameter takes of the room the system gives a started program's arguments: each
+  // argument it becomes, with its terminator and its pointer.
+  static qsizetype ArgumentCost(const QString& parameter);
+  // That room, measured the same way: the system's limit less the environment passed on and a
+  // margin for the program's name and a tool's switches.
+  static qsizetype SystemArgumentSpace();
 
   // 32 after a good start, the system's error number after a failed one, the exit code after a
   // waited run.
@@ -165,6 +174,7 @@ class TKelAppExec : public QObject {
   bool FHide = false;
   TLangType FLangType = ltEnglish;
   std::uint16_t FMode = 1;
+  qsizetype FCommandLineLimit = kMaxCommandLine;
   QStringList FOutput;
   TPriorityClass FPriorClass = pcNormal;
   bool FRedirectOutput = false;

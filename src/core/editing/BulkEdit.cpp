@@ -67,20 +67,7 @@ QString WithoutTitleSuffixes(QString title, const QStringList& suffixes) {
   return title;
 }
 
-QString LowercaseTitle(const QString& title) {
-  static const QString capitals = QStringLiteral(u"ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ");
-  static const QString smalls = QStringLiteral(u"âäàáãåæçćčêžëéèęēîïíłñùôöóòõøşšûüý");
-  QString lowered = title;
-  for (QChar& c : lowered) {
-    if (c >= u'A' && c <= u'Z') {
-      c = QChar(c.unicode() + (u'a' - u'A'));
-      continue;
-    }
-    const qsizetype at = capitals.indexOf(c);
-    if (at >= 0) c = smalls[at];
-  }
-  return lowered;
-}
+QString LowercaseTitle(const QString& title) { return title.toLower(); }
 
 QString ReplaceBrackets(const QString& title) {
   return QString(title).replace(u'[', u'(').replace(u']', u')');

@@ -168,7 +168,12 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   const QString computed = row->SubItems[siComputedMP3Name];
   const QString target = WithSlash(row->SubItems[siLocation]) + computed;
   bool moved = path == target;
-  if (!moved) {
+  if (!moved && !IsUsableMP3Name(computed)) {
+    FFailures.append(
+        {path, QStringLiteral("the name \"%1\" that its tags give is empty or would hide the "
+                              "file; it keeps its name")
+                   .arg(computed)});
+  } else if (!moved) {
     const QString failure = TWritePath::Rename(path, target);
     moved = failure.isEmpty();
     if (moved)

@@ -5,7 +5,6 @@
 #include "export/CsvExport.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -29,6 +28,49 @@ QStringList DistinctValues(const QStringList& values, const TTextCollation& coll
     distinct << value;
   }
   return distinct;
+}
+
+QList<TValueGroup> GroupValues(const QStringList& values, const TTextCollation& collation) {
+  struct TSpelling {
+    QString Text;
+    qsizetype First = 0;
+    int Count = 0;
+  };
+  QHash<QString, qsizetype> indexOf;
+  std::vector<TSpelling> spellings;
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    const auto found = indexOf.constFind(values[i]);
+    if (found != indexOf.cend()) {
+      ++spellings[*found].Count;
+      continue;
+    }
+    indexOf.insert(values[i], qsizetype(spellings.size()));
+    spellings.push_back({values[i], i, 1});
+  }
+  std::sort(spellings.begin(), spellings.end(), [&collation](const auto& a, const auto& b) {
+    const int order = collation.Compare(a.Text, b.Text);
+    return order != 0 ? order < 0 : a.First < b.First;
+  });
+  QList<TValueGroup> groups;
+  qsizetype shownFirst = 0;
+  int shownCount = 0;
+  for (const TSpelling& spelling : spellings) {
+    if (groups.isEmpty() ||
+        collation.Compare(groups.last().Spellings.first(), spelling.Text) != 0) {
+      groups.append(TValueGroup());
+      shownCount = 0;
+    }
+    TValueGroup& group = groups.last();
+    group.Spellings << spelling.Text;
+    group.Count += spelling.Count;
+    if (spelling.Count > shownCount ||
+        (spelling.Count == shownCount && spelling.First < shownFirst)) {
+      group.Shown = spelling.Text;
+      shownCount = spelling.Count;
+      shownFirst = spelling.First;
+    }
+  }
+  return groups;
 }
 
 QString StatisticsCountText(int count, const QLocale& locale) {
@@ -103,18 +145,21 @@ QList<TChartBar> StatisticsChartBars(const TStatisticsTable& table, int tracksCo
 
 namespace {
 
-// The rows of one display text: how many, and the album titles they hold (each text once).
-struct TRowGroup {
-  int Tracks = 0;
-  QSet<QString> Albums;
-};
-
-// Entries sorted by their track count, most first; equal counts keep their sorted order.
-void SortByTracks(QList<QStringList>& entries, int tracksColumn) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [tracksColumn](const QStringList& a, const QStringList& b) {
-                     return a[tracksColumn].toInt() > b[tracksColumn].toInt();
-                   });
+// Entries sorted by their track count, most first; equal counts keep their sorted order. The
+// spellings stay beside their entries.
+void SortByTracks(TStatisticsTable& table, int tracksColumn) {
+  std::vector<qsizetype> order(table.Entries.size());
+  for (qsizetype i = 0; i < qsizetype(order.size()); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&table, tracksColumn](qsizetype a, qsizetype b) {
+    return table.Entries[a][tracksColumn].toInt() > table.Entries[b][tracksColumn].toInt();
+  });
+  QList<QStringList> entries, spellings;
+  for (const qsizetype i : order) {
+    entries << table.Entries[i];
+    spellings << table.Spellings[i];
+  }
+  table.Entries = entries;
+  table.Spellings = spellings;
 }
 
 }  // namespace
@@ -127,11 +172,8 @@ bool TStatisticsComputer::Compute(TStatisticsFigures& figures) {
   if (!loop.Started()) return false;
   if (FProgress) FProgress->Progress(0, total);
 
-  // Entries count the rows whose shown text is the entry's caption, so rows are grouped by it
-  // in the same pass that gathers the values.
   QStringList artists, years, genres;
-  QHash<QString, TRowGroup> byArtist;
-  QHash<QString, int> byYear, byGenre;
+  QHash<QString, QStringList> albumsOf;  // by the artist's text as a row has it
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     if (FProgress) FProgress->Progress(static_cast<int>(i) + 1, total);
     if (!loop.NextPass()) return false;
@@ -139,50 +181,47 @@ bool TStatisticsComputer::Compute(TStatisticsFigures& figures) {
     artists << s[siArtist];
     years << s[siYear];
     genres << s[siGenre];
-    TRowGroup& group = byArtist[FormatCaption(s[siArtist])];
-    ++group.Tracks;
-    group.Albums.insert(s[siAlbumTitle]);
-    ++byYear[FormatCaption(s[siYear])];
-    ++byGenre[FormatCaption(s[siGenre])];
+    albumsOf[s[siArtist]] << s[siAlbumTitle];
   }
-  artists = DistinctValues(artists, FCollation);
-  years = DistinctValues(years, FCollation);
-  genres = DistinctValues(genres, FCollation);
-  figures.Artists = static_cast<int>(artists.size());
+  // An entry counts every row whose text differs from its own only in letter case, so that
+  // every table adds up to the rows.
+  const QList<TValueGroup> artistGroups = GroupValues(artists, FCollation);
+  const QList<TValueGroup> yearGroups = GroupValues(years, FCollation);
+  const QList<TValueGroup> genreGroups = GroupValues(genres, FCollation);
+  figures.Artists = static_cast<int>(artistGroups.size());
   figures.Tracks = total;
-  figures.Years = static_cast<int>(years.size());
-  figures.Genres = static_cast<int>(genres.size());
+  figures.Years = static_cast<int>(yearGroups.size());
+  figures.Genres = static_cast<int>(genreGroups.size());
 
   const int steps = figures.Artists + figures.Years + figures.Genres;
   int step = 0;
   if (FProgress) FProgress->Progress(0, steps);
-  for (const QString& artist : artists) {
+  for (const TValueGroup& group : artistGroups) {
     if (FProgress) FProgress->Progress(++step, steps);
     if (!loop.NextPass()) return false;
-    const QString caption = FormatCaption(artist);
-    const TRowGroup group = byArtist.value(caption);
-    const int albums = static_cast<int>(DistinctValues(group.Albums.values(), FCollation).size());
-    figures.ArtistsTable.Entries << QStringList{caption, QString::number(albums),
-                                                QString::number(group.Tracks)};
-    figures.Albums += albums;
+    QStringList albums;
+    for (const QString& spelling : group.Spellings) albums += albumsOf.value(spelling);
+    const int albumCount = static_cast<int>(DistinctValues(albums, FCollation).size());
+    figures.ArtistsTable.Entries << QStringList{
+        FormatCaption(group.Shown), QString::number(albumCount), QString::number(group.Count)};
+    figures.ArtistsTable.Spellings << group.Spellings;
+    figures.Albums += albumCount;
   }
-  SortByTracks(figures.ArtistsTable.Entries, 2);
+  SortByTracks(figures.ArtistsTable, 2);
 
-  const auto fill = [&](const QStringList& values, const QHash<QString, int>& counts,
-                        TStatisticsTable& table) {
-    for (const QString& value : values) {
+  const auto fill = [&](const QList<TValueGroup>& groups, TStatisticsTable& table) {
+    for (const TValueGroup& group : groups) {
       if (FProgress) FProgress->Progress(++step, steps);
       if (!loop.NextPass()) return false;
-      const QString caption = FormatCaption(value);
-      const int tracks = counts.value(caption);
-      table.Entries << QStringList{caption, QString::number(tracks),
-                                   TrackPercentageText(tracks, total)};
+      table.Entries << QStringList{FormatCaption(group.Shown), QString::number(group.Count),
+                                   TrackPercentageText(group.Count, total)};
+      table.Spellings << group.Spellings;
     }
-    SortByTracks(table.Entries, 1);
+    SortByTracks(table, 1);
     return true;
   };
-  if (!fill(years, byYear, figures.YearsTable)) return false;
-  if (!fill(genres, byGenre, figures.GenresTable)) return false;
+  if (!fill(yearGroups, figures.YearsTable)) return false;
+  if (!fill(genreGroups, figures.GenresTable)) return false;
   if (FProgress) FProgress->Progress(steps, steps);
   return true;
 }

@@ -10,10 +10,12 @@
 #include <QStringList>
 
 // One table of the statistics: its column captions and its entries, each entry its caption and
-// then its sub-items, in the order shown (most tracks first).
+// then its sub-items, in the order shown (most tracks first). Beside each entry, the texts of
+// the rows it counts: its spelling and those that differ from it only in letter case.
 struct TStatisticsTable {
   QStringList Columns;
   QList<QStringList> Entries;
+  QList<QStringList> Spellings;
 };
 
 struct TStatisticsFigures {
@@ -22,14 +24,23 @@ struct TStatisticsFigures {
   int Tracks = 0;
   int Years = 0;
   int Genres = 0;
-  TStatisticsTable ArtistsTable{{"Artist", "Albums", "Tracks"}, {}};
-  TStatisticsTable YearsTable{{"Year", "Tracks", "% Tracks"}, {}};
-  TStatisticsTable GenresTable{{"Genre", "Tracks", "% Tracks"}, {}};
+  TStatisticsTable ArtistsTable{{"Artist", "Albums", "Tracks"}, {}, {}};
+  TStatisticsTable YearsTable{{"Year", "Tracks", "% Tracks"}, {}, {}};
+  TStatisticsTable GenresTable{{"Genre", "Tracks", "% Tracks"}, {}, {}};
 };
 
 // The values once each, sorted; values equal but for letter case (in the collation's locale)
 // count once, in the spelling met first.
 QStringList DistinctValues(const QStringList& values, const TTextCollation& collation);
+
+// The values that are equal but for letter case, gathered: in sorted order, each group shown in
+// the spelling most of its values use (of equally used ones, the first met).
+struct TValueGroup {
+  QString Shown;
+  QStringList Spellings;
+  int Count = 0;
+};
+QList<TValueGroup> GroupValues(const QStringList& values, const TTextCollation& collation);
 
 // A count as the summary shows it: digits grouped as the locale groups them, "0" for zero.
 QString StatisticsCountText(int count, const QLocale& locale);

@@ -6,10 +6,14 @@
 #include "options/OptionValues.h"
 #include "prompts/UserPrompt.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -23,6 +27,7 @@ void Configure(TKelAppExec& exec, const QString& program, bool capture) {
   exec.SetHide(true);
   exec.SetChangeDir(true);
   exec.SetWaitCursor(Qt::WaitCursor);
+  exec.SetCommandLineLimit(TKelAppExec::kMaxCommandLine);
   exec.OnProcessEvents = ProcessPendingEvents;
 }
 
@@ -35,9 +40,70 @@ int CountMP3valWarnings(const QStringList& lines) {
   return count;
 }
 
+QStringList MP3valWarningFiles(const QStringList& lines, const QStringList& files) {
+  const QSet<QString> listed(files.cbegin(), files.cend());
+  // MP3val names a file by its real path, which differs from the listed one behind a link.
+  QHash<QString, QString> byRealPath;
+  const auto realPaths = [&]() -> const QHash<QString, QString>& {
+    if (byRealPath.isEmpty())
+      for (const QString& file : files) {
+        const QString real = QFileInfo(file).canonicalFilePath();
+        if (!real.isEmpty()) byRealPath.insert(real, file);
+      }
+    return byRealPath;
+  };
+  const QLatin1String prefix("WARNING: \"");
+  QStringList named;
+  QSet<QString> seen;
+  for (const QString& line : lines) {
+    if (!line.startsWith(prefix)) continue;
+    // A name may hold quotes itself: try every closing quote, shortest first, and fall back on
+    // the one that the report's own text follows.
+    QString file;
+    QString spelt;
+    for (qsizetype close = line.indexOf(u'"', prefix.size()); close >= 0 && file.isEmpty();
+         close = line.indexOf(u'"', close + 1)) {
+      const QString candidate = line.mid(prefix.size(), close - prefix.size());
+      if (listed.contains(candidate))
+        file = candidate;
+      else if (const QString real = realPaths().value(candidate); !real.isEmpty())
+        file = real;
+      else if (spelt.isEmpty() && (QStringView(line).mid(close + 1).startsWith(u':') ||
+                                   QStringView(line).mid(close + 1).startsWith(u" (")))
+        spelt = candidate;
+    }
+    if (file.isEmpty()) file = spelt;
+    if (!file.isEmpty() && !seen.contains(file)) {
+      seen.insert(file);
+      named << file;
+    }
+  }
+  return named;
+}
+
+QStringList MP3GainUnanalysedFiles(const QStringList& lines, const QStringList& files) {
+  // A line of figures is the file as given, then the figures after tabs; the path may hold a
+  // tab itself, so every tab is a possible end of it.
+  QSet<QString> analysed;
+  const QSet<QString> listed(files.cbegin(), files.cend());
+  for (const QString& line : lines) {
+    for (qsizetype tab = line.indexOf(u'\t'); tab >= 0; tab = line.indexOf(u'\t', tab + 1)) {
+      const QString candidate = line.left(tab);
+      if (listed.contains(candidate)) analysed.insert(candidate);
+    }
+  }
+  QStringList missing;
+  for (const QString& file : files)
+    if (!analysed.contains(file)) missing << file;
+  return missing;
+}
+
 int MP3GainChange(const QStringList& lines, int defaultVolume) {
-  if (lines.size() < 2) return 0;
-  const QStringList fields = lines.last().split(u'\t');
+  // What MP3Gain says after its figures (a file it could not open, a blank line) is no figure.
+  qsizetype last = lines.size() - 1;
+  while (last >= 0 && !lines[last].contains(u'\t')) --last;
+  if (last < 1) return 0;
+  const QStringList fields = lines[last].split(u'\t');
   if (fields.size() < 3 || fields[0] != QLatin1String("\"Album\"")) return 0;
   bool ok = false;
   const double gain = QLocale::c().toDouble(fields[2].trimmed(), &ok);
@@ -48,6 +114,21 @@ int MP3GainChange(const QStringList& lines, int defaultVolume) {
 }
 
 QString ToolPathParameter(const QString& path) { return QuoteWindowsArgument(path); }
+
+QList<QStringList> SplitIntoRuns(const QStringList& paths, qsizetype room) {
+  QList<QStringList> runs;
+  qsizetype used = 0;
+  for (const QString& path : paths) {
+    const qsizetype cost = TKelAppExec::ArgumentCost(ToolPathParameter(path));
+    if (runs.isEmpty() || used + cost > room) {
+      runs.append(QStringList());
+      used = 0;
+    }
+    runs.last() << path;
+    used += cost;
+  }
+  return runs;
+}
 
 // Marks a tool command as running for as long as it lasts, however it ends.
 class TToolCommands::TRunFrame {
@@ -88,11 +169,39 @@ void TToolCommands::ToolEnded() {
   emit RunningChanged(Running());
 }
 
+QStringList TToolCommands::Paths() const {
+  QStringList paths;
+  for (qsizetype i = 0; i < FState.Rows.Count(); ++i) paths << RowFilePath(*FState.Rows.At(i));
+  return paths;
+}
+
 QStringList TToolCommands::PathParameters() const {
   QStringList parameters;
-  for (qsizetype i = 0; i < FState.Rows.Count(); ++i)
-    parameters << ToolPathParameter(RowFilePath(*FState.Rows.At(i)));
+  for (const QString& path : Paths()) parameters << ToolPathParameter(path);
   return parameters;
+}
+
+QStringList TToolCommands::TRuns::Output() const {
+  QStringList lines;
+  for (const QStringList& output : Outputs) lines += output;
+  return lines;
+}
+
+TToolCommands::TRuns TToolCommands::RunOver(TKelAppExec& exec, const QStringList& switches,
+                                            const QList<QStringList>& runs) {
+  // The runs are cut to the system's own limit, which the command line must not cut again.
+  exec.SetCommandLineLimit(std::numeric_limits<qsizetype>::max());
+  TRuns result;
+  for (const QStringList& files : runs) {
+    QStringList parameters = switches;
+    for (const QString& file : files) parameters << ToolPathParameter(file);
+    exec.SetExeParams(parameters);
+    exec.Execute();
+    result.Outputs << exec.Output();
+    result.ErrorOutput += exec.ErrorOutput();
+    if (result.ExitCode == 0) result.ExitCode = exec.ErrNo();
+  }
+  return result;
 }
 
 QString TToolCommands::GetCommonPath() const {
@@ -121,16 +230,31 @@ QString TToolCommands::GetCommonPath() const {
 }
 
 bool TToolCommands::RunCorrection(TKelAppExec& exec, const QString& tool,
-                                  const QStringList& parameters) {
-  exec.SetExeParams(parameters);
-  exec.Execute();
+                                  const QStringList& switches, const QList<QStringList>& runs) {
+  const TRuns result = RunOver(exec, switches, runs);
   if (RefreshAll) RefreshAll();
-  if (exec.ErrNo() == 0) return true;
-  QString text =
-      QStringLiteral("%1 could not correct every file (exit code %2).").arg(tool).arg(exec.ErrNo());
-  if (!exec.ErrorOutput().isEmpty()) text += u'\r' + exec.ErrorOutput().join(u'\r');
+  if (result.ExitCode == 0) return true;
+  QString text = QStringLiteral("%1 could not correct every file (exit code %2).")
+                     .arg(tool)
+                     .arg(result.ExitCode);
+  if (!result.ErrorOutput.isEmpty()) text += u'\r' + result.ErrorOutput.join(u'\r');
   FPrompt->MessageBox(pkError, text, pbOK);
   return false;
+}
+
+void TToolCommands::ReportUnanalysed(const QStringList& files, const QStringList& errorLines) {
+  QStringList lines;
+  for (const QString& file : files) {
+    QString reason = QStringLiteral("MP3Gain gave no figures for it");
+    for (const QString& error : errorLines) {
+      if (error.contains(file)) {
+        reason = error.trimmed();
+        break;
+      }
+    }
+    lines << file + QStringLiteral(": ") + reason;
+  }
+  FPrompt->ShowFailures(QStringLiteral("MP3Gain could not analyse these files:"), lines);
 }
 
 void TToolCommands::MP3valToolButtonClick() {
@@ -139,23 +263,24 @@ void TToolCommands::MP3valToolButtonClick() {
   TKelAppExec& exec = MP3valKelAppExec;
   try {
     exec.SetExePath(FOptions.MP3valPath);
-    const QStringList files = PathParameters();
-    exec.SetExeParams(files);
-    exec.Execute();
-    if (FView) FView->SetText(exec.Output());
-    const int warnings = CountMP3valWarnings(exec.Output());
+    const QStringList paths = Paths();
+    const QList<QStringList> runs = SplitIntoRuns(paths, ArgumentSpace);
+    const QStringList output = RunOver(exec, {}, runs).Output();
+    if (FView) FView->SetText(output);
+    const int warnings = CountMP3valWarnings(output);
     if (warnings == 0) {
       FPrompt->MessageBox(pkInformation, QStringLiteral("No need to run MP3val against file(s)."),
                           pbOK);
       return;
     }
-    if (!FView || !FView->Execute(QStringLiteral("MP3val Output"), warnings)) return;
-    // The switches go first: when the files fill the command line, a file is left out rather
-    // than the switch that makes this run a correcting one.
-    QStringList parameters{QStringLiteral("-f")};
-    if (FOptions.PreserveFileDateTime) parameters << QStringLiteral("-t");
-    if (FView->DeleteBackupFiles()) parameters << QStringLiteral("-nb");
-    if (!RunCorrection(exec, QStringLiteral("MP3val"), parameters + files)) return;
+    if (!FView) return;
+    const QStringList named = MP3valWarningFiles(output, paths);
+    FView->SetFiles(QStringLiteral("Warnings in %1 file(s):").arg(named.size()), named);
+    if (!FView->Execute(QStringLiteral("MP3val Output"), warnings)) return;
+    QStringList switches{QStringLiteral("-f")};
+    if (FOptions.PreserveFileDateTime) switches << QStringLiteral("-t");
+    if (FView->DeleteBackupFiles()) switches << QStringLiteral("-nb");
+    if (!RunCorrection(exec, QStringLiteral("MP3val"), switches, runs)) return;
     if (FPrompt->MessageBox(pkConfirmation,
                             QStringLiteral("MP3val has been run succesfully against file(s).\r"
                                            "Do you want to re-fix file(s)?"),
@@ -192,27 +317,51 @@ void TToolCommands::RunMP3GainUserInterface() {
 void TToolCommands::RunMP3Gain() {
   TKelAppExec& exec = MP3GainKelAppExec;
   Configure(exec, QStringLiteral("mp3gain"), true);
-  const QStringList files = PathParameters();
-  // mp3gain keeps what it measured in a tag of the file, so even the analysis writes: the
-  // file's date is kept there too when dates are to be kept.
-  QStringList analysis{QStringLiteral("/o")};
-  if (FOptions.PreserveFileDateTime) analysis << QStringLiteral("/p");
-  exec.SetExeParams(analysis + files);
-  exec.Execute();
-  if (FView) FView->SetText(exec.Output());
-  const int change = MP3GainChange(exec.Output(), FOptions.MP3GainDefaultVolume);
+  const QStringList paths = Paths();
+  const QList<QStringList> runs = SplitIntoRuns(paths, ArgumentSpace);
+  // "/s s" keeps the analysis out of the files altogether: it stores no figures there, so that
+  // looking changes nothing, and reads none, which would otherwise make the later correction
+  // stop short of the target.
+  const TRuns analysis = RunOver(exec, {QStringLiteral("/o"), QStringLiteral("/s s")}, runs);
+  const QStringList output = analysis.Output();
+  if (FView) FView->SetText(output);
+  const QStringList unanalysed = MP3GainUnanalysedFiles(output, paths);
+  if (unanalysed.size() == paths.size()) {
+    ReportUnanalysed(unanalysed, analysis.ErrorOutput);
+    return;
+  }
+  // Each run is an album of its own to MP3Gain: the correction is wanted when one of them is
+  // off its target.
+  int change = 0;
+  for (const QStringList& lines : analysis.Outputs) {
+    const int runChange = MP3GainChange(lines, FOptions.MP3GainDefaultVolume);
+    if (std::abs(runChange) > std::abs(change)) change = runChange;
+  }
   if (change >= -1 && change <= 1) {
     FPrompt->MessageBox(pkInformation, QStringLiteral("No need to run MP3Gain against file(s)."),
                         pbOK);
+    if (!unanalysed.isEmpty()) ReportUnanalysed(unanalysed, analysis.ErrorOutput);
     return;
   }
-  if (!FView || !FView->Execute(QStringLiteral("MP3Gain Output"), -1)) return;
-  QStringList parameters{
+  if (!FView) return;
+  FView->SetFiles(QStringLiteral("MP3Gain could not analyse %1 file(s):").arg(unanalysed.size()),
+                  unanalysed);
+  if (!FView->Execute(QStringLiteral("MP3Gain Output"), -1)) return;
+  QStringList switches{
       FState.Rows.Count() == 1 ? QStringLiteral("/r") : QStringLiteral("/a"),
       QStringLiteral("/d ") + QString::number(FOptions.MP3GainDefaultVolume - kReferenceVolume),
       QStringLiteral("/c")};
-  if (FOptions.PreserveFileDateTime) parameters << QStringLiteral("/p");
-  if (!RunCorrection(exec, QStringLiteral("MP3Gain"), parameters + files)) return;
+  if (FOptions.PreserveFileDateTime) switches << QStringLiteral("/p");
+  // The files it could not analyse it cannot correct either; the others keep their runs.
+  const QSet<QString> skipped(unanalysed.cbegin(), unanalysed.cend());
+  QList<QStringList> correction;
+  for (const QStringList& run : runs) {
+    QStringList kept;
+    for (const QString& file : run)
+      if (!skipped.contains(file)) kept << file;
+    if (!kept.isEmpty()) correction << kept;
+  }
+  if (!RunCorrection(exec, QStringLiteral("MP3Gain"), switches, correction)) return;
   FPrompt->MessageBox(pkInformation,
                       QStringLiteral("MP3Gain has been run succesfully against file(s)."), pbOK);
 }

@@ -18,6 +18,8 @@ class IToolOutputView {
  public:
   virtual ~IToolOutputView() = default;
   virtual void SetText(const QStringList& lines) = 0;
+  // The files the report is about, under a heading; an empty list shows none.
+  virtual void SetFiles(const QString& heading, const QStringList& files) = 0;
   // Shows the dialog under the caption until the user closes it; true when Fix was chosen.
   // With errorCount < 0 neither the count nor the backup box are shown.
   virtual bool Execute(const QString& caption, int errorCount) = 0;
@@ -30,8 +32,16 @@ int CountMP3valWarnings(const QStringList& lines);
 // tab-separated analysis) rounded, shifted by the chosen target volume; 0 when the last line
 // is not the album line.
 int MP3GainChange(const QStringList& lines, int defaultVolume);
+// The listed files that MP3val's warnings name, each once, in the order of the report; a
+// warning about a file not in the list gives the name as the report spells it.
+QStringList MP3valWarningFiles(const QStringList& lines, const QStringList& files);
+// The listed files for which MP3Gain's tab-separated analysis holds no line.
+QStringList MP3GainUnanalysedFiles(const QStringList& lines, const QStringList& files);
 // A file's path as one argument of a tool's command line.
 QString ToolPathParameter(const QString& path);
+// The files in list order, cut into groups whose path parameters take at most room of the
+// system's argument space (a file too large for it on its own goes alone).
+QList<QStringList> SplitIntoRuns(const QStringList& paths, qsizetype room);
 
 // The commands that run MP3val, MP3Gain and Mp3tag on the listed files. They build the tools'
 // parameters, run them through their runners, read what MP3val and MP3Gain report and offer
@@ -53,6 +63,9 @@ class TToolCommands : public QObject {
   TKelAppExec MP3valKelAppExec;
   TKelAppExec MP3GainKelAppExec;
   TKelAppExec Mp3tagKelAppExec;
+  // The room for the files of one MP3val or MP3Gain run; the files that do not fit go to
+  // further runs.
+  qsizetype ArgumentSpace = TKelAppExec::SystemArgumentSpace();
 
   // The one folder the list shows completely, or empty.
   QString GetCommonPath() const;
@@ -70,13 +83,26 @@ class TToolCommands : public QObject {
 
  private:
   class TRunFrame;
+  // What the runs of a tool over the files gave back.
+  struct TRuns {
+    QList<QStringList> Outputs;  // run by run
+    QStringList ErrorOutput;
+    std::uint32_t ExitCode = 0;  // the first that was not 0
+    QStringList Output() const;
+  };
+  QStringList Paths() const;
   QStringList PathParameters() const;
+  static TRuns RunOver(TKelAppExec& exec, const QStringList& switches,
+                       const QList<QStringList>& runs);
   void RunMP3GainUserInterface();
   void RunMP3Gain();
   void StartMp3tag(const QStringList& parameters);
   // Runs a correcting pass and refreshes the list; false (after saying so) when the tool
   // reported that it failed.
-  bool RunCorrection(TKelAppExec& exec, const QString& tool, const QStringList& parameters);
+  bool RunCorrection(TKelAppExec& exec, const QString& tool, const QStringList& switches,
+                     const QList<QStringList>& runs);
+  // The files MP3Gain could not analyse, each with the tool's word on it.
+  void ReportUnanalysed(const QStringList& files, const QStringList& errorLines);
   void ToolEnded();
 
   TApplicationState& FState;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,6 +11,8 @@
 TForm5::TForm5(QWidget* parent)
     : QDialog(parent),
       Memo1(new QPlainTextEdit(this)),
+      FilesLabel(new QLabel(this)),
+      FilesList(new QListWidget(this)),
       ErrorCountLabel(new QLabel(QStringLiteral("0 error"), this)),
       DeleteBackupFilesCheckBox(new QCheckBox(QStringLiteral("Delete backup files"), this)),
       FixButton(new QPushButton(QStringLiteral("Fix"), this)),
@@ -20,6 +23,14 @@ TForm5::TForm5(QWidget* parent)
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FilesLabel->setObjectName(QStringLiteral("FilesLabel"));
+  FilesLabel->setTextFormat(Qt::PlainText);
+  FilesList->setObjectName(QStringLiteral("FilesList"));
+  FilesList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FilesList->setUniformItemSizes(true);
+  FilesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FilesLabel->hide();
+  FilesList->hide();
   ErrorCountLabel->setObjectName(QStringLiteral("ErrorCountLabel"));
   ErrorCountLabel->setTextFormat(Qt::PlainText);
   DeleteBackupFilesCheckBox->setObjectName(QStringLiteral("DeleteBackupFilesCheckBox"));
@@ -38,15 +49,25 @@ TForm5::TForm5(QWidget* parent)
   bottom->addWidget(FixButton);
   bottom->addWidget(CloseButton);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Memo1);
+  layout->addWidget(Memo1, 3);
+  layout->addWidget(FilesLabel);
+  layout->addWidget(FilesList, 2);
   layout->addLayout(bottom);
   // A fixed frame: the dialog keeps the size it is made with, and offers only to close.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(720, 420);
+  setFixedSize(760, 560);
 }
 
 void TForm5::SetText(const QStringList& lines) { Memo1->setPlainText(lines.join(u'\n')); }
+
+void TForm5::SetFiles(const QString& heading, const QStringList& files) {
+  FilesList->clear();
+  FilesList->addItems(files);
+  FilesLabel->setText(heading);
+  FilesLabel->setVisible(!files.isEmpty());
+  FilesList->setVisible(!files.isEmpty());
+}
 
 bool TForm5::Execute(const QString& caption, int errorCount) {
   setWindowTitle(caption);

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,10 +19,13 @@ class TForm5 : public QDialog, public IToolOutputView {
   explicit TForm5(QWidget* parent = nullptr);
 
   void SetText(const QStringList& lines) override;
+  void SetFiles(const QString& heading, const QStringList& files) override;
   bool Execute(const QString& caption, int errorCount) override;
   bool DeleteBackupFiles() const override;
 
   QPlainTextEdit* Memo1 = nullptr;
+  QLabel* FilesLabel = nullptr;
+  QListWidget* FilesList = nullptr;
   QLabel* ErrorCountLabel = nullptr;
   QCheckBox* DeleteBackupFilesCheckBox = nullptr;
   QPushButton* FixButton = nullptr;

@@ -288,9 +288,12 @@ int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
     FHost.UpdateStatusBar();
     return 0;
   }
-  // "<Undefined>" stands for an empty column, which differs from that text: it selects nothing.
-  const int count = FHost.SelectRowsWithText(kTabs[TabOf(StatisticsKelListView)].SubItem,
-                                             selected.first()->text(0));
+  // The entry's rows are those it counts, whatever their letter case; "<Undefined>" counts the
+  // empty ones.
+  const TTab tab = TabOf(StatisticsKelListView);
+  const int entry = selected.first()->data(0, Qt::UserRole).toInt();
+  const int count =
+      FHost.SelectRowsWithTexts(kTabs[tab].SubItem, TableOf(FFigures, tab).Spellings.value(entry));
   reject();
   FHost.UpdateStatusBar();
   return count;

@@ -959,16 +959,20 @@ void TForm1::StatisticsToolButtonClick() {
   if (completed) FStatisticsDialog->Execute();
 }
 
-int TForm1::SelectRowsWithText(int subItem, const QString& text) {
+int TForm1::SelectRowsWithTexts(int subItem, const QStringList& texts) {
+  const QSet<QString> wanted(texts.cbegin(), texts.cend());
+  const auto holds = [&wanted, subItem](const TListRow* row) {
+    return wanted.contains(row->SubItems[subItem]);
+  };
   const TListRows& rows = FCore->State.Rows;
   const TKelListModel& model = FList->Model();
   QItemSelection selection;
   int count = 0;
   int first = -1;
   for (int i = 0; i < rows.Count(); ++i) {
-    if (rows.At(i)->SubItems[subItem] != text) continue;
+    if (!holds(rows.At(i))) continue;
     int last = i;  // one range for each run of rows, so a large list is selected in one step
-    while (last + 1 < rows.Count() && rows.At(last + 1)->SubItems[subItem] == text) ++last;
+    while (last + 1 < rows.Count() && holds(rows.At(last + 1))) ++last;
     selection.select(model.index(i, 0), model.index(last, 0));
     count += last - i + 1;
     if (first < 0) first = i;

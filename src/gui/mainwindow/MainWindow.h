@@ -92,7 +92,7 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   void ExportToolButtonClick();
   void StatisticsToolButtonClick();
   TForm7* StatisticsDialog() const { return FStatisticsDialog; }
-  int SelectRowsWithText(int subItem, const QString& text) override;
+  int SelectRowsWithTexts(int subItem, const QStringList& texts) override;
   QString LastOpenFile() const override { return FLastOpenFile; }
   bool PromptBeforeOverwritingFiles() const override {
     return FCore->Options.PromptBeforeOverwritingFiles;

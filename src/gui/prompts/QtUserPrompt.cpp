@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& text, int buttons) {
@@ -55,12 +57,43 @@ QString TQtUserPrompt::AskOpenFile(const QString& start, const QString& filter) 
   return QFileDialog::getOpenFileName(FParent, QString(), start, filter);
 }
 
+namespace {
+
+// The extension a filter stands for ("M3U files (*.m3u)" gives "m3u"); empty when it names none
+// or several.
+QString FilterSuffix(const QString& filter) {
+  static const QRegularExpression kSingle(QStringLiteral(R"(\(\*\.([^\s*?()]+)\)$)"));
+  const QRegularExpressionMatch match = kSingle.match(filter);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The folder itself when it exists, else the nearest one above it that does: given a missing
+// folder, the file dialog would open its parent with the folder's name typed in as the file.
+QString ExistingFolder(const QString& folder) {
+  QDir dir(folder.isEmpty() ? QDir::homePath() : folder);
+  while (!dir.exists() && !dir.isRoot())
+    if (!dir.cdUp()) break;
+  return dir.exists() ? dir.absolutePath() : QDir::homePath();
+}
+
+}  // namespace
+
 TSaveAnswer TQtUserPrompt::AskSaveFile(const TSaveRequest& request) {
-  QFileDialog dialog(FParent, request.Title, request.Start);
+  QFileDialog dialog(FParent, request.Title);
+  dialog.setDirectory(ExistingFolder(request.Start));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(request.Filters);
-  dialog.setDefaultSuffix(request.DefaultSuffix);
+  // A name typed without extension gets the one of the type chosen.
+  const auto suffixFor = [&request](const QString& filter) {
+    const QString suffix = FilterSuffix(filter);
+    return suffix.isEmpty() ? request.DefaultSuffix : suffix;
+  };
+  dialog.setDefaultSuffix(request.Filters.isEmpty() ? request.DefaultSuffix
+                                                    : suffixFor(request.Filters.first()));
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return {dialog.selectedFiles().first(),

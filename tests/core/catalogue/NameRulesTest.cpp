@@ -64,9 +64,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "Simon & Garfunkel - Bookends - Mrs. Robinson.mp3"},
         TNameCase{"Artist", "what? (live)", "123", "Best: Vol 1", 1,
                   "Artist - Best Vol 1 - 123 - What (Live).mp3"},
-        TNameCase{"", "intro", "0", "", 0, "-Intro.mp3"},
-        TNameCase{"", "intro", "0", "", 1, "- Intro.mp3"},
+        // An empty artist is left out with its separator: no name begins with one.
+        TNameCase{"", "intro", "0", "", 0, "Intro.mp3"},
+        TNameCase{"", "intro", "0", "", 1, "Intro.mp3"},
         TNameCase{"", "intro", "0", "", 2, "Intro.mp3"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyParts, BuildMP3NameTest,
+    testing::Values(
+        TNameCase{"", "no tags at all", "", "", 1, "No Tags At All.mp3"},
+        TNameCase{"", "song", "5", "Album", 1, "Album - 05 - Song.mp3"},
+        TNameCase{"", "song", "", "Album", 1, "Album - Song.mp3"},
+        // Parts that are nothing but replaced characters or spaces count as empty.
+        TNameCase{"???", "song", "5", "Album", 1, "Album - 05 - Song.mp3"},
+        TNameCase{"  ", "song", "", "", 1, "Song.mp3"},
+        TNameCase{"Band", "song", "5", "<|>", 1, "Band - 05 - Song.mp3"},
+        TNameCase{"/", "song", "", "*", 1, "Song.mp3"},
+        TNameCase{"...", "song", "", "", 0, "Song.mp3"},
+        TNameCase{"Band", "song", "", "", 0, "Band-Song.mp3"}));
+
+TEST(IsUsableMP3Name, RefusesNamesThatAreEmptyBlankOrHidden) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Band - Song.mp3", true}, {"05 - Song.mp3", true},     {"a.mp3", true},
+      {"Song..mp3", true},       {".mp3", false},             {" .mp3", false},
+      {"\u3000.mp3", false},    {"..mp3", false},            {"...mp3", false},
+      {".hidden.mp3", false},    {".hack - Sign.mp3", false}, {"", false},
+  };
+  for (const auto& [name, usable] : cases)
+    EXPECT_EQ(IsUsableMP3Name(QString::fromUtf8(name)), usable) << name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, BuildMP3NameTest,

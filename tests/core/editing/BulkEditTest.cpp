@@ -177,15 +177,15 @@ const TBulkCase kBulkCases[] = {
            EXPECT_EQ(tag.Texts().Title(), "Long Title (Demo)");
            EXPECT_EQ(v1.SongName, "Short (Demo)");
          }},
-    {.Name = "LowercaseByTheTable",
+    {.Name = "LowercaseEveryLetter",
      .Edit = {bkLowercaseTitle, {}},
      .Frames = T4("TIT2", U("ÉTÉ À ÇA Ł Ž Ì Ú Ω Ж ABC").toUtf8()),
      .V24 = true,
      .V1 = V1Block("OLD \xC9T\xC9", "", "", ""),
-     .RowValue = U("été à ça ł ž Ì Ú Ω Ж abc"),
+     .RowValue = U("été à ça ł ž ì ú ω ж abc"),
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
-           EXPECT_EQ(tag.Texts().Title(), U("été à ça ł ž Ì Ú Ω Ж abc"));
+           EXPECT_EQ(tag.Texts().Title(), U("été à ça ł ž ì ú ω ж abc"));
            EXPECT_EQ(v1.SongName, "old \xE9t\xE9");
          }},
     {.Name = "Brackets",
@@ -366,7 +366,8 @@ TEST(TitleTexts, SuffixesLowercaseAndBrackets) {
   for (const auto& [in, out] : cut) EXPECT_EQ(WithoutTitleSuffixes(in, suffixes), out) << in;
   const QString capitals = U("ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ");
   EXPECT_EQ(LowercaseTitle(capitals), U("âäàáãåæçćčêžëéèęēîïíłñùôöóòõøşšûüý"));
-  EXPECT_EQ(LowercaseTitle(U("ÌÚÐÞΣЖ ĞİÿŸ")), U("ÌÚÐÞΣЖ ĞİÿŸ"));
+  // Every letter that has a small form, not only those of Western European languages.
+  EXPECT_EQ(LowercaseTitle(U("ÌÚÐÞΣЖ ĞÿŸ УТЕКАЙ")), U("ìúðþσж ğÿÿ утекай"));
   EXPECT_EQ(LowercaseTitle("MiXeD 09 [Z]"), "mixed 09 [z]");
   EXPECT_EQ(ReplaceBrackets("]a[b]"), ")a(b)");
 }

@@ -160,7 +160,7 @@ TEST_F(CliExportTest, StatsPrintsEachTableAsItsExportHoldsIt) {
        "\"Total number of albums\",\"2\",\"\"\n\"Total number of tracks\",\"3\",\"\"\n"
        "\"Total number of years\",\"1\",\"\"\n\"Total number of genres\",\"1\",\"\"\n"},
       {{"--table", "artists"},
-       "\"Artist\",\"Albums\",\"Tracks\"\n\"ABBA\",\"1\",\"1\"\n\"Queen\",\"1\",\"1\"\n"},
+       "\"Artist\",\"Albums\",\"Tracks\"\n\"ABBA\",\"1\",\"2\"\n\"Queen\",\"1\",\"1\"\n"},
       {{"--table", "years"},
        "\"Year\",\"Tracks\",\"% Tracks\"\n\"<Undefined>\",\"3\",\"100.00\"\n"},
       {{"--table", "genres"},

@@ -22,17 +22,48 @@ class StatisticsTest : public testing::Test {
   TStatisticsComputer FComputer{FState, QLocale(QLocale::English)};
 };
 
-TEST_F(StatisticsTest, ArtistsEqualButForCaseAreOneInTheSpellingMetFirst) {
-  Add({.Artist = "ABBA", .AlbumTitle = "Gold"});
-  Add({.Artist = "Abba", .AlbumTitle = "Arrival"});
-  Add({.Artist = "ABBA", .AlbumTitle = "Gold"});
-  Add({.Artist = "Queen", .AlbumTitle = "Jazz"});
+TEST_F(StatisticsTest, ValuesEqualButForCaseAreOneEntryInTheSpellingMostRowsUse) {
+  Add({.Artist = "Massive Attack", .AlbumTitle = "Mezzanine", .Genre = "Rock"});
+  Add({.Artist = "massive attack", .AlbumTitle = "mezzanine", .Genre = "rock"});
+  Add({.Artist = "massive attack", .AlbumTitle = "Blue Lines", .Genre = "Rock"});
+  Add({.Artist = "massive attack", .AlbumTitle = "", .Genre = "rock"});
+  Add({.Artist = "ABBA", .AlbumTitle = "Gold", .Genre = "Pop"});
+  Add({.Artist = "Abba", .AlbumTitle = "Arrival", .Genre = "pop"});
+  Add({.Artist = "", .AlbumTitle = "", .Genre = ""});
   const TStatisticsFigures f = Compute();
-  EXPECT_EQ(f.Artists, 2);
-  EXPECT_EQ(f.Tracks, 4);
-  // Only the rows spelled as the kept spelling count towards its entry.
-  EXPECT_EQ(f.ArtistsTable.Entries, TEntries({{"ABBA", "1", "2"}, {"Queen", "1", "1"}}));
-  EXPECT_EQ(f.Albums, 2);
+  EXPECT_EQ(f.Artists, 3);
+  EXPECT_EQ(f.Genres, 3);
+  EXPECT_EQ(f.Tracks, 7);
+  // Of equally used spellings the first met is shown.
+  EXPECT_EQ(
+      f.ArtistsTable.Entries,
+      TEntries({{"massive attack", "3", "4"}, {"ABBA", "2", "2"}, {"<Undefined>", "1", "1"}}));
+  EXPECT_EQ(f.ArtistsTable.Spellings,
+            TEntries({{"Massive Attack", "massive attack"}, {"ABBA", "Abba"}, {""}}));
+  EXPECT_EQ(f.Albums, 6);
+  EXPECT_EQ(
+      f.GenresTable.Entries,
+      TEntries({{"Rock", "4", "57.14"}, {"Pop", "2", "28.57"}, {"<Undefined>", "1", "14.29"}}));
+  EXPECT_EQ(f.GenresTable.Spellings, TEntries({{"Rock", "rock"}, {"Pop", "pop"}, {""}}));
+}
+
+TEST_F(StatisticsTest, EveryTableAddsUpToTheRows) {
+  const QStringList spellings = {"Rock", "rock",  "ROCK",  "Pop",   "pop",  "",
+                                 "Jazz", "Émile", "émile", "Emile", "1999", "2000"};
+  for (int i = 0; i < 200; ++i) {
+    const QString& value = spellings[(i * 7 + i / 3) % spellings.size()];
+    Add({.Artist = value, .Year = spellings[i % spellings.size()], .Genre = value});
+  }
+  const TStatisticsFigures f = Compute();
+  for (const auto& [table, column] :
+       {std::pair{&f.ArtistsTable, 2}, std::pair{&f.YearsTable, 1}, std::pair{&f.GenresTable, 1}}) {
+    int sum = 0;
+    for (const QStringList& entry : table->Entries) sum += entry[column].toInt();
+    EXPECT_EQ(sum, 200) << table->Columns[0].toStdString();
+    EXPECT_EQ(table->Spellings.size(), table->Entries.size());
+  }
+  // Accents make another value, letter case does not.
+  EXPECT_EQ(f.Genres, 8);
 }
 
 TEST_F(StatisticsTest, AlbumsCountPerArtistWithTheEmptyAlbumOnce) {
@@ -67,14 +98,6 @@ TEST_F(StatisticsTest, YearsAndGenresWithTheirShares) {
     EXPECT_EQ(f.Years, c.Entries.size());
     EXPECT_EQ(f.Genres, c.Entries.size());
   }
-}
-
-TEST_F(StatisticsTest, AGenreDifferingOnlyInCaseCountsInNoEntry) {
-  Add({.Genre = "Rock"});
-  Add({.Genre = "rock"});
-  Add({.Genre = "Pop"});
-  const TStatisticsFigures f = Compute();
-  EXPECT_EQ(f.GenresTable.Entries, TEntries({{"Pop", "1", "33.33"}, {"Rock", "1", "33.33"}}));
 }
 
 TEST_F(StatisticsTest, AStopLeavesTheFiguresUnfinished) {

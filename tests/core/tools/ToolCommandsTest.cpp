@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,11 @@ TEST(MP3GainChange, RoundsTheAlbumGainAndShiftsItByTheTargetVolume) {
       {{kHeader, AlbumLine("n/a")}, 89, 0},
       {{kHeader, AlbumLine("8,13")}, 89, 0},
       {{}, 89, 0},
+      // What the tool says after its figures is no figure.
+      {{kHeader, "/m/a.mp3\t5\t8.13\t1\t2\t3", AlbumLine("8.13"), "",
+        "Can't open b.mp3 for modifying"},
+       89,
+       8},
   };
   for (const TGainCase& c : cases)
     EXPECT_EQ(MP3GainChange(c.lines, c.defaultVolume), c.change)
@@ -78,6 +84,10 @@ TEST(ToolPathParameter, IsThePathInQuotesThatTheSplitGivesBack) {
 class TScriptedOutput : public IToolOutputView {
  public:
   void SetText(const QStringList& lines) override { Text = lines; }
+  void SetFiles(const QString& heading, const QStringList& files) override {
+    FilesHeading = heading;
+    Files = files;
+  }
   bool Execute(const QString& caption, int errorCount) override {
     Captions << caption;
     ErrorCounts << errorCount;
@@ -86,6 +96,8 @@ class TScriptedOutput : public IToolOutputView {
   bool DeleteBackupFiles() const override { return DeleteBackups; }
 
   QStringList Text;
+  QString FilesHeading;
+  QStringList Files;
   QStringList Captions;
   QList<int> ErrorCounts;
   bool ChooseFix = true;
@@ -241,18 +253,20 @@ TEST_F(ToolCommands, MP3GainAnalysesThenAppliesTheGain) {
     FState.Rows.Clear();
     QStringList files;
     for (int i = 0; i < k.rows; ++i) files << AddRow(QStringLiteral("s %1.mp3").arg(i));
-    mp3gain.Write(kHeader + u'\n' + files.first() + "\t5\t8.13\t1\t2\t3\n" +
-                  AlbumLine(k.albumGain) + u'\n');
+    QString output = kHeader + u'\n';
+    for (const QString& file : files) output += file + "\t5\t8.13\t1\t2\t3\n";
+    mp3gain.Write(output + AlbumLine(k.albumGain) + u'\n');
     FOptions.MP3GainDefaultVolume = k.defaultVolume;
     FOptions.PreserveFileDateTime = k.preserve;
     FPrompt.Texts.clear();
     FView.Captions.clear();
     FCommands.MP3GainToolButtonClick();
-    EXPECT_EQ(FView.Text.size(), 3) << k.albumGain;
+    EXPECT_EQ(FView.Text.size(), k.rows + 2) << k.albumGain;
     if (k.fixSwitches.isEmpty()) {
       EXPECT_EQ(FPrompt.Texts, QStringList{"No need to run MP3Gain against file(s)."});
       EXPECT_TRUE(FView.Captions.isEmpty());
-      EXPECT_EQ(mp3gain.Arguments(), (QStringList{"/o"} + QStringList(k.preserve, "/p") + files));
+      // Looking writes nothing, so there is no date to keep.
+      EXPECT_EQ(mp3gain.Arguments(), (QStringList{"/o", "/s", "s"} + files));
       continue;
     }
     EXPECT_EQ(FView.Captions, QStringList{"MP3Gain Output"});
@@ -268,6 +282,202 @@ TEST_F(ToolCommands, MP3GainWithoutAnAlbumLineHasNoNeedToRun) {
   Tool("mp3gain").Write(kHeader + u'\n' + a + "\t5\t8.13\t1\t2\t3\n");
   FCommands.MP3GainToolButtonClick();
   EXPECT_EQ(FPrompt.Texts, QStringList{"No need to run MP3Gain against file(s)."});
+}
+
+TEST(MP3valWarningFiles, NamesTheListedFilesTheWarningsAreAbout) {
+  TTestFolder folder;
+  QDir().mkpath(folder.Path("real"));
+  const QString real = folder.Write("real/a.mp3", "audio");
+  const QString linked = folder.Path("link") + QStringLiteral("/a.mp3");
+  ASSERT_TRUE(QFile::link(folder.Path("real"), folder.Path("link")));
+  const QString quoted = QStringLiteral("/m/say \"x\": (offset y.mp3");
+  const QStringList files = {"/m/b.mp3", quoted, linked, "/m/c.mp3"};
+  const QStringList report = {
+      "Analyzing file \"b.mp3\"...",
+      "WARNING: \"/m/b.mp3\" (offset 0x417a): MPEG stream error, resynchronized successfully",
+      "WARNING: \"/m/b.mp3\": Wrong number of MPEG data bytes specified in Xing header",
+      "INFO: \"/m/c.mp3\": 79 MPEG frames, a WARNING later in the line",
+      "WARNING: \"" + quoted + "\": Garbage at the end of the file",
+      // MP3val names the file by its real path.
+      "WARNING: \"" + QFileInfo(real).canonicalFilePath() + "\": Garbage at the beginning",
+      "WARNING: \"/elsewhere/d.mp3\" (offset 0x0): not a listed file",
+      "ERROR: \"/m/c.mp3\": Unknown file format", "Done!"};
+  EXPECT_EQ(MP3valWarningFiles(report, files),
+            (QStringList{"/m/b.mp3", quoted, linked, "/elsewhere/d.mp3"}));
+  EXPECT_EQ(MP3valWarningFiles({"INFO: fine"}, files), QStringList());
+}
+
+TEST(MP3GainUnanalysedFiles, AreTheListedFilesWithoutALineOfFigures) {
+  const QString tabbed = QStringLiteral("/m/tab\there.mp3");
+  const QStringList files = {"/m/a.mp3", tabbed, "/m/missing.mp3", "/m/junk.mp3"};
+  const QStringList analysis = {kHeader, "/m/a.mp3\t-4\t-5.84\t11675.3\t210\t130",
+                                tabbed + "\t-4\t-5.84\t11675.3\t210\t130", AlbumLine("-5.84")};
+  EXPECT_EQ(MP3GainUnanalysedFiles(analysis, files),
+            (QStringList{"/m/missing.mp3", "/m/junk.mp3"}));
+  EXPECT_EQ(MP3GainUnanalysedFiles({}, {"/m/a.mp3"}), QStringList{"/m/a.mp3"});
+}
+
+TEST(SplitIntoRuns, KeepsTheOrderAndFillsEachRunUpToTheRoom) {
+  QStringList files;
+  for (int i = 0; i < 50; ++i) files << QStringLiteral("/music/%1 song \u00e9.mp3").arg(i);
+  qsizetype cost = 0;
+  for (const QString& file : files) cost += TKelAppExec::ArgumentCost(ToolPathParameter(file));
+  // Each argument takes its bytes, its terminator and its pointer.
+  EXPECT_EQ(TKelAppExec::ArgumentCost(ToolPathParameter(files[0])),
+            QFile::encodeName(files[0]).size() + 1 + qsizetype(sizeof(char*)));
+  EXPECT_EQ(SplitIntoRuns(files, cost), QList<QStringList>{files});
+  const qsizetype room = cost / 4;
+  const QList<QStringList> runs = SplitIntoRuns(files, room);
+  ASSERT_GE(runs.size(), 4);
+  QStringList joined;
+  for (const QStringList& run : runs) {
+    qsizetype used = 0;
+    for (const QString& file : run) used += TKelAppExec::ArgumentCost(ToolPathParameter(file));
+    EXPECT_LE(used, room);
+    joined += run;
+  }
+  EXPECT_EQ(joined, files);
+  // A file larger than the room on its own still runs, alone.
+  EXPECT_EQ(SplitIntoRuns({"/a.mp3", "/b.mp3"}, 1), (QList<QStringList>{{"/a.mp3"}, {"/b.mp3"}}));
+  EXPECT_TRUE(SplitIntoRuns({}, 100).isEmpty());
+  // The system gives far more room than the old 8,192 characters.
+  EXPECT_GT(TKelAppExec::SystemArgumentSpace(), 100000);
+}
+
+// A tool that keeps one line per run (its arguments, tab-separated) and answers as MP3val or
+// MP3Gain would for every file it is given.
+void WriteCountingTool(const TStandInTool& tool, const QString& perFile, const QString& atEnd) {
+  QDir().mkpath(tool.Folder);
+  QFile file(tool.Program());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QStringLiteral("#!/bin/sh\n"
+                            "for a in \"$@\"; do printf '%s\\t' \"$a\"; done >> '%1'\n"
+                            "echo >> '%1'\n"
+                            "for a in \"$@\"; do case \"$a\" in /*) %2;; esac; done\n"
+                            "%3\n")
+                 .arg(tool.ArgumentsFile(), perFile, atEnd)
+                 .toUtf8());
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QList<QStringList> Runs(const TStandInTool& tool) {
+  QFile file(tool.ArgumentsFile());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QList<QStringList> runs;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    QStringList arguments = line.split(u'\t');
+    arguments.removeLast();
+    runs << arguments;
+  }
+  return runs;
+}
+
+TEST_F(ToolCommands, MP3valChecksEveryFileInAsManyRunsAsTheRoomNeeds) {
+  QStringList files, bad;
+  for (int i = 0; i < 40; ++i) {
+    files << AddRow(QStringLiteral("%1%2.mp3").arg(i % 7 == 3 ? "bad " : "good ").arg(i));
+    if (i % 7 == 3) bad << files.last();
+  }
+  FCommands.ArgumentSpace = 600;
+  const TStandInTool mp3val = Tool("mp3val");
+  WriteCountingTool(mp3val,
+                    "case \"$a\" in *bad*) printf 'WARNING: \"%s\": MPEG stream error\\n"
+                    "WARNING: \"%s\": Garbage at the end\\n' \"$a\" \"$a\";; esac",
+                    "echo Done!");
+  FOptions.PreserveFileDateTime = true;
+  FCommands.MP3valToolButtonClick();
+  // Every file once, in order, over several runs whose outputs are read together.
+  const QList<QStringList> runs = Runs(mp3val);
+  ASSERT_GT(runs.size(), 4);
+  ASSERT_EQ(runs.size() % 2, 0);
+  QStringList checked, corrected;
+  for (qsizetype i = 0; i < runs.size() / 2; ++i) checked += runs[i];
+  for (qsizetype i = runs.size() / 2; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].mid(0, 3), (QStringList{"-f", "-t", "-nb"}));
+    corrected += runs[i].mid(3);
+  }
+  EXPECT_EQ(checked, files);
+  EXPECT_EQ(corrected, files);
+  EXPECT_EQ(FView.ErrorCounts, QList<int>{static_cast<int>(bad.size()) * 2});
+  EXPECT_EQ(FView.Files, bad);
+  EXPECT_EQ(FView.FilesHeading, QStringLiteral("Warnings in 6 file(s):"));
+  EXPECT_EQ(FView.Text.filter("Done!").size(), runs.size() / 2);
+}
+
+TEST_F(ToolCommands, MP3GainReadsEveryFileItAnalysedAndNamesTheOthers) {
+  QStringList files;
+  for (int i = 0; i < 12; ++i) files << AddRow(QStringLiteral("song %1.mp3").arg(i));
+  const QString unreadable = files[4];
+  const QString noFrames = files[9];
+  QFile::remove(unreadable);
+  const TStandInTool mp3gain = Tool("mp3gain");
+  struct TCase {
+    const char* albumGain;
+    QStringList prompts;
+    bool dialog;
+  } cases[] = {
+      {"-5.84", {"MP3Gain has been run succesfully against file(s)."}, true},
+      {"0.4", {"No need to run MP3Gain against file(s)."}, false},
+  };
+  for (const TCase& c : cases) {
+    QFile::remove(mp3gain.ArgumentsFile());
+    WriteCountingTool(
+        mp3gain,
+        QStringLiteral("if [ ! -e \"$a\" ]; then echo \"Can't open $a for reading\" >&2; "
+                       "elif [ \"$a\" = '%1' ]; then echo \"Can't find any valid MP3 "
+                       "frames in file $a\" >&2; "
+                       "else printf '%s\\t-4\\t-5.84\\t11675.3\\t210\\t130\\n' \"$a\"; fi")
+            .arg(noFrames),
+        "printf '\"Album\"\\t-4\\t" + QString::fromLatin1(c.albumGain) +
+            "\\t11675.3\\t210\\t130\\n\\n'");
+    FPrompt.Texts.clear();
+    FPrompt.FailureCaptions.clear();
+    FPrompt.FailureLines.clear();
+    FView.Captions.clear();
+    FCommands.ArgumentSpace = 400;
+    FCommands.MP3GainToolButtonClick();
+    EXPECT_EQ(FPrompt.Texts, c.prompts);
+    const QStringList named = {unreadable + ": Can't open " + unreadable + " for reading",
+                               noFrames + ": Can't find any valid MP3 frames in file " + noFrames};
+    const QList<QStringList> runs = Runs(mp3gain);
+    QStringList analysed, corrected;
+    for (const QStringList& run : runs) {
+      if (run.value(0) == "/o") {
+        EXPECT_EQ(run.mid(0, 3), (QStringList{"/o", "/s", "s"}));
+        analysed += run.mid(3);
+      } else {
+        EXPECT_EQ(run.mid(0, 4), (QStringList{"/a", "/d", "0", "/c"}));
+        corrected += run.mid(4);
+      }
+    }
+    EXPECT_EQ(analysed, files);
+    if (c.dialog) {
+      EXPECT_EQ(FView.Captions, QStringList{"MP3Gain Output"});
+      EXPECT_EQ(FView.FilesHeading, QStringLiteral("MP3Gain could not analyse 2 file(s):"));
+      EXPECT_EQ(FView.Files, (QStringList{unreadable, noFrames}));
+      QStringList expected = files;
+      expected.removeAll(unreadable);
+      expected.removeAll(noFrames);
+      EXPECT_EQ(corrected, expected);
+      EXPECT_TRUE(FPrompt.FailureLines.isEmpty());
+    } else {
+      EXPECT_TRUE(FView.Captions.isEmpty());
+      EXPECT_TRUE(corrected.isEmpty());
+      EXPECT_EQ(FPrompt.FailureCaptions, QStringList{"MP3Gain could not analyse these files:"});
+      EXPECT_EQ(FPrompt.FailureLines, named);
+    }
+  }
+  // When no file could be analysed there is no "No need": only the files and why.
+  FState.Rows.Clear();
+  AddRow("song 4.mp3");
+  QFile::remove(unreadable);
+  FPrompt.Texts.clear();
+  FPrompt.FailureLines.clear();
+  FCommands.MP3GainToolButtonClick();
+  EXPECT_TRUE(FPrompt.Texts.isEmpty());
+  EXPECT_EQ(FPrompt.FailureLines,
+            QStringList{unreadable + ": Can't open " + unreadable + " for reading"});
 }
 
 TEST_F(ToolCommands, CommonPathIsTheOneFolderListedInFull) {
@@ -395,7 +605,7 @@ TEST_F(ToolCommandsStarted, MP3GainUserInterfaceGetsTheFolderOrTheFiles) {
   FOptions.UseMP3GainUserInterface = false;
   Tool("mp3gain").Write(kHeader + u'\n' + a + "\t5\t8.13\t1\t2\t3\n" + AlbumLine("0.2"));
   FCommands.MP3GainToolButtonClick();
-  EXPECT_EQ(Tool("mp3gain").Arguments(), (QStringList{"/o", a}));
+  EXPECT_EQ(Tool("mp3gain").Arguments(), (QStringList{"/o", "/s", "s", a}));
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The commands against Debian's mp3val and mp3gain on MP3s that ffmpeg makes; ffprobe checks
 // that every file still decodes afterwards.
@@ -19,16 +22,21 @@ namespace {
 class TAnswers : public IToolOutputView {
  public:
   void SetText(const QStringList& lines) override { Text = lines; }
+  void SetFiles(const QString&, const QStringList& files) override { Files = files; }
   bool Execute(const QString& caption, int errorCount) override {
     Captions << caption;
     ErrorCounts << errorCount;
-    return true;
+    if (OnShow) OnShow();
+    return ChooseFix;
   }
   bool DeleteBackupFiles() const override { return DeleteBackups; }
   QStringList Text;
+  QStringList Files;
   QStringList Captions;
   QList<int> ErrorCounts;
   bool DeleteBackups = true;
+  bool ChooseFix = true;
+  std::function<void()> OnShow;
 };
 
 const QDateTime kOldTime = QDateTime::fromSecsSinceEpoch(1577934245);  // 2020-01-02
@@ -79,11 +87,13 @@ class ToolPeerTest : public TFixFixture {
     EXPECT_GT(probe.readAllStandardOutput().trimmed().toInt(), 50) << path.toStdString();
     EXPECT_EQ(probe.readAllStandardError(), QByteArray()) << path.toStdString();
   }
-  // mp3gain's album line for the files: its dB gain.
+  // mp3gain's album line for the files: its dB gain, from a fresh analysis that neither reads
+  // nor stores figures in the files.
   static double AlbumGain(const QStringList& files) {
-    const QStringList lines = QString::fromLocal8Bit(RunPeer("mp3gain", QStringList{"/o"} + files))
-                                  .trimmed()
-                                  .split(u'\n');
+    const QStringList lines =
+        QString::fromLocal8Bit(RunPeer("mp3gain", QStringList{"-o", "-s", "s"} + files))
+            .trimmed()
+            .split(u'\n');
     const QStringList fields = lines.last().split(u'\t');
     EXPECT_EQ(fields.value(0), QStringLiteral("\"Album\""));
     return fields.value(2).toDouble();
@@ -142,7 +152,7 @@ TEST_F(ToolPeerTest, BackupsStayBesideTheMusicButTheListShowsOnlyMP3Files) {
 TEST_F(ToolPeerTest, MP3GainEvensOutTheAlbum) {
   const QString quiet = Tone("quiet one.mp3", "0.3");
   const QString loud = Tone("loud.mp3", "0.6");
-  const double before = AlbumGain({quiet, loud});  // mp3gain's own analysis writes
+  const double before = AlbumGain({quiet, loud});
   SetOld(quiet);
   ASSERT_GT(before, 2.5);  // far enough from the target to ask for a change
   Browse();
@@ -160,6 +170,34 @@ TEST_F(ToolPeerTest, MP3GainEvensOutTheAlbum) {
   FPrompt.Texts.clear();
   FCommands.MP3GainToolButtonClick();
   EXPECT_EQ(FPrompt.Texts, QStringList{"No need to run MP3Gain against file(s)."});
+}
+
+TEST_F(ToolPeerTest, MP3GainLooksWithoutWritingAndBringsLoudFilesToTheTarget) {
+  QStringList files;
+  for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) files << Tone(name, "8");
+  const QString notes = FMusic.Write("notes.mp3", QByteArray("not music at all\n").repeated(40));
+  for (const QString& file : files) SetOld(file);
+  const double before = AlbumGain(files);
+  ASSERT_LT(before, -12.0);  // far too loud
+  QHash<QString, QByteArray> bytes;
+  for (const QString& file : files + QStringList{notes})
+    bytes.insert(file, TTestFolder::Read(file));
+  Browse();
+  // While the dialog is up only the analysis has run: it changed no file.
+  FView.OnShow = [&] {
+    for (const QString& file : files + QStringList{notes}) {
+      EXPECT_EQ(TTestFolder::Read(file), bytes.value(file)) << file.toStdString();
+      if (file != notes) EXPECT_EQ(Modified(file), kOldTime) << file.toStdString();
+    }
+  };
+  FCommands.MP3GainToolButtonClick();
+  ASSERT_EQ(FView.Captions, QStringList{"MP3Gain Output"});
+  EXPECT_EQ(FView.Files, QStringList{notes});
+  EXPECT_EQ(FPrompt.Texts, QStringList{"MP3Gain has been run succesfully against file(s)."});
+  const double after = AlbumGain(files);
+  EXPECT_LT(std::abs(after), 1.5) << before << " " << after;
+  for (const QString& file : files) ExpectDecodes(file);
+  EXPECT_EQ(TTestFolder::Read(notes), bytes.value(notes));
 }
 
 }  // namespace
