@@ -23,12 +23,11 @@ readonly PACKAGES=(
   desktop-file-utils appstream man-db dpkg-dev file lintian
   # The update tests' own web server makes its certificates with openssl.
   openssl
-  # The window trials on a virtual X server (scripts/trial-*.sh).
-  xvfb xdotool
   # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
   fusefat dosfstools exfat-fuse exfatprogs
-  # The trials of the window under a real X server (scripts/trial-xvfb.sh).
-  xvfb
+  # The trials of the window under a real X server (scripts/trial-xvfb.sh,
+  # scripts/trial-lock-wait.sh, which also clicks with xdotool).
+  xvfb xdotool
 )
 
 install_missing() {
