@@ -12,6 +12,8 @@ readonly BUILD_DIR=${SONARIUM_BUILD_DIR:-build}
 readonly PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libpcre2-dev zlib1g-dev liburing-dev
+  # The update commands' HTTP and HTTPS client.
+  libcurl4-openssl-dev
   # The statistics charts; Qt Charts needs the OpenGL development files to be found.
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev

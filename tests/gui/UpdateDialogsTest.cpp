@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -221,24 +222,30 @@ TEST_F(UpdateDialogsTest, CheckForUpdatesShowsItsWaitAndCancelEndsIt) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(status, "Looking for a new version at " + form.UpdateFileURL);
   EXPECT_TRUE(busy);
-  EXPECT_TRUE(FPrompt.Texts.isEmpty())
-      << "cancelled, not failed: " << FPrompt.Texts.join('|').toStdString();
+  // The check ends at once and says it could not be made.
+  ASSERT_FALSE(FPrompt.Texts.isEmpty());
+  EXPECT_TRUE(FPrompt.Texts[0].startsWith("The check for updates could not be made"))
+      << FPrompt.Texts[0].toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
+// The description of a new version on the tests' HTTPS server, whose installer comes slowly.
+QByteArray ServeNewVersion(const TUpdateServer& server, const QString& slow = kSlow) {
   const QByteArray installer = AudioBytes(kSize);
-  FServer->Put("setup.deb", installer);
-  FServer->Put("notes.txt", "Sonarium 3.06\n- Faster browsing\n");
-  FServer->Put(
-      "CorvaneUpdates.txt",
-      QStringLiteral("[Sonarium]\nVersion=3.06.00\nReadmeFileURL=%1\nDownloadFileURL=%2\n"
-                     "SHA256Hash=%3\n")
-          .arg(FServer->Url("/data/notes.txt"), FServer->Url(kSlow + "setup.deb"),
-               QString::fromLatin1(
-                   QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
-          .toUtf8());
+  server.Put("setup.deb", installer);
+  server.Put("notes.txt", "Sonarium 3.06\n- Faster browsing\n");
+  server.Put("CorvaneUpdates.txt",
+             QStringLiteral("[Sonarium]\nVersion=3.06.00\nReadmeFileURL=%1\nDownloadFileURL=%2\n"
+                            "SHA256Hash=%3\n")
+                 .arg(server.SecureUrl("/data/notes.txt"), server.SecureUrl(slow + "setup.deb"),
+                      QString::fromLatin1(
+                          QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
+                 .toUtf8());
+  return installer;
+}
 
+TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
+  const QByteArray installer = ServeNewVersion(*FServer);
   TQtAppUpdateUi ui(nullptr, FYes);
   QStringList opened, handedOver, captions;
   QString notes, transfer, file;
@@ -262,10 +269,11 @@ TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
     }
   };
   TKelAppUpdate checker(FYes, &ui);
-  checker.UpdateFileURL = FServer->Url("/data/CorvaneUpdates.txt");
+  checker.UpdateFileURL = FServer->SecureUrl("/data/CorvaneUpdates.txt");
   checker.UpdatePageURL = QStringLiteral("https://www.sonarium.invalid/corvane/");
   checker.Version = QStringLiteral("3.05.00");
   checker.FileSizeUnit = fsuKiloBytes;
+  checker.Web.CaCertificates = FServer->Authority();
   TTestFolder downloads;
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", downloads.Path(QString()).toUtf8());
@@ -286,6 +294,62 @@ TEST_F(UpdateDialogsTest, TheNewVersionIsDownloadedInItsDialogAndHandedOver) {
   EXPECT_EQ(TTestFolder::Read(target), installer);
   EXPECT_EQ(FYes.Texts,
             QStringList{QStringLiteral("The application will close to start the update.")});
+}
+
+TEST_F(UpdateDialogsTest, TheDownloadDialogShowsTheTransferAndCancels) {
+  // Ten seconds for the whole installer.
+  ServeNewVersion(*FServer, QStringLiteral("/slow/200/"));
+  TQtAppUpdateUi ui(nullptr, FYes);
+  QStringList handedOver;
+  QString transfer, status;
+  int bar = 0;
+  bool cancelEnabled = false, visible = false;
+  TKelAppUpdateDownloadBox* shown = nullptr;
+  ui.QuitForInstaller = [&](const QString& path) { handedOver << path; };
+  ui.DialogShown = [&](QDialog& dialog) {
+    if (auto* box = dynamic_cast<TKelAppUpdateNotifyBox*>(&dialog)) {
+      box->DownloadButton->click();
+    } else if (auto* download = dynamic_cast<TKelAppUpdateDownloadBox*>(&dialog)) {
+      shown = download;
+      WhenTransferring(*download, *download->Panel, [&, download] {
+        visible = download->isVisible();
+        transfer = download->Panel->TransferLabel->text();
+        status = download->Panel->StatusLabel->text();
+        bar = download->Panel->ProgressBar1->value();
+        cancelEnabled = download->CancelButton->isEnabled();
+        download->CancelButton->click();
+        cancelEnabled = cancelEnabled && !download->CancelButton->isEnabled();
+      });
+    }
+  };
+  TKelAppUpdate checker(FYes, &ui);
+  checker.UpdateFileURL = FServer->SecureUrl("/data/CorvaneUpdates.txt");
+  checker.Version = QStringLiteral("3.05.00");
+  checker.FileSizeUnit = fsuKiloBytes;
+  checker.Web.CaCertificates = FServer->Authority();
+  TTestFolder downloads;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", downloads.Path(QString()).toUtf8());
+  const QString folder =
+      downloads.Path(QStringLiteral("Corvane/Sonarium/Downloaded Installations"));
+  QDir().mkpath(folder);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(checker.Execute(false));
+  qputenv("XDG_DATA_HOME", dataHome);
+
+  EXPECT_NE(shown, nullptr);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(MidTransfer(transfer)) << transfer.toStdString();
+  EXPECT_EQ(status, QStringLiteral("Downloading file"));
+  EXPECT_GT(bar, 0);
+  EXPECT_TRUE(cancelEnabled);
+  // Cancel stopped the transfer, not its end.
+  EXPECT_LT(clock.elapsed(), 6000);
+  EXPECT_TRUE(handedOver.isEmpty());
+  EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_EQ(FYes.Texts, (QStringList{QStringLiteral("Do you want to cancel the download?"),
+                                     QStringLiteral("The update was not completed.")}));
 }
 
 TEST_F(UpdateDialogsTest, TheWindowRunsTheUpdateOfItsCheckedDataFiles) {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -58,8 +57,10 @@ class TUpdateServer {
   QString SecureUrl(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
     return QStringLiteral("https://%1:%2%3").arg(host).arg(FHttpsPort).arg(path);
   }
-  QList<QSslCertificate> Authority() const {
-    return QSslCertificate::fromPath(FRoot.filePath(QStringLiteral("certs/ca.pem")));
+  // The authority's certificate (PEM), trusted by the tests only.
+  QByteArray Authority() const {
+    QFile pem(FRoot.filePath(QStringLiteral("certs/ca.pem")));
+    return pem.open(QIODevice::ReadOnly) ? pem.readAll() : QByteArray();
   }
   void Put(const QString& name, const QByteArray& bytes) const {
     QFile file(Served() + u'/' + name);

@@ -18,6 +18,9 @@ Paths:
   /status/CODE         that status, no body
   /redirect/N/PATH     a 302 to /redirect/N-1/PATH; at 0, PATH itself
   /slow/MS/NAME        the file in 4096-byte pieces, MS milliseconds apart
+  /trickle/MS/NAME     the file with its length, one byte every MS milliseconds
+  /slowhead/MS/NAME    the answer's head one byte every MS milliseconds, then the file
+  /reason/CODE/TEXT    that status with TEXT (percent-decoded) as its reason phrase, no body
   /hang/NAME           no answer for 20 seconds
   /chunked/NAME        the file in 1000-byte chunks (Transfer-Encoding: chunked), with a chunk
                        extension and a trailer
@@ -158,6 +161,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if kind == "reason":
+            self.wfile.write(b"HTTP/1.0 %s %s\r\nContent-Length: 0\r\n\r\n"
+                             % (parts[1].encode(), urllib.parse.unquote_to_bytes(parts[2])))
+            self.close_connection = True
+            return
         if kind == "hang":
             time.sleep(20)
             return
@@ -170,6 +178,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(file, "rb") as f:
             body = f.read()
+        if kind == "slowhead":
+            lines = b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\nX-Padding: %s\r\n\r\n" % (
+                len(body), b"p" * 40)
+            for at in range(len(lines)):
+                self.wfile.write(lines[at:at + 1])
+                self.wfile.flush()
+                time.sleep(int(parts[1]) / 1000.0)
+            if not head:
+                self.wfile.write(body)
+            self.close_connection = True
+            return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if kind == "chunked":
@@ -187,6 +206,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 extension = b";piece=%d" % at if at == 0 else b""
                 self.wfile.write(b"%x%s\r\n%s\r\n" % (len(piece), extension, piece))
             self.wfile.write(b"0\r\nX-Checked: yes\r\n\r\n")
+            return
+        if kind == "trickle":
+            for at in range(len(body)):
+                self.wfile.write(body[at:at + 1])
+                self.wfile.flush()
+                time.sleep(int(parts[1]) / 1000.0)
             return
         if kind == "slow":
             pause = int(parts[1]) / 1000.0

@@ -7,9 +7,16 @@
 #include "update/DataFileUpdate.h"
 
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,6 +60,58 @@ class TConsoleTransfer : public ITransferView {
   QString FLastFailure;
 };
 
+// The write end of the pipe through which Ctrl+C reaches the event loop. A signal handler can
+// reach nothing else, so this one value is global.
+int gInterruptPipe = -1;
+
+// Ctrl+C stops a transfer as Cancel does in the window, so that nothing half-fetched stays
+// behind: the handler only writes to a pipe, whose reader stops the work once the event loop
+// runs. A second Ctrl+C ends the program at once.
+class TInterrupt {
+ public:
+  explicit TInterrupt(std::function<void()> stop) : FStop(std::move(stop)) {
+    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    gInterruptPipe = FPipe[1];
+    struct sigaction action {};
+    action.sa_handler = &TInterrupt::Handle;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &FOld);
+    FNotifier = std::make_unique<QSocketNotifier>(FPipe[0], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] {
+      char byte;
+      while (::read(FPipe[0], &byte, 1) > 0) {
+      }
+      FStop();
+    });
+  }
+  ~TInterrupt() {
+    if (!FNotifier) return;
+    ::sigaction(SIGINT, &FOld, nullptr);
+    gInterruptPipe = -1;
+    FNotifier.reset();
+    ::close(FPipe[0]);
+    ::close(FPipe[1]);
+  }
+  TInterrupt(const TInterrupt&) = delete;
+  TInterrupt& operator=(const TInterrupt&) = delete;
+
+ private:
+  static void Handle(int) {
+    const int saved = errno;
+    if (gInterruptPipe >= 0) {
+      // A full pipe already holds a request to stop.
+      [[maybe_unused]] const ssize_t written = ::write(gInterruptPipe, "!", 1);
+    }
+    errno = saved;
+  }
+
+  std::function<void()> FStop;
+  int FPipe[2] = {-1, -1};
+  struct sigaction FOld {};
+  std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
 int Usage(const QString& message) {
   QTextStream(stderr) << "sonarium-cli: " << message << "\n"
                       << "Try 'sonarium-cli --help'.\n";
@@ -85,8 +144,11 @@ int RunUpdateData(const QStringList& arguments) {
   TConsolePrompt prompt(err);
   TConsoleTransfer view(err);
   TDataFileUpdate update(core.DataFiles, core.DefFilesPath(), prompt, &view, web);
+  const TInterrupt interrupt([&update] { update.Stop(); });
   const auto result = update.UpdateDataFiles(items);
   view.ClearLine();
+  if (result == TDataFileUpdate::rrCancelled)
+    err << "sonarium-cli: The update was not completed.\n";
   return result == TDataFileUpdate::rrUpToDate ? 0 : 1;
 }
 
@@ -110,6 +172,7 @@ int RunCheckUpdate(const QStringList& arguments) {
     checker.ProxyAddress = core.Options.ProxyAddress;
     checker.ProxyPort = core.Options.ProxyPort;
   }
+  const TInterrupt interrupt([&checker] { checker.Abort(); });
   const TAppUpdateCheck check = checker.Check();
   if (!check.Error.isEmpty()) {
     err << "sonarium-cli: " << check.Error << '\n';

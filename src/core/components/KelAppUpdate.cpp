@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace {
 
@@ -42,6 +44,30 @@ QString DecodeText(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8(bytes);
   return utf8.hasError() ? AnsiToUnicode(bytes) : text;
+}
+
+bool IsHttpsUrl(const QString& source) {
+  return IsWebUrl(source) && QUrl(source).scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+bool IsSha256Text(const QString& text) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+  return hex.match(text.trimmed()).hasMatch();
+}
+
+// What a description names is fetched, opened or handed to the desktop, so it must come over
+// a verified connection: a local path or plain address there could read the user's files or
+// be changed on the way. Why the description cannot be used, or empty.
+QString UntrustedName(const TAppUpdateInfo& info) {
+  for (const QString* name : {&info.DownloadFileURL, &info.ReadmeFileURL, &info.UpdatePageURL}) {
+    if (!name->isEmpty() && !IsHttpsUrl(*name))
+      return QStringLiteral("the description names %1, which is not an https:// address")
+          .arg(*name);
+  }
+  if (!info.DownloadFileURL.isEmpty() && !IsSha256Text(info.SHA256Hash))
+    return QStringLiteral("the description gives no valid SHA-256 digest for %1")
+        .arg(info.DownloadFileURL);
+  return QString();
 }
 
 QString FileDigest(const QString& fileName, QCryptographicHash::Algorithm algorithm) {
@@ -246,113 +272,111 @@ TWebSettings TKelAppUpdate::ClientSettings() const {
   return web;
 }
 
-bool TKelAppUpdate::FetchText(const QString& source, QString& text, TAppUpdateCheck& check) {
+QString TKelAppUpdate::FetchText(const QString& source, QString& text, QString* refusal) {
+  const QString tooLarge = QStringLiteral("%1 is larger than %2")
+                               .arg(source, FormatFileSize(kMaxTextSize, fsuMegaBytes));
+  const TSourceKind kind = SourceKind(source);
+  if (kind == skInvalid) return InvalidSourceText(source);
   QTemporaryFile temp(QDir(TempFolder).filePath(QStringLiteral("AUXXXXXX")));
-  switch (SourceKind(source)) {
-    case skInvalid:
-      FPrompt.MessageBox(pkError, InvalidSourceText(source), pbOK);
-      return false;
-    case skLocalFile: {
-      QFile in(source);
-      if (!temp.open() || !in.open(QIODevice::ReadOnly) ||
-          !CopyInBlocks(in, temp, [](qint64) { return true; })) {
-        check.Error = QStringLiteral("Failed: ") + in.errorString();
-        return false;
-      }
-      break;
-    }
-    case skWeb: {
-      if (!temp.open()) {
-        check.Error = QStringLiteral("Failed: ") + temp.errorString();
-        return false;
-      }
-      TWebClient client(ClientSettings());
-      FFetching = &client;
-      const TFetchResult got = client.Get(source, temp, [&client](qint64 received) {
-        if (received > kMaxTextSize) client.Abort();
-      });
-      FFetching = nullptr;
-      if (FAborted) {
-        check.Error = QStringLiteral("The check was cancelled.");
-        return false;
-      }
-      if (got.Aborted) {
-        check.Error = QStringLiteral("Failed: %1 is larger than %2")
-                          .arg(source, FormatFileSize(kMaxTextSize, fsuMegaBytes));
-        return false;
-      }
-      if (got.HttpStatus > 0) {
-        check.Info.Readme = QStringList{got.FailureText()};
-        return false;
-      }
-      if (!got.Ok) {
-        check.Error = got.FailureText();
-        return false;
-      }
-      break;
+  if (!temp.open()) return QStringLiteral("%1: %2").arg(temp.fileName(), temp.errorString());
+  if (kind == skLocalFile) {
+    QFile in(source);
+    qint64 copied = 0;
+    const auto goOn = [&copied](qint64 count) {
+      copied = count;
+      return count <= kMaxTextSize;
+    };
+    if (!in.open(QIODevice::ReadOnly) || !CopyInBlocks(in, temp, goOn))
+      return copied > kMaxTextSize ? tooLarge
+                                   : QStringLiteral("%1: %2").arg(source, in.errorString());
+  } else {
+    TWebSettings web = ClientSettings();
+    web.MaxBytes = kMaxTextSize;
+    TWebClient client(web);
+    FClient = &client;
+    const TFetchResult got = client.Get(source, temp);
+    FClient = nullptr;
+    if (got.TooLarge) return tooLarge;
+    if (!got.Ok) {
+      if (refusal && got.HttpStatus > 0) *refusal = got.FailureText();
+      return QStringLiteral("%1: %2").arg(source, got.Why());
     }
   }
   temp.flush();
   temp.seek(0);
-  text = DecodeText(temp.read(kMaxTextSize));
-  return true;
+  text = DecodeText(temp.readAll());
+  return QString();
+}
+
+void TKelAppUpdate::Abort() {
+  if (FClient) FClient->Abort();
 }
 
 TAppUpdateCheck TKelAppUpdate::Check() {
   TAppUpdateCheck check;
   TAppUpdateInfo& info = check.Info;
+  const QString failed = QStringLiteral("The check for updates could not be made: ");
   QString text;
-  if (!UpdateFileURL.isEmpty() && FetchText(UpdateFileURL, text, check)) {
+  if (!UpdateFileURL.isEmpty()) {
+    QString error = FetchText(UpdateFileURL, text, nullptr);
     const TKelIniFile ini(text);
+    if (error.isEmpty() && !ini.SectionExists(SectionName))
+      error = QStringLiteral("%1 is not a description file").arg(UpdateFileURL);
     const auto read = [&](const char* key) {
       const QString name = QString::fromLatin1(key);
       const QString wide = ini.ReadString(SectionName, name + QStringLiteral("64"));
       return wide.isEmpty() ? ini.ReadString(SectionName, name) : wide;
     };
-    info.Version = ini.ReadString(SectionName, QStringLiteral("Version"));
+    info.Version = PrintableText(ini.ReadString(SectionName, QStringLiteral("Version")));
     info.DownloadFileURL = read("DownloadFileURL");
     info.ReadmeFileURL = read("ReadmeFileURL");
     info.UpdatePageURL = read("UpdatePageURL");
     info.MD5Hash = read("MD5Hash");
     info.SHA1Hash = read("SHA1Hash");
     info.SHA256Hash = read("SHA256Hash");
+    if (error.isEmpty()) error = UntrustedName(info);
+    if (!error.isEmpty()) {
+      check.Error = PrintableText(failed + error);
+      return check;
+    }
   }
-  if (!check.Error.isEmpty()) return check;
   if (info.UpdatePageURL.isEmpty()) info.UpdatePageURL = UpdatePageURL;
-  if (!info.ReadmeFileURL.isEmpty() && FetchText(info.ReadmeFileURL, text, check)) {
+  if (info.ReadmeFileURL.isEmpty()) return check;
+  QString refusal;
+  const QString error = FetchText(info.ReadmeFileURL, text, &refusal);
+  if (!refusal.isEmpty()) {
+    // The new version is real all the same; its notes say what went wrong.
+    info.Readme = QStringList{refusal};
+  } else if (!error.isEmpty()) {
+    check.Error = PrintableText(failed + error);
+  } else {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    info.Readme = text.split(u'\n');
+    for (const QString& line : text.split(u'\n')) info.Readme << PrintableText(line);
     if (!info.Readme.isEmpty() && info.Readme.last().isEmpty()) info.Readme.removeLast();
   }
   return check;
 }
 
-void TKelAppUpdate::Abort() {
-  FAborted = true;
-  if (FFetching) FFetching->Abort();
-}
-
 bool TKelAppUpdate::Execute(bool NoMessageDlg) {
-  FAborted = false;
   const TAppUpdateCheck check = Check();
-  if (FAborted) return false;
-  if (!check.Error.isEmpty()) {
-    FPrompt.MessageBox(pkError, check.Error, pbOK);
-    return false;
-  }
   const TAppUpdateInfo& info = check.Info;
-  if (IsNewerVersion(Version, info.Version)) {
+  if (check.Error.isEmpty() && IsNewerVersion(Version, info.Version)) {
     if (FUi) FUi->ShowNotifyBox(*this, info);
     return true;
   }
+  if (!check.Error.isEmpty()) FPrompt.MessageBox(pkError, check.Error, pbOK);
   if (NoMessageDlg) return false;
-  if (!info.Version.isEmpty() || info.UpdatePageURL.isEmpty()) {
+  // After a failed check only the page this program names is offered, never one from the
+  // description.
+  const QString page = check.Error.isEmpty() ? info.UpdatePageURL : UpdatePageURL;
+  if (check.Error.isEmpty() && (!info.Version.isEmpty() || page.isEmpty())) {
     FPrompt.MessageBox(pkInformation, QStringLiteral("There are no new versions available."), pbOK);
-  } else if (FPrompt.MessageBox(pkConfirmation,
+  } else if (!page.isEmpty() &&
+             FPrompt.MessageBox(pkConfirmation,
                                 QStringLiteral("There are no advertised versions available.\n"
                                                "Do you want to open the update web page?"),
                                 pbYes | pbNo) == pbYes) {
-    if (FUi) FUi->OpenUrl(info.UpdatePageURL);
+    if (FUi) FUi->OpenUrl(page);
   }
   return false;
 }

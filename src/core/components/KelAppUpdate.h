@@ -39,7 +39,8 @@ struct TAppUpdateInfo {
 
 struct TAppUpdateCheck {
   TAppUpdateInfo Info;
-  // Set when a fetch failed for another reason than the server's refusal; the check then ends.
+  // Why no check could be made (the description could not be had, is none, or names what
+  // cannot be trusted), as a message; empty when the check was made.
   QString Error;
 };
 
@@ -124,15 +125,16 @@ class TKelAppUpdate {
   bool Download(const TAppUpdateInfo& info, TKelAppUpdateDownload& download,
                 const QString& folder = QString());
   TWebSettings ClientSettings() const;
-  // Ends the check under way (from an event handled while it waits); it then ends quietly.
+  // Ends the fetch under way; the check then fails as cancelled.
   void Abort();
 
  private:
-  // Fetches a source into a temporary file and returns its text; refusal and error as in Check.
-  bool FetchText(const QString& source, QString& text, TAppUpdateCheck& check);
+  // Fetches a source into a temporary file and reads its text; returns why it could not, and
+  // when the server refused, its "Failed: " line goes to refusal too.
+  QString FetchText(const QString& source, QString& text, QString* refusal);
 
   IUserPrompt& FPrompt;
   IAppUpdateUi* FUi;
-  TWebClient* FFetching = nullptr;
-  bool FAborted = false;
+  // The client of the fetch under way, if any.
+  TWebClient* FClient = nullptr;
 };

@@ -10,6 +10,7 @@ QString TKelIniFile::Name(const QString& section, const QString& key) {
 
 void TKelIniFile::SetText(const QString& text) {
   FValues.clear();
+  FSections.clear();
   QString section;
   bool inSection = false;
   for (QString line : text.split(u'\n')) {
@@ -19,6 +20,7 @@ void TKelIniFile::SetText(const QString& text) {
       const qsizetype end = line.indexOf(u']');
       inSection = end > 0;
       section = inSection ? line.mid(1, end - 1) : QString();
+      if (inSection) FSections.insert(section.trimmed().toCaseFolded());
       continue;
     }
     const qsizetype equals = line.indexOf(u'=');
@@ -38,4 +40,8 @@ QString TKelIniFile::ReadString(const QString& section, const QString& key,
 
 bool TKelIniFile::ValueExists(const QString& section, const QString& key) const {
   return FValues.contains(Name(section, key));
+}
+
+bool TKelIniFile::SectionExists(const QString& section) const {
+  return FSections.contains(section.trimmed().toCaseFolded());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // A small reader of INI text: "[section]" lines and "key=value" lines below them; lines
@@ -14,8 +15,10 @@ class TKelIniFile {
   QString ReadString(const QString& section, const QString& key,
                      const QString& defaultValue = QString()) const;
   bool ValueExists(const QString& section, const QString& key) const;
+  bool SectionExists(const QString& section) const;
 
  private:
   static QString Name(const QString& section, const QString& key);
   QHash<QString, QString> FValues;
+  QSet<QString> FSections;
 };

@@ -4,6 +4,8 @@
 #include "components/AtomicFile.h"
 #include "components/GeneralError.h"
 #include "components/KelCommonUnit.h"
+#include "components/KelFlatFile.h"
+#include "components/KelTextFile.h"
 #include "prompts/UserPrompt.h"
 #include "update/SourceName.h"
 #include "update/TransferText.h"
@@ -33,6 +35,31 @@ QByteArray Sha256OfFile(const QString& fileName) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   if (!hash.addData(&file)) return QByteArray();
   return hash.result();
+}
+
+// Why bytes do not read as a data file: text in UTF-8 or the ANSI code page, without NUL
+// bytes or other control characters than line ends and tabs, not markup, with one entry at
+// least; empty when they do.
+QString DataFileProblem(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return QStringLiteral("the file is empty");
+  const QString notDataFile = QStringLiteral("not a data file");
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+      return notDataFile;
+  }
+  const QStringList lines = SplitLines(DecodeTextFile(bytes));
+  for (const QString& line : lines) {
+    const QString text = line.trimmed();
+    if (text.isEmpty()) continue;
+    if (text.startsWith(u'<')) return notDataFile;
+    break;
+  }
+  const TKelFlatFile reader;
+  TFlatFileData entry;
+  for (const QString& line : lines) {
+    if (reader.ParseLine(line, entry)) return QString();
+  }
+  return notDataFile;
 }
 
 QString WithSlash(const QString& folder) {
@@ -169,6 +196,10 @@ qint64 TDataFileUpdate::GetRemoteFileSize(const QString& source) {
         }
         return 0;
       }
+      if (head.ContentLength == 0) {
+        FFields.Status = QStringLiteral("Failed: the file is empty");
+        Changed();
+      }
       if (head.ContentLength >= 0) return head.ContentLength;
       const QString name = FileNameFromSource(source);
       const QFileInfo local(FDataFolder + name);
@@ -219,16 +250,10 @@ TFileFetch TDataFileUpdate::UpdateFileFromWeb(const QString& source, const QStri
   FFileBytes = 0;
   TFileFetch fetch = ffReplaced;
   if (web) {
-    bool tooLarge = false;
-    const TFetchResult got = FClient.Get(source, temp, [this, &tooLarge](qint64 n) {
-      // A server that sends without end must not fill the disk.
-      if (n > MaxFileSize && !tooLarge) {
-        tooLarge = true;
-        FClient.Abort();
-      }
-      ShowTransfer(n);
-    });
-    if (tooLarge) {
+    // A server that sends without end must not fill the disk.
+    FClient.SetMaxBytes(MaxFileSize);
+    const TFetchResult got = FClient.Get(source, temp, [this](qint64 n) { ShowTransfer(n); });
+    if (got.TooLarge) {
       FFields.Status = TooLargeText();
       fetch = ffFailed;
     } else if (got.Aborted || Cancelled()) {
@@ -286,8 +311,14 @@ TFileFetch TDataFileUpdate::ReplaceIfChanged(const QString& downloaded, const QS
     return ffFailed;
   }
   const QByteArray fresh = in.readAll();
+  // A captive portal's page or a broken server must never replace a good file.
+  const QString problem = DataFileProblem(fresh);
+  if (!problem.isEmpty()) {
+    FFields.Status = QStringLiteral("Failed: ") + problem;
+    Changed();
+    return ffFailed;
+  }
   if (Sha256(fresh) == Sha256OfFile(fileName)) return ffUnchanged;
-  if (fresh.isEmpty()) return ffFailed;
   QString error;
   if (QFileInfo::exists(fileName)) {
     QFile old(fileName);
@@ -320,10 +351,15 @@ void TDataFileUpdate::CancelButtonClick() {
   if (FPrompt.MessageBox(pkConfirmation, QStringLiteral("Do you want to cancel the download?"),
                          pbYes | pbNo) != pbYes)
     return;
+  Stop();
+  FPrompt.MessageBox(pkError, QStringLiteral("The update was not completed."), pbOK);
+  if (FView) FView->CloseView();
+}
+
+void TDataFileUpdate::Stop() {
+  if (!FFields.CancelEnabled) return;
   FClient.Abort();
   FFields.CancelEnabled = false;
   FTimer1.stop();
   Changed();
-  FPrompt.MessageBox(pkError, QStringLiteral("The update was not completed."), pbOK);
-  if (FView) FView->CloseView();
 }

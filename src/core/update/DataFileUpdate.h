@@ -38,6 +38,8 @@ class TDataFileUpdate {
   TFileFetch UpdateFileFromWeb(const QString& source, const QString& fileName, qint64 fileSize);
   // Asks whether to stop; on Yes the run ends where it is.
   void CancelButtonClick();
+  // Ends the run where it is, without asking.
+  void Stop();
 
   const TTransferFields& Fields() const { return FFields; }
   // Where the downloads are put before they replace a file.

@@ -69,3 +69,12 @@ void SetTransferTimes(TTransferFields& fields, qint64 seconds, qint64 done, qint
   fields.ElapsedTime = LongTimeText(seconds);
   if (done > 0) fields.RemainingTime = LongTimeText(seconds * qMax<qint64>(0, total - done) / done);
 }
+
+QString PrintableText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar c : text) {
+    if (c.category() != QChar::Other_Control || c == u'\n' || c == u'\t') shown += c;
+  }
+  return shown;
+}

@@ -16,3 +16,7 @@ QString LongTimeText(qint64 seconds);
 
 // "<done> of <total> (<percentage>%)", the percentage only when the total is known.
 QString TransferText(qint64 done, qint64 total, TKelAppUpdateFileSizeUnit unit);
+
+// Text that came from the network as it may be shown: control characters (escape sequences
+// among them) dropped, line breaks and tabs kept.
+QString PrintableText(const QString& text);

@@ -7,6 +7,7 @@
 #include "support/UpdateServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -204,15 +205,103 @@ TEST_F(DataFileUpdateTest, FiveRedirectsAreFollowedAndASixthIsRefused) {
   }
 }
 
-TEST_F(DataFileUpdateTest, AServerThatSendsNothingTimesOut) {
-  TWebSettings web;
-  web.TimeoutMs = 1000;
-  const auto items = List({"Genres\t" + FServer->Url("/hang/MP3Genres.def") + "|MP3Genres.def"});
-  EXPECT_EQ(Update(web)->UpdateDataFiles(items), TDataFileUpdate::rrFailed);
-  EXPECT_TRUE(FView.Statuses.contains(QStringLiteral("Failed: no answer for 1 s")))
-      << FView.Statuses.join(" | ").toStdString();
-  EXPECT_EQ(FPrompt.Texts, QStringList{kFailure + "\nGenres"});
+// A slow or silent server holds a run no longer than its limits; the file it should have sent
+// stays as it was and is listed.
+TEST_F(DataFileUpdateTest, ASlowServerIsGivenUpWithinItsLimits) {
+  FServer->Put("MP3Genres.def", "Rock\r\nTrickle\r\n" + QByteArray(200, '#'));
+  const QByteArray old = TTestFolder::Read(Local("MP3Genres.def"));
+  const struct {
+    const char* Path;
+    std::function<void(TWebSettings&)> Limit;
+    const char* Status;
+    int LimitMs;
+  } cases[] = {
+      {"/hang/MP3Genres.def", [](TWebSettings& w) { w.TimeoutMs = 1000; },
+       "Failed: the server sent nothing for 1 s", 1000},
+      {"/trickle/50/MP3Genres.def",
+       [](TWebSettings& w) {
+         w.RateGraceMs = 1000;
+         w.MinBytesPerSecond = 1024;
+       },
+       "Failed: the transfer was slower than 1,024 B/s", 1000},
+      {"/trickle/50/MP3Genres.def", [](TWebSettings& w) { w.DeadlineMs = 2000; },
+       "Failed: the transfer took longer than 2 s", 2000},
+  };
+  for (const auto& c : cases) {
+    FView.Statuses.clear();
+    FPrompt.Texts.clear();
+    TWebSettings web;
+    c.Limit(web);
+    const auto items = List({"Genres\t" + FServer->Url(c.Path) + "|MP3Genres.def"});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Update(web)->UpdateDataFiles(items), TDataFileUpdate::rrFailed) << c.Status;
+    EXPECT_LT(clock.elapsed(), c.LimitMs + 2500) << c.Status;
+    EXPECT_TRUE(FView.Statuses.contains(QString::fromLatin1(c.Status)))
+        << FView.Statuses.join(" | ").toStdString();
+    EXPECT_EQ(FPrompt.Texts, QStringList{kFailure + "\nGenres"});
+    EXPECT_EQ(TTestFolder::Read(Local("MP3Genres.def")), old);
+    EXPECT_TRUE(TempFolderEmpty());
+  }
 }
+
+struct TBodyCase {
+  const char* Name;
+  QByteArray Body;
+  const char* Status;  // empty when the body is taken
+};
+
+void PrintTo(const TBodyCase& c, std::ostream* os) { *os << c.Name; }
+
+class DataFileContentTest : public DataFileUpdateTest,
+                            public testing::WithParamInterface<TBodyCase> {};
+
+// Whatever answers in place of the source (a captive portal, a broken server) replaces a data
+// file only when it reads as one.
+TEST_P(DataFileContentTest, OnlyADataFileReplacesADataFile) {
+  const TBodyCase& c = GetParam();
+  const QByteArray old = TTestFolder::Read(Local("MP3Genres.def"));
+  FServer->Put("MP3Genres.def", c.Body);
+  MarkGenresInMemory();
+  for (const char* path : {"/data/MP3Genres.def", "/nolength/MP3Genres.def"}) {
+    FView.Statuses.clear();
+    FPrompt.Texts.clear();
+    const auto items =
+        List({"Genres\t" + FServer->Url(QString::fromLatin1(path)) + "|MP3Genres.def"});
+    const auto result = Update()->UpdateDataFiles(items);
+    if (c.Status[0] == 0) {
+      EXPECT_EQ(result, TDataFileUpdate::rrUpToDate) << path;
+      EXPECT_EQ(TTestFolder::Read(Local("MP3Genres.def")), c.Body) << path;
+      EXPECT_TRUE(GenresReloaded());
+      return;
+    }
+    EXPECT_EQ(result, TDataFileUpdate::rrFailed) << path;
+    EXPECT_TRUE(FView.Statuses.contains(QString::fromLatin1(c.Status)))
+        << path << ": " << FView.Statuses.join(" | ").toStdString();
+    EXPECT_EQ(FPrompt.Texts, QStringList{kFailure + "\nGenres"}) << path;
+    EXPECT_EQ(TTestFolder::Read(Local("MP3Genres.def")), old) << path;
+    EXPECT_FALSE(QFileInfo::exists(Local("MP3Genres.~def"))) << path;
+    EXPECT_FALSE(GenresReloaded()) << path;
+    EXPECT_TRUE(TempFolderEmpty()) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DataFileContentTest,
+    testing::Values(
+        TBodyCase{"CaptivePortal",
+                  "<!DOCTYPE html>\n<html><head><title>Sign in</title></head></html>\n",
+                  "Failed: not a data file"},
+        TBodyCase{"MarkupAfterBlankLines", "\r\n  \r\n<?xml version=\"1.0\"?><genres/>",
+                  "Failed: not a data file"},
+        TBodyCase{"Empty", "", "Failed: the file is empty"},
+        TBodyCase{"NulBytes", QByteArray("Rock\r\nP\0p\r\n", 11), "Failed: not a data file"},
+        TBodyCase{"Utf16", QByteArray("\xFF\xFER\0o\0c\0k\0", 10), "Failed: not a data file"},
+        TBodyCase{"EscapeSequence", "Rock\r\n\x1b[2JPop\r\n", "Failed: not a data file"},
+        TBodyCase{"NoEntry", "# nothing but a comment\r\n\r\n", "Failed: not a data file"},
+        TBodyCase{"Utf8", "Rock\r\nK\xC3\xB6lsch Pop\r\n", ""},
+        TBodyCase{"AnsiCodePage", "Rock\r\nK\xF6lsch Pop\tPop\r\n", ""}),
+    [](const testing::TestParamInfo<TBodyCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(DataFileUpdateTest, TheProxyOfTheOptionsCarriesEveryRequest) {
   FServer->Put("MP3Genres.def", "Proxied\r\n");

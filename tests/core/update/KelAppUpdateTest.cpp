@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -104,71 +105,141 @@ TEST_F(KelAppUpdateTest, TheSameVersionIsNoNews) {
 }
 
 TEST_F(KelAppUpdateTest, ANewerVersionIsShownWithItsReleaseNotes) {
-  FServer->Put("notes.txt", "Sonarium 3.06\r\n\r\n- Faster browsing\r\n");
-  auto checker =
-      Checker(QStringLiteral("[sonarium]\nVERSION=3.06.00\nReadmeFileURL=%1\n"
-                             "DownloadFileURL64=\nDownloadFileURL=%2\n")
-                  .arg(FServer->Url("/data/notes.txt"), FServer->Url("/data/setup.deb")));
+  // What the server sends is shown without its control characters.
+  FServer->Put("notes.txt", "Sonarium 3.06\r\n\r\n- Faster \x1b[1mbrowsing\x1b[0m\x07\r\n");
+  auto checker = Checker(QStringLiteral("[sonarium]\nVERSION=3.06.00\x1b[8m\nReadmeFileURL=%1\n"
+                                        "DownloadFileURL64=\nDownloadFileURL=%2\nSHA256Hash=%3\n")
+                             .arg(FServer->SecureUrl("/data/notes.txt"),
+                                  FServer->SecureUrl("/data/setup.deb"), QString(64, u'a')));
   EXPECT_TRUE(checker->Execute(false));
   EXPECT_TRUE(FPrompt.Texts.isEmpty());
   ASSERT_EQ(FUi.Shown.size(), 1);
   const TAppUpdateInfo& info = FUi.Shown[0];
-  EXPECT_EQ(info.Version, QStringLiteral("3.06.00"));
+  EXPECT_EQ(info.Version, QStringLiteral("3.06.00[8m"));
   EXPECT_EQ(info.Readme, (QStringList{QStringLiteral("Sonarium 3.06"), QString(),
-                                      QStringLiteral("- Faster browsing")}));
-  EXPECT_EQ(info.DownloadFileURL, FServer->Url("/data/setup.deb"));
+                                      QStringLiteral("- Faster [1mbrowsing[0m")}));
+  EXPECT_EQ(info.DownloadFileURL, FServer->SecureUrl("/data/setup.deb"));
   EXPECT_EQ(info.UpdatePageURL, QStringLiteral("https://www.sonarium.invalid/corvane/"));
   EXPECT_TRUE(TempFolderEmpty());
 }
 
 TEST_F(KelAppUpdateTest, TheKeysWith64ComeFirst) {
-  auto checker =
-      Checker(QStringLiteral("[Sonarium]\nVersion=3.06.00\n"
-                             "DownloadFileURL64=https://a.sonarium.invalid/64.deb\n"
-                             "DownloadFileURL=https://a.sonarium.invalid/32.deb\n"
-                             "SHA256Hash=abc\nSHA256Hash64=def\n"
-                             "UpdatePageURL=https://a.sonarium.invalid/page\n"));
+  auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=3.06.00\n"
+                                        "DownloadFileURL64=https://a.sonarium.invalid/64.deb\n"
+                                        "DownloadFileURL=https://a.sonarium.invalid/32.deb\n"
+                                        "SHA256Hash=%1\nSHA256Hash64=%2\n"
+                                        "UpdatePageURL=https://a.sonarium.invalid/page\n")
+                             .arg(QString(64, u'a'), QString(64, u'd')));
   const TAppUpdateCheck check = checker->Check();
   EXPECT_TRUE(check.Error.isEmpty());
   EXPECT_EQ(check.Info.DownloadFileURL, QStringLiteral("https://a.sonarium.invalid/64.deb"));
-  EXPECT_EQ(check.Info.SHA256Hash, QStringLiteral("def"));
+  EXPECT_EQ(check.Info.SHA256Hash, QString(64, u'd'));
   EXPECT_EQ(check.Info.UpdatePageURL, QStringLiteral("https://a.sonarium.invalid/page"));
 }
 
-TEST_F(KelAppUpdateTest, NoDescriptionAndAKnownPageAsksToOpenThePage) {
+const QString kCheckFailed = QStringLiteral("The check for updates could not be made: ");
+
+TEST_F(KelAppUpdateTest, NoDescriptionSaysWhyAndOffersTheProgramsOwnPage) {
   auto checker = Checker(QString());
   checker->UpdateFileURL = FServer->SecureUrl("/status/404");
   EXPECT_FALSE(checker->Execute(false));
   EXPECT_EQ(FPrompt.Texts,
-            QStringList{QStringLiteral("There are no advertised versions available.\n"
-                                       "Do you want to open the update web page?")});
+            (QStringList{kCheckFailed + FServer->SecureUrl("/status/404") + ": 404 Not Found",
+                         QStringLiteral("There are no advertised versions available.\n"
+                                        "Do you want to open the update web page?")}));
   EXPECT_EQ(FUi.Opened, QStringList{QStringLiteral("https://www.sonarium.invalid/corvane/")});
-  EXPECT_EQ(checker->Check().Info.Readme, QStringList{QStringLiteral("Failed: 404 Not Found")});
-}
-
-TEST_F(KelAppUpdateTest, ADescriptionWithoutEndIsRefused) {
-  auto checker =
-      Checker(QStringLiteral("[Sonarium]\nVersion=9.00.00\n") + QString(5 * 1024 * 1024, u';'));
-  EXPECT_FALSE(checker->Execute(false));
-  ASSERT_EQ(FPrompt.Texts.size(), 1);
-  EXPECT_TRUE(FPrompt.Texts[0].endsWith(QStringLiteral(" is larger than 4 MB")))
-      << FPrompt.Texts[0].toStdString();
-  EXPECT_TRUE(FUi.Shown.isEmpty());
+  EXPECT_TRUE(TempFolderEmpty());
 }
 
 TEST_F(KelAppUpdateTest, AnUntrustedServerEndsTheCheckWithItsReason) {
   auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=9.00.00\n"));
   checker->Web.CaCertificates.clear();
-  EXPECT_FALSE(checker->Execute(false));
-  ASSERT_EQ(FPrompt.Texts.size(), 1);
-  EXPECT_TRUE(FPrompt.Texts[0].startsWith(QStringLiteral("Failed: ")))
-      << FPrompt.Texts[0].toStdString();
-  EXPECT_TRUE(FUi.Shown.isEmpty());
+  const TAppUpdateCheck check = checker->Check();
+  EXPECT_TRUE(check.Error.startsWith(kCheckFailed)) << check.Error.toStdString();
+  EXPECT_TRUE(check.Error.contains(QStringLiteral("certificate"))) << check.Error.toStdString();
+  EXPECT_TRUE(check.Info.Version.isEmpty());
 }
+
+struct TUnusableCase {
+  const char* Name;
+  // The description's URL (a path on the tests' HTTPS server or, when it has a scheme or is no
+  // URL at all, as it stands) and its content.
+  QString Source;
+  QString Description;
+  QString Reason;
+};
+
+void PrintTo(const TUnusableCase& c, std::ostream* os) { *os << c.Name; }
+
+class KelAppUpdateUnusableTest : public KelAppUpdateTest,
+                                 public testing::WithParamInterface<TUnusableCase> {};
+
+// A check that could not be made, or a description that cannot be trusted, says why and shows
+// no new version; nothing it names is fetched.
+TEST_P(KelAppUpdateUnusableTest, TheCheckFailsWithItsReason) {
+  const TUnusableCase& c = GetParam();
+  auto checker = Checker(c.Description);
+  const bool onServer = c.Source.isEmpty() || c.Source.startsWith(u'/');
+  if (!c.Source.isEmpty())
+    checker->UpdateFileURL = onServer ? FServer->SecureUrl(c.Source) : c.Source;
+  FServer->TakeRequests();
+  QElapsedTimer clock;
+  clock.start();
+  const TAppUpdateCheck check = checker->Check();
+  EXPECT_LT(clock.elapsed(), 10000);
+  const QString reason =
+      QString(c.Reason).replace(QStringLiteral("SOURCE"), checker->UpdateFileURL);
+  EXPECT_EQ(check.Error, kCheckFailed + reason);
+  EXPECT_EQ(FServer->TakeRequests().size(), onServer ? 1 : 0);
+  EXPECT_FALSE(checker->Execute(true));
+  EXPECT_EQ(FPrompt.Texts, QStringList{check.Error});
+  EXPECT_TRUE(FUi.Shown.isEmpty());
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+const QString kDigest = QStringLiteral("SHA256Hash=") + QString(64, u'0') + u'\n';
+const QString kNewer = QStringLiteral("[Sonarium]\nVersion=9.00.00\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, KelAppUpdateUnusableTest,
+    testing::Values(
+        TUnusableCase{"ServerError", "/status/500", "", "SOURCE: 500 Internal Server Error"},
+        TUnusableCase{"NotFound", "/status/404", "", "SOURCE: 404 Not Found"},
+        TUnusableCase{"HtmlPage", "", "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n",
+                      "SOURCE is not a description file"},
+        TUnusableCase{"NoUrl", "not a url", "", "\"not a url\" is an invalid source."},
+        TUnusableCase{"Ftp", "ftp://127.0.0.1/CorvaneUpdates.txt", "",
+                      "\"ftp://127.0.0.1/CorvaneUpdates.txt\" is an invalid source."},
+        TUnusableCase{"FileUrl", "file:///etc/hostname", "",
+                      "\"file:///etc/hostname\" is an invalid source."},
+        TUnusableCase{"EndlessDescription", "", kNewer + QString(5 * 1024 * 1024, u';'),
+                      "SOURCE is larger than 4 MB"},
+        TUnusableCase{"NotesFromADevice", "", kNewer + "ReadmeFileURL=/dev/zero\n",
+                      "the description names /dev/zero, which is not an https:// address"},
+        TUnusableCase{"NotesFromALocalFile", "", kNewer + "ReadmeFileURL=/etc/hostname\n",
+                      "the description names /etc/hostname, which is not an https:// address"},
+        TUnusableCase{"InstallerFileUrl", "",
+                      kNewer + "DownloadFileURL=file:///etc/passwd\n" + kDigest,
+                      "the description names file:///etc/passwd, which is not an https:// "
+                      "address"},
+        TUnusableCase{"PlainInstaller", "",
+                      kNewer + "DownloadFileURL=http://a.sonarium.invalid/setup.deb\n" + kDigest,
+                      "the description names http://a.sonarium.invalid/setup.deb, which is not "
+                      "an https:// address"},
+        TUnusableCase{"PageOfAnotherKind", "", kNewer + "UpdatePageURL=javascript:alert(1)\n",
+                      "the description names javascript:alert(1), which is not an https:// "
+                      "address"},
+        TUnusableCase{"NoDigest", "", kNewer + "DownloadFileURL=https://a.sonarium.invalid/s.deb\n",
+                      "the description gives no valid SHA-256 digest for "
+                      "https://a.sonarium.invalid/s.deb"},
+        TUnusableCase{"WrongDigest", "",
+                      kNewer + "DownloadFileURL=https://a.sonarium.invalid/s.deb\nSHA256Hash=abc\n",
+                      "the description gives no valid SHA-256 digest for "
+                      "https://a.sonarium.invalid/s.deb"}),
+    [](const testing::TestParamInfo<TUnusableCase>& info) { return std::string(info.param.Name); });
 
 struct TDownloadCase {
   const char* Name;
-  bool AdvertiseDigest;
   bool RightDigest;
   const char* Message;  // empty when the installer is handed over
   THashType HashType = htNone;
@@ -192,10 +263,9 @@ TEST_P(KelAppUpdateDownloadTest, OnlyAnInstallerWithTheAdvertisedDigestIsOpened)
       QCryptographicHash::hash(c.RightMD5 ? installer : QByteArray(), QCryptographicHash::Md5)
           .toHex();
   const QString digests =
-      (c.AdvertiseDigest ? "SHA256Hash=" + QString::fromLatin1(digest) : QString()) +
-      "\nMD5Hash=" + QString::fromLatin1(md5) + "\n";
+      "SHA256Hash=" + QString::fromLatin1(digest) + "\nMD5Hash=" + QString::fromLatin1(md5) + "\n";
   auto checker = Checker(QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\n%2")
-                             .arg(FServer->Url("/data/setup.deb"), digests));
+                             .arg(FServer->SecureUrl("/data/setup.deb"), digests));
   checker->HashType = c.HashType;
   TTestFolder folder;
   bool downloaded = false;
@@ -224,15 +294,11 @@ TEST_P(KelAppUpdateDownloadTest, OnlyAnInstallerWithTheAdvertisedDigestIsOpened)
 
 INSTANTIATE_TEST_SUITE_P(
     Digests, KelAppUpdateDownloadTest,
-    testing::Values(TDownloadCase{"Matching", true, true, ""},
-                    TDownloadCase{"Differing", true, false, "The downloaded file is corrupted."},
-                    TDownloadCase{"NotAdvertised", false, false,
-                                  "The downloaded file could not be verified."},
-                    TDownloadCase{"OnlyMD5Advertised", false, false,
-                                  "The downloaded file could not be verified.", htMD5},
-                    TDownloadCase{"MatchingMD5Too", true, true, "", htMD5},
-                    TDownloadCase{"DifferingMD5", true, true, "The downloaded file is corrupted.",
-                                  htMD5, false}),
+    testing::Values(TDownloadCase{"Matching", true, ""},
+                    TDownloadCase{"Differing", false, "The downloaded file is corrupted."},
+                    TDownloadCase{"MatchingMD5Too", true, "", htMD5},
+                    TDownloadCase{"DifferingMD5", true, "The downloaded file is corrupted.", htMD5,
+                                  false}),
     [](const testing::TestParamInfo<TDownloadCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(KelAppUpdateTest, CancellingTheDownloadDeletesThePartialInstaller) {

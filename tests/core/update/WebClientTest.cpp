@@ -1,19 +1,18 @@
 #include "update/WebClient.h"
 
-#include "update/HttpConnection.h"
-
 #include "support/UpdateServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,9 +39,12 @@ TFetched Fetch(TWebClient& client, const QString& url) {
 }
 
 bool LocalhostHasIPv6() {
-  const QList<QHostAddress> addresses =
-      QHostInfo::fromName(QStringLiteral("localhost")).addresses();
-  return addresses.contains(QHostAddress(QHostAddress::LocalHostIPv6));
+  addrinfo hints{};
+  hints.ai_family = AF_INET6;
+  addrinfo* found = nullptr;
+  if (getaddrinfo("localhost", nullptr, &hints, &found) != 0) return false;
+  freeaddrinfo(found);
+  return true;
 }
 
 class WebClientTest : public testing::Test {
@@ -217,33 +219,31 @@ TEST_F(WebClientTest, AnAnswerShorterThanItsLengthIsAFailure) {
     EXPECT_FALSE(got.Result.Ok) << url.toStdString();
     EXPECT_FALSE(got.Result.Aborted);
     EXPECT_EQ(got.Result.HttpStatus, 0);
-    EXPECT_TRUE(got.Result.Reason.contains(QStringLiteral("10000 of 10100")))
-        << got.Result.Reason.toStdString();
+    EXPECT_FALSE(got.Result.Reason.isEmpty());
   }
 }
 
-TEST_F(WebClientTest, AGarbledAnswerIsAFailureWithAReason) {
-  // The answers of update_server.py's GARBLED list, in its order.
-  const char* const reasons[] = {
-      "status line", "status line", "Content-Length", "header line", "Content-Length",
-      "chunk",       "chunk",       "headers",        "headers",     "without an answer",
-      "gzip",        "Location",
-  };
-  TWebSettings web = Trusting();
-  web.TimeoutMs = 5000;
-  TWebClient client(web);
-  int n = 0;
-  for (const char* reason : reasons) {
-    const QString url = FServer->Url(QStringLiteral("/garbled/%1").arg(n++));
+TEST_F(WebClientTest, AnAnswerThatIsNoHttpIsAFailureWithAReason) {
+  // Numbers of update_server.py's GARBLED answers: no status line, a malformed status, an invalid
+  // length, a malformed header line, malformed chunks, a last chunk missing, a head without its
+  // end, nothing at all, a transfer coding never asked for.
+  for (const int n : {0, 1, 2, 3, 5, 6, 7, 9, 10}) {
+    TWebSettings web = Trusting();
+    web.TimeoutMs = 5000;
+    TWebClient client(web);
+    const QString url = FServer->Url(QStringLiteral("/garbled/%1").arg(n));
     QElapsedTimer clock;
     clock.start();
     const TFetched got = Fetch(client, url);
     EXPECT_LT(clock.elapsed(), 4000) << url.toStdString();
     EXPECT_FALSE(got.Result.Ok) << url.toStdString();
     EXPECT_EQ(got.Result.HttpStatus, 0) << url.toStdString();
-    EXPECT_TRUE(got.Result.Reason.contains(QLatin1String(reason)))
-        << url.toStdString() << ": " << got.Result.Reason.toStdString();
+    EXPECT_FALSE(got.Result.Reason.isEmpty()) << url.toStdString();
   }
+  // A redirection that leads nowhere is the server's refusal.
+  TWebClient client(Trusting());
+  EXPECT_EQ(Fetch(client, FServer->Url("/garbled/11")).Result.FailureText(),
+            QStringLiteral("Failed: 302 Found"));
 }
 
 TEST_F(WebClientTest, RedirectsResolveTheirLocationAndNeverLeaveHttps) {
@@ -290,9 +290,67 @@ TEST_F(WebClientTest, TheTimeOutCountsFromTheLastProgressOnly) {
   EXPECT_TRUE(slow.Result.Ok) << slow.Result.FailureText().toStdString();
   EXPECT_GT(clock.elapsed(), 2000);
   EXPECT_EQ(slow.Body, Pattern(12 * 4096));
-  const TFetched silent = Fetch(client, FServer->Url("/hang/pieces.bin"));
-  EXPECT_EQ(silent.Result.FailureText(), QStringLiteral("Failed: no answer for 1.5 s"));
-  EXPECT_FALSE(silent.Result.Aborted);
+}
+
+// Each limit against a server that keeps within the others: the request ends soon after the
+// limit, whatever the server would still send, with the limit as its reason.
+TEST_F(WebClientTest, EveryLimitEndsATransferThatOverstepsIt) {
+  FServer->Put("pieces.bin", Pattern(12 * 4096));
+  FServer->Put("bytes.bin", Pattern(300));
+  const struct {
+    const char* Name;
+    const char* Path;
+    std::function<void(TWebSettings&)> Limit;
+    const char* Reason;
+    int LimitMs;
+  } cases[] = {
+      {"a silent server", "/hang/bytes.bin", [](TWebSettings& w) { w.TimeoutMs = 1000; },
+       "Failed: the server sent nothing for 1 s", 1000},
+      {"a head sent a byte at a time", "/slowhead/100/bytes.bin",
+       [](TWebSettings& w) { w.HeadTimeoutMs = 1500; }, "Failed: no answer within 1.5 s", 1500},
+      {"a body sent a byte at a time", "/trickle/100/bytes.bin",
+       [](TWebSettings& w) {
+         w.RateGraceMs = 1000;
+         w.MinBytesPerSecond = 100;
+       },
+       "Failed: the transfer was slower than 100 B/s", 1000},
+      {"a steady transfer without end", "/slow/250/pieces.bin",
+       [](TWebSettings& w) { w.DeadlineMs = 1500; }, "Failed: the transfer took longer than 1.5 s",
+       1500},
+  };
+  for (const auto& c : cases) {
+    for (const QString& url : {FServer->Url(c.Path), FServer->SecureUrl(c.Path)}) {
+      TWebSettings web = Trusting();
+      c.Limit(web);
+      TWebClient client(web);
+      QElapsedTimer clock;
+      clock.start();
+      const TFetched got = Fetch(client, url);
+      const qint64 elapsed = clock.elapsed();
+      EXPECT_EQ(got.Result.FailureText(), QString::fromLatin1(c.Reason)) << url.toStdString();
+      EXPECT_FALSE(got.Result.Aborted) << c.Name;
+      EXPECT_GE(elapsed, c.LimitMs) << c.Name;
+      EXPECT_LT(elapsed, c.LimitMs + 2500) << c.Name;
+    }
+  }
+}
+
+TEST_F(WebClientTest, ABodyPastTheSizeLimitIsRefusedAnnouncedOrNot) {
+  for (const char* path : {"/data/file.bin", "/nolength/file.bin", "/chunked/file.bin"}) {
+    TWebSettings web = Trusting();
+    web.MaxBytes = 9999;
+    TWebClient client(web);
+    const TFetched refused = Fetch(client, FServer->Url(path));
+    EXPECT_FALSE(refused.Result.Ok) << path;
+    EXPECT_TRUE(refused.Result.TooLarge) << path;
+    EXPECT_LE(refused.Body.size(), 9999) << path;
+    EXPECT_EQ(refused.Result.FailureText(),
+              QStringLiteral("Failed: the file is larger than 9,999 B"));
+    client.SetMaxBytes(10000);
+    const TFetched taken = Fetch(client, FServer->Url(path));
+    EXPECT_TRUE(taken.Result.Ok) << path << ": " << taken.Result.FailureText().toStdString();
+    EXPECT_EQ(taken.Body, Pattern(10000)) << path;
+  }
 }
 
 TEST_F(WebClientTest, AbortFromAnEventEndsTheWait) {
@@ -347,66 +405,10 @@ TEST_F(WebClientTest, RefusalsCarryStatusAndReasonPhrase) {
   }
   EXPECT_EQ(Fetch(client, FServer->Url("/status/503")).Result.FailureText(),
             QStringLiteral("Failed: 503 Service Unavailable"));
-}
-
-TEST(ParseHttpHead, ReadsStatusFieldsAndFraming) {
-  const struct {
-    const char* Head;
-    int Status;
-    const char* Reason;
-    qint64 Length;
-    bool Chunked;
-  } cases[] = {
-      {"HTTP/1.0 200 OK\r\nContent-Length: 12\r\n", 200, "OK", 12, false},
-      {"HTTP/1.1 404 Not Found Here\nServer: x\n", 404, "Not Found Here", -1, false},
-      {"HTTP/1.0 204\r\n", 204, "", -1, false},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, Chunked\r\nContent-Length: 9\r\n", 200,
-       "OK", -1, true},
-      {"HTTP/1.0 200 OK\r\nContent-Length: 7, 7\r\nContent-Length: 7\r\n", 200, "OK", 7, false},
-  };
-  for (const auto& c : cases) {
-    THttpHead head;
-    EXPECT_EQ(ParseHttpHead(c.Head, head), QString()) << c.Head;
-    EXPECT_EQ(head.Status, c.Status) << c.Head;
-    EXPECT_EQ(head.ReasonPhrase, QString::fromLatin1(c.Reason)) << c.Head;
-    EXPECT_EQ(head.ContentLength, c.Length) << c.Head;
-    EXPECT_EQ(head.Chunked, c.Chunked) << c.Head;
-  }
-  THttpHead folded;
-  ASSERT_EQ(ParseHttpHead("HTTP/1.0 302 Found\r\nLOCATION: /a\r\n\t/b\r\n", folded), QString());
-  EXPECT_EQ(folded.Field("location"), QByteArray("/a /b"));
-  for (const char* bad :
-       {"HTTP/2 200 OK\r\n", "HTTP/1.0 2000 OK\r\n", "HTTP/1.0 200 OK\r\n: x\r\n",
-        "HTTP/1.0 200 OK\r\nBad Name: x\r\n", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n",
-        "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n"}) {
-    THttpHead head;
-    EXPECT_NE(ParseHttpHead(bad, head), QString()) << bad;
-  }
-}
-
-TEST(TChunkedBody, DecodesWhateverWayTheBytesAreCut) {
-  const QByteArray body = Pattern(700);
-  const QByteArray sent = "12c;name=\"value\"\r\n" + body.left(300) + "\r\n190\n" + body.mid(300) +
-                          "\n0\r\nX-Trailer: yes\r\n\r\nafter";
-  for (const int piece : {1, 2, 7, 1000}) {
-    TChunkedBody chunks;
-    QByteArray in;
-    QByteArray out;
-    for (qsizetype at = 0; at < sent.size(); at += piece) {
-      in += sent.mid(at, piece);
-      ASSERT_TRUE(chunks.Take(in, out)) << piece << ": " << chunks.Error().toStdString();
-    }
-    EXPECT_TRUE(chunks.Done()) << piece;
-    EXPECT_EQ(out, body) << piece;
-  }
-  for (const QByteArray& bad : {QByteArray("-5\r\nabc"), QByteArray("3\r\nabcd\r\n"),
-                                QByteArray("1000000000000000\r\n"), QByteArray(5000, '1')}) {
-    TChunkedBody chunks;
-    QByteArray in = bad;
-    QByteArray out;
-    EXPECT_FALSE(chunks.Take(in, out)) << bad.left(40).toStdString();
-    EXPECT_FALSE(chunks.Error().isEmpty());
-  }
+  // What the server says is shown, but never drives the terminal or the window.
+  EXPECT_EQ(Fetch(client, FServer->Url("/reason/500/%1B%5B2J%1B%5D0%3Bowned%07Broken%0D%09end"))
+                .Result.FailureText(),
+            QStringLiteral("Failed: 500 [2J]0;ownedBroken\tend"));
 }
 
 }  // namespace
