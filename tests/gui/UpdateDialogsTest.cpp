@@ -170,7 +170,7 @@ class TBarWatchingPrompt : public TRecordingPrompt {
 
 TEST_F(UpdateDialogsTest, ARefusedDownloadSaysWhyAndItsBarStaysShort) {
   FServer->Put("setup.deb", AudioBytes(5000));
-  const QString refused = FServer->Url("/gone/setup.deb");
+  const QString refused = FServer->SecureUrl("/gone/setup.deb");
   FServer->Put("CorvaneUpdates.txt",
                QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\nSHA256Hash=00\n")
                    .arg(refused)
@@ -184,8 +184,9 @@ TEST_F(UpdateDialogsTest, ARefusedDownloadSaysWhyAndItsBarStaysShort) {
       prompt.Download = dynamic_cast<TKelAppUpdateDownloadBox*>(&dialog);
   };
   TKelAppUpdate checker(ui.CheckPrompt(), &ui);
-  checker.UpdateFileURL = FServer->Url("/data/CorvaneUpdates.txt");
+  checker.UpdateFileURL = FServer->SecureUrl("/data/CorvaneUpdates.txt");
   checker.Version = QStringLiteral("3.05.00");
+  checker.Web.CaCertificates = FServer->Authority();
   TTestFolder downloads;
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", downloads.Path(QString()).toUtf8());
