@@ -169,12 +169,16 @@ class TBarWatchingPrompt : public TRecordingPrompt {
 };
 
 TEST_F(UpdateDialogsTest, ARefusedDownloadSaysWhyAndItsBarStaysShort) {
-  FServer->Put("setup.deb", AudioBytes(5000));
+  const QByteArray installer = AudioBytes(5000);
+  FServer->Put("setup.deb", installer);
   const QString refused = FServer->SecureUrl("/gone/setup.deb");
-  FServer->Put("CorvaneUpdates.txt",
-               QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\nSHA256Hash=00\n")
-                   .arg(refused)
-                   .toUtf8());
+  FServer->Put(
+      "CorvaneUpdates.txt",
+      QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\nSHA256Hash=%2\n")
+          .arg(refused,
+               QString::fromLatin1(
+                   QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
+          .toUtf8());
   TBarWatchingPrompt prompt(pbYes);
   TQtAppUpdateUi ui(nullptr, prompt);
   ui.DialogShown = [&](QDialog& dialog) {
