@@ -21,14 +21,15 @@ readonly PACKAGES=(
   mp3val mp3gain
   # Peers that the tests use as oracles for what we read and write.
   python3 python3-mutagen id3v2 libtag1-dev ffmpeg
-  # The desktop's own checks of the installed files, and the Debian package build.
-  desktop-file-utils appstream man-db dpkg-dev file
+  # The desktop's own checks of the installed files, and the Debian package build and check.
+  desktop-file-utils appstream man-db dpkg-dev file lintian
   # The update tests' own web server makes its certificates with openssl.
   openssl
   # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
   fusefat dosfstools exfat-fuse exfatprogs
-  # The trials of the window under a real X server (scripts/trial-xvfb.sh).
-  xvfb
+  # The trials of the window under a real X server (scripts/trial-xvfb.sh,
+  # scripts/trial-lock-wait.sh, which also clicks with xdotool).
+  xvfb xdotool
 )
 
 install_missing() {

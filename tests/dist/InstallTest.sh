@@ -24,7 +24,7 @@ expected=(
   share/icons/hicolor/256x256/apps/sonarium.png
   share/man/man1/sonarium.1.gz share/man/man1/sonarium-cli.1.gz
   share/bash-completion/completions/sonarium-cli
-  share/doc/sonarium/LICENSE
+  share/doc/sonarium/copyright share/doc/sonarium/changelog.gz share/sonarium/release-notes.txt
 )
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "not installed: $file"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack and checks it: its file list, dependencies worked out
-# from the linked libraries, the recommended tools, and that its programs run once unpacked.
+# from the linked libraries, the recommended tools, lintian without errors or warnings, and that
+# its programs run once unpacked.
 # As root, and unless SONARIUM_TEST_NO_SYSTEM_INSTALL is set, it is also installed with apt-get,
 # run from /usr/bin and removed again (never when a sonarium package was installed before).
 #   PackageTest.sh BUILD_DIR VERSION
@@ -9,9 +10,9 @@ set -uo pipefail
 build=$1 version=$2
 source "$(dirname "$0")/InstallCommon.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
   if ! command -v "$tool" >/dev/null; then
-    echo "Skipped: $tool is missing (install dpkg-dev and file to build the package)."
+    echo "Skipped: $tool is missing (install dpkg-dev, file and lintian to build the package)."
     exit 77
   fi
 done
@@ -41,6 +42,11 @@ for file in usr/bin/sonarium usr/bin/sonarium-cli usr/share/sonarium/MP3Genres.d
 done
 grep -q ' \./usr/local/' <<<"$listing" && fail "the package installs below /usr/local"
 
+for file in usr/share/doc/sonarium/copyright usr/share/doc/sonarium/changelog.gz \
+  usr/share/sonarium/release-notes.txt; do
+  grep -q " \./$file$" <<<"$listing" || fail "the package lacks /$file"
+done
+
 field() { dpkg-deb -f "$deb" "$1"; }
 # Whether a relation field names a package (with or without a version).
 names_package() { tr ',|' '\n\n' <<<"$1" | sed -E 's/^ *//; s/ .*//' | grep -qxF -- "$2"; }
@@ -56,8 +62,21 @@ for tool in mp3val mp3gain; do
   names_package "$recommends" "$tool" || fail "Recommends lacks $tool: $recommends"
 done
 
+# Informational notes are allowed; errors and warnings are not.
+lintian_report=$(lintian --tag-display-limit 0 "$deb" 2>&1)
+if grep -qE '^[EW]: ' <<<"$lintian_report"; then
+  fail "lintian: $(grep -E '^[EW]: ' <<<"$lintian_report")"
+fi
+
 # Unpacked anywhere, the programs run and take their data files from beside themselves.
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
+# The release notes the window opens are the changelog's text, and name this version first.
+changelog_head=$(gzip -dc "$work/root/usr/share/doc/sonarium/changelog.gz" | head -1)
+[ "$changelog_head" = "sonarium ($version) unstable; urgency=medium" ] ||
+  fail "the changelog begins with \"$changelog_head\", not with version $version"
+cmp -s <(gzip -dc "$work/root/usr/share/doc/sonarium/changelog.gz") \
+  "$work/root/usr/share/sonarium/release-notes.txt" ||
+  fail "the release notes differ from the changelog"
 check_cli_runs "$work/root/usr/bin/sonarium-cli" "$work/unpacked-home" "$version"
 
 if [ "$(id -u)" -eq 0 ] && [ -z "${SONARIUM_TEST_NO_SYSTEM_INSTALL:-}" ] &&

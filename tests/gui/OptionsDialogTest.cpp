@@ -333,36 +333,24 @@ TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
   EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
 }
 
-TEST_F(OptionsDialogTest, TheEditorTurnsTheListIntoLinesAndBack) {
+TEST_F(OptionsDialogTest, TheEditorsCancelLeavesTheListAlone) {
   TForm1 form(Setup());
   TForm2 options(form);
-  SetCheckListItems(options.SuffixesCheckListBox, {{"(Live)", true}, {"(Demo)", false}});
-  QString caption, shown;
+  const int genres = options.GenresCheckListBox->count();
+  ASSERT_GT(genres, 100);
+  QString caption;
   QTimer::singleShot(0, &options, [&] {
     auto* editor = options.findChild<TForm3*>();
     ASSERT_NE(editor, nullptr);
     caption = editor->windowTitle();
-    shown = editor->Memo()->toPlainText();
-    editor->Memo()->setPlainText(QString::fromUtf8("√(Live)\n(Demo)\n√√(Odd)"));
-    editor->accept();
-  });
-  options.Button(5, QStringLiteral("Edit..."))->click();
-  EXPECT_EQ(caption, QStringLiteral("Suffixes Editor"));
-  EXPECT_EQ(shown, QString::fromUtf8("(Demo)\n√(Live)"));
-  const QList<TCheckItem> items = CheckListItems(options.SuffixesCheckListBox);
-  ASSERT_EQ(items.size(), 3);
-  EXPECT_TRUE(items.contains(TCheckItem{QString::fromUtf8("√(Odd)"), true}));
-  EXPECT_TRUE(items.contains(TCheckItem{QStringLiteral("(Demo)"), false}));
-
-  // Cancel leaves the list alone.
-  QTimer::singleShot(0, &options, [&] {
-    auto* editor = options.findChild<TForm3*>();
-    ASSERT_NE(editor, nullptr);
-    editor->Memo()->clear();
+    editor->List()->selectAll();
+    editor->DeleteButton->click();
+    EXPECT_EQ(editor->List()->count(), 0);
     editor->reject();
   });
   options.Button(4, QStringLiteral("Edit..."))->click();
-  EXPECT_GT(options.GenresCheckListBox->count(), 100);
+  EXPECT_EQ(caption, QStringLiteral("Genres Editor"));
+  EXPECT_EQ(options.GenresCheckListBox->count(), genres);
 }
 
 TEST_F(OptionsDialogTest, DataFileListShowsItsSourceAndOpensIt) {

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -117,6 +118,120 @@ TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
                                      QStringLiteral("The update was not completed.")}));
   EXPECT_EQ(TTestFolder::Read(files.MP3GenresKelFlatFile.FileName), old);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // A cancelled transfer does not end looking done.
+  EXPECT_LT(form.Panel->ProgressBar1->value(), form.Panel->ProgressBar1->maximum());
+  EXPECT_LT(form.Panel->ProgressBar2->value(), form.Panel->ProgressBar2->maximum());
+}
+
+TEST_F(UpdateDialogsTest, AFailedDataFileIsNamedWithItsReasonAndLeftUnfinished) {
+  FServer->Put("MP3ArtistExceptions.def", "Band\r\n");
+  FServer->Put("MP3Genres.def", "Jazz\r\n");
+  // The address is long enough for the file field to shorten it.
+  const QString refused =
+      FServer->Url("/gone/" + QString("a-long-folder-name-of-the-data-file-site/").repeated(3) +
+                   "MP3Genres.def");
+  TDataFiles files;
+  files.UpdateDataFilesKelFlatFile.FileName = FData.Write(
+      "Sonarium.def", ("Artists\t" + FServer->Url("/data/MP3ArtistExceptions.def") +
+                       "|MP3ArtistExceptions.def\nGenres\t" + refused + "|MP3Genres.def")
+                          .toUtf8());
+  files.UpdateDataFilesKelFlatFile.Initialize();
+  files.MP3GenresKelFlatFile.FileName = FData.Write("MP3Genres.def", "Rock\r\n");
+  files.MP3ArtistExceptionsKelFlatFile.FileName = FData.Write("MP3ArtistExceptions.def", "");
+
+  TForm6 form(files, FData.Path(QString()), FPrompt, TWebSettings{});
+  EXPECT_EQ(form.Execute({TCheckItem{"Artists", true}, TCheckItem{"Genres", true}}),
+            TDataFileUpdate::rrFailed);
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_EQ(FPrompt.Texts[0],
+            "The update has not been completed successfully. One or more files may not be "
+            "up-to-date.\nGenres\r\r" +
+                refused + ": Failed: 404 Not Found");
+  EXPECT_NE(form.Panel->Shortened(refused), refused)
+      << "the file field cuts what the message names";
+  EXPECT_LT(form.Panel->ProgressBar1->value(), form.Panel->ProgressBar1->maximum());
+  EXPECT_LT(form.Panel->ProgressBar2->value(), form.Panel->ProgressBar2->maximum());
+}
+
+// Records the bar of the download dialog as each message comes.
+class TBarWatchingPrompt : public TRecordingPrompt {
+ public:
+  using TRecordingPrompt::TRecordingPrompt;
+  TPromptButton MessageBox(TPromptKind kind, const QString& text, int buttons) override {
+    if (Download)
+      Bars << QStringLiteral("%1/%2")
+                  .arg(Download->Panel->ProgressBar1->value())
+                  .arg(Download->Panel->ProgressBar1->maximum());
+    return TRecordingPrompt::MessageBox(kind, text, buttons);
+  }
+  TKelAppUpdateDownloadBox* Download = nullptr;
+  QStringList Bars;
+};
+
+TEST_F(UpdateDialogsTest, ARefusedDownloadSaysWhyAndItsBarStaysShort) {
+  const QByteArray installer = AudioBytes(5000);
+  FServer->Put("setup.deb", installer);
+  const QString refused = FServer->SecureUrl("/gone/setup.deb");
+  FServer->Put(
+      "CorvaneUpdates.txt",
+      QStringLiteral("[Sonarium]\nVersion=3.06.00\nDownloadFileURL=%1\nSHA256Hash=%2\n")
+          .arg(refused,
+               QString::fromLatin1(
+                   QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()))
+          .toUtf8());
+  TBarWatchingPrompt prompt(pbYes);
+  TQtAppUpdateUi ui(nullptr, prompt);
+  ui.DialogShown = [&](QDialog& dialog) {
+    if (auto* box = dynamic_cast<TKelAppUpdateNotifyBox*>(&dialog))
+      box->DownloadButton->click();
+    else
+      prompt.Download = dynamic_cast<TKelAppUpdateDownloadBox*>(&dialog);
+  };
+  TKelAppUpdate checker(ui.CheckPrompt(), &ui);
+  checker.UpdateFileURL = FServer->SecureUrl("/data/CorvaneUpdates.txt");
+  checker.Version = QStringLiteral("3.05.00");
+  checker.Web.CaCertificates = FServer->Authority();
+  TTestFolder downloads;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", downloads.Path(QString()).toUtf8());
+  QDir().mkpath(downloads.Path(QStringLiteral("Corvane/Sonarium/Downloaded Installations")));
+  EXPECT_TRUE(ui.Run(checker));
+  qputenv("XDG_DATA_HOME", dataHome);
+  EXPECT_EQ(prompt.Texts, QStringList{"The new version could not be downloaded.\r\r" + refused +
+                                      ": Failed: 404 Not Found"});
+  ASSERT_EQ(prompt.Bars.size(), 1);
+  EXPECT_NE(prompt.Bars[0], "5000/5000") << "a refused download does not end looking done";
+  EXPECT_FALSE(QFile::exists(
+      downloads.Path(QStringLiteral("Corvane/Sonarium/Downloaded Installations/setup.deb"))));
+}
+
+TEST_F(UpdateDialogsTest, CheckForUpdatesShowsItsWaitAndCancelEndsIt) {
+  TForm1 form(Setup());
+  form.SetPrompt(&FPrompt);
+  form.UpdateFileURL = FServer->Url("/hang/CorvaneUpdates.txt");
+  QString status;
+  bool busy = false, shown = false;
+  auto* poll = new QTimer(&form);
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, &form, [&] {
+    auto* box = dynamic_cast<TKelAppUpdateCheckBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    poll->stop();
+    shown = box->isVisible();
+    status = box->StatusLabel->text();
+    busy = box->ProgressBar1->maximum() == 0 && box->ProgressBar1->isVisible();
+    QTest::mouseClick(box->CancelButton, Qt::LeftButton);
+  });
+  poll->start();
+  form.Action(QStringLiteral("Check for Updates"))->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(status, "Looking for a new version at " + form.UpdateFileURL);
+  EXPECT_TRUE(busy);
+  // The check ends at once and says it could not be made.
+  ASSERT_FALSE(FPrompt.Texts.isEmpty());
+  EXPECT_TRUE(FPrompt.Texts[0].startsWith("The check for updates could not be made"))
+      << FPrompt.Texts[0].toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The description of a new version on the tests' HTTPS server, whose installer comes slowly.

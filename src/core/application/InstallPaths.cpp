@@ -20,3 +20,13 @@ QString InstalledShareFolder() {
   if (!QCoreApplication::instance()) return QString();
   return InstalledShareFolder(QCoreApplication::applicationDirPath());
 }
+
+QStringList ReleaseNotesCandidates(const QString& programFile) {
+  const QFileInfo program(programFile);
+  QStringList candidates{program.absolutePath() + u'/' + program.completeBaseName() +
+                         QStringLiteral(".txt")};
+  const QString share =
+      QDir::cleanPath(program.absolutePath() + QStringLiteral("/" SONARIUM_BINDIR_TO_DATADIR));
+  candidates << share + QStringLiteral("/sonarium/release-notes.txt");
+  return candidates;
+}

@@ -12,8 +12,12 @@
 
 namespace {
 
-const QLatin1String kPictureNames[] = {QLatin1String("Cover.jpg"), QLatin1String("Front.jpg"),
-                                       QLatin1String("Folder.jpg")};
+// The names the program has always looked for come first; what rippers and players on other
+// systems write (".jpeg", ".png") only after them.
+const QLatin1String kPictureNames[] = {
+    QLatin1String("Cover.jpg"),  QLatin1String("Front.jpg"),   QLatin1String("Folder.jpg"),
+    QLatin1String("Cover.jpeg"), QLatin1String("Cover.png"),   QLatin1String("Front.jpeg"),
+    QLatin1String("Front.png"),  QLatin1String("Folder.jpeg"), QLatin1String("Folder.png")};
 
 // The picture file for the first name that has one, whatever its letter case (rippers on
 // Linux write "cover.jpg"): the exact spelling, else the first case variant in listing order.

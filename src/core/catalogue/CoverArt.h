@@ -6,8 +6,9 @@ class TID3v2;
 class TID3PictureFrame;
 class TKelLogFile;
 
-// The album picture lying beside an MP3 file ("Cover.jpg", "Front.jpg", "Folder.jpg", in that
-// order, each in any letter case), or empty. A read-only picture is logged but still returned.
+// The album picture lying beside an MP3 file ("Cover.jpg", "Front.jpg", "Folder.jpg", then the
+// same three names with ".jpeg" and ".png", each in any letter case), or empty. A read-only
+// picture is logged but still returned.
 QString GetPictureFileName(const QString& MP3FileName, TKelLogFile* log);
 
 // The last front cover of the open tag, or null.

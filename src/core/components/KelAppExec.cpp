@@ -452,6 +452,12 @@ void TKelAppExec::RunWaited(QProcess& process) {
   while (!process.waitForFinished(kPollMilliseconds)) {
     if (process.state() == QProcess::NotRunning) break;
     if (OnProcessEvents) OnProcessEvents();
+    if (OnStopWanted && OnStopWanted()) {
+      process.kill();
+      process.waitForFinished(-1);
+      throw EKelAppExecStopped(QStringLiteral("%1 was stopped before it ended.")
+                                   .arg(QFileInfo(process.program()).fileName()));
+    }
   }
   // A program ended by a signal reports 128 and the signal's number, as shells do.
   FErrNo = process.exitStatus() == QProcess::CrashExit

@@ -29,6 +29,12 @@ class EKelAppExecWinExec : public EKelAppExec {
   using EKelAppExec::EKelAppExec;
 };
 
+// A waited run the user stopped: the program was ended.
+class EKelAppExecStopped : public EKelAppExec {
+ public:
+  using EKelAppExec::EKelAppExec;
+};
+
 // The command line as a Windows program's start-up code cuts it into arguments: blanks
 // separate them outside double quotes; 2n backslashes before a quote give n backslashes and the
 // quote opens or closes a quoted part, 2n+1 give n backslashes and a literal quote; other
@@ -119,6 +125,8 @@ class TKelAppExec : public QObject {
   std::function<void(Qt::CursorShape)> OnWaitBegin;
   std::function<void()> OnWaitEnd;
   std::function<void()> OnProcessEvents;
+  // Asked while a run is waited for; true ends the program and throws EKelAppExecStopped.
+  std::function<bool()> OnStopWanted;
   // Shown when output is to be captured from a run that is not waited for.
   std::function<void(const QString&)> OnWarning;
 

@@ -35,7 +35,7 @@ TUserWriteLock::TUserWriteLock(const QString& lockFile, const TWaiting& waiting)
       FHeld = true;
       return;
     }
-    ::usleep(50000);
+    ::usleep(20000);
   }
 }
 

@@ -9,7 +9,7 @@
 class TUserWriteLock {
  public:
   // Called while another run holds the lock: once with the text to show, then about every
-  // 50 ms; it returns false to give up waiting.
+  // 20 ms, often enough for a waiting window to stay lively; it returns false to give up.
   using TWaiting = std::function<bool(const QString& text)>;
 
   TUserWriteLock(const QString& lockFile, const TWaiting& waiting);

@@ -190,6 +190,7 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
     return false;
   }
   UpdateRow(row, edit, newTitle, left);
+  if (left.NoPicture) FFailures.append({path, QString::fromLatin1(kNoPictureBeside)});
   return true;
 }
 
@@ -242,6 +243,8 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString&
       if (!picture.isEmpty()) {
         SeedNewID3v2(v2, shown);
         EmbedPictureFile(v2, FrontCover(v2), picture);
+      } else {
+        left.NoPicture = true;
       }
       break;
     }

@@ -57,6 +57,10 @@ QString LowercaseTitle(const QString& title);
 // "[" becomes "(" and "]" becomes ")".
 QString ReplaceBrackets(const QString& title);
 
+// The reason Embed Cover Art gives for a file that got no picture.
+inline constexpr char kNoPictureBeside[] =
+    "no picture beside it (Cover, Front or Folder with .jpg, .jpeg or .png)";
+
 // Drops every comment frame but the ones players keep their own data in.
 void RemoveSongComments(TID3v2& tag);
 
@@ -84,6 +88,7 @@ class TBulkEditor {
   // genre a further value of the content type gives.
   struct TLeft {
     QString Mime, Genre;
+    bool NoPicture = false;
   };
   // Changes the open tags.
   TLeft ChangeTags(const TBulkEdit& edit, const QString& path, const QString& newTitle,

@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,13 +48,14 @@ TKelAppUpdateNotifyBox::TKelAppUpdateNotifyBox(const TAppUpdateInfo& info,
 TKelAppUpdateDownloadBox::TKelAppUpdateDownloadBox(IUserPrompt& prompt, TWebSettings web,
                                                    TKelAppUpdateFileSizeUnit unit, QWidget* parent)
     : QDialog(parent),
-      FDownload(std::make_unique<TKelAppUpdateDownload>(prompt, this, std::move(web), unit)) {
+      FPrompt(prompt, [this] { return Panel ? Panel->Reasons() : QStringList(); }),
+      FDownload(std::make_unique<TKelAppUpdateDownload>(FPrompt, this, std::move(web), unit)) {
   setWindowTitle(QStringLiteral("Download New Version"));
   auto* layout = new QVBoxLayout(this);
   Panel = new TTransferPanel(true, false, this);
   layout->addWidget(Panel);
   CancelButton = AddCancelRow(this, layout);
-  connect(CancelButton, &QPushButton::clicked, this, [this] { FDownload->CancelButtonClick(); });
+  connect(CancelButton, &QPushButton::clicked, this, &TKelAppUpdateDownloadBox::CancelButtonClick);
   FDownload->Show = [this] { show(); };
 }
 
@@ -64,10 +67,85 @@ void TKelAppUpdateDownloadBox::FieldsChanged(const TTransferFields& fields) {
 }
 
 void TKelAppUpdateDownloadBox::reject() {
-  if (CancelButton->isEnabled()) FDownload->CancelButtonClick();
+  if (CancelButton->isEnabled()) CancelButtonClick();
+}
+
+void TKelAppUpdateDownloadBox::CancelButtonClick() {
+  FDownload->CancelButtonClick();
+  if (!FDownload->Fields().CancelEnabled) Panel->Cancelled();
+}
+
+TKelAppUpdateCheckBox::TKelAppUpdateCheckBox(const QString& source, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Check for Updates"));
+  setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(this);
+  StatusLabel = new QLabel(QStringLiteral("Looking for a new version at %1").arg(source), this);
+  StatusLabel->setTextFormat(Qt::PlainText);
+  StatusLabel->setWordWrap(true);
+  StatusLabel->setMinimumWidth(420);
+  layout->addWidget(StatusLabel);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setRange(0, 0);  // how long the server takes is unknown
+  ProgressBar1->setTextVisible(false);
+  layout->addWidget(ProgressBar1);
+  CancelButton = AddCancelRow(this, layout);
+  CancelButton->setEnabled(true);
+}
+
+// Escape and the close button mean Cancel; the box goes when the check ends.
+void TKelAppUpdateCheckBox::reject() { CancelButton->click(); }
+
+// Closes the waiting dialog before any message, so that nothing waits behind a message.
+class TQtAppUpdateUi::TClosingPrompt : public IUserPrompt {
+ public:
+  explicit TClosingPrompt(TQtAppUpdateUi& ui) : FUi(ui) {}
+  TPromptButton MessageBox(TPromptKind kind, const QString& text, int buttons) override {
+    FUi.CloseCheckBox();
+    return FUi.FPrompt.MessageBox(kind, text, buttons);
+  }
+  TPromptButton MessageBox(TPromptKind kind, const QString& caption, const QString& text,
+                           int buttons) override {
+    FUi.CloseCheckBox();
+    return FUi.FPrompt.MessageBox(kind, caption, text, buttons);
+  }
+  QString AskFolder(const QString& start) override { return FUi.FPrompt.AskFolder(start); }
+  QString AskOpenFile(const QString& start, const QString& filter) override {
+    return FUi.FPrompt.AskOpenFile(start, filter);
+  }
+
+ private:
+  TQtAppUpdateUi& FUi;
+};
+
+TQtAppUpdateUi::TQtAppUpdateUi(QWidget* window, IUserPrompt& prompt)
+    : FWindow(window), FPrompt(prompt), FCheckPrompt(std::make_unique<TClosingPrompt>(*this)) {}
+
+TQtAppUpdateUi::~TQtAppUpdateUi() = default;
+
+IUserPrompt& TQtAppUpdateUi::CheckPrompt() { return *FCheckPrompt; }
+
+void TQtAppUpdateUi::CloseCheckBox() {
+  if (FCheckBox) FCheckBox->hide();
+}
+
+bool TQtAppUpdateUi::Run(TKelAppUpdate& checker) {
+  TKelAppUpdateCheckBox box(checker.UpdateFileURL, FWindow);
+  QObject::connect(box.CancelButton, &QPushButton::clicked, &box, [&box, &checker] {
+    box.CancelButton->setEnabled(false);
+    box.StatusLabel->setText(QStringLiteral("Cancelling"));
+    checker.Abort();
+  });
+  FCheckBox = &box;
+  box.show();
+  if (DialogShown) QTimer::singleShot(0, &box, [this, &box] { DialogShown(box); });
+  const bool found = checker.Execute(false);
+  FCheckBox = nullptr;
+  return found;
 }
 
 void TQtAppUpdateUi::ShowNotifyBox(TKelAppUpdate& checker, const TAppUpdateInfo& info) {
+  CloseCheckBox();
   TKelAppUpdateNotifyBox box(
       info, [this, &info] { OpenUrl(info.UpdatePageURL); }, FWindow);
   if (DialogShown) QTimer::singleShot(0, &box, [this, &box] { DialogShown(box); });
@@ -75,12 +153,18 @@ void TQtAppUpdateUi::ShowNotifyBox(TKelAppUpdate& checker, const TAppUpdateInfo&
   if (!box.DownloadChosen()) return;
   TKelAppUpdateDownloadBox download(FPrompt, checker.ClientSettings(), checker.FileSizeUnit,
                                     FWindow);
+  download.Panel->SetSource(info.DownloadFileURL);
   if (DialogShown)
     download.Download().Show = [this, &download] {
       download.show();
       DialogShown(download);
     };
-  checker.Download(info, download.Download());
+  if (checker.Download(info, download.Download())) return;
+  // A server's refusal is shown only in the status field, which goes with the dialog.
+  const QString untold = download.Untold();
+  if (!untold.isEmpty())
+    FPrompt.MessageBox(pkError, QStringLiteral("The new version could not be downloaded.") + untold,
+                       pbOK);
 }
 
 void TQtAppUpdateUi::OpenUrl(const QString& url) {

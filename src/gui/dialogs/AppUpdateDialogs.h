@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/KelAppUpdate.h"
+#include "dialogs/TransferPanel.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -8,9 +9,10 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
-class TTransferPanel;
 
 // "New Version Available": the release notes with Download, Open Web Page and OK.
 class TKelAppUpdateNotifyBox : public QDialog {
@@ -35,6 +37,8 @@ class TKelAppUpdateDownloadBox : public QDialog, public ITransferView {
                            QWidget* parent = nullptr);
   ~TKelAppUpdateDownloadBox() override;
   TKelAppUpdateDownload& Download() { return *FDownload; }
+  // The failures of the transfer that no message has named yet.
+  QString Untold() { return FPrompt.Untold(); }
 
   void FieldsChanged(const TTransferFields& fields) override;
 
@@ -45,13 +49,35 @@ class TKelAppUpdateDownloadBox : public QDialog, public ITransferView {
   void reject() override;
 
  private:
+  void CancelButtonClick();
+
+  TReasonsPrompt FPrompt;
   std::unique_ptr<TKelAppUpdateDownload> FDownload;
+};
+
+// "Check for Updates": a busy bar and Cancel while the description file and the release notes
+// are fetched, which can take long through a proxy that does not answer.
+class TKelAppUpdateCheckBox : public QDialog {
+ public:
+  TKelAppUpdateCheckBox(const QString& source, QWidget* parent = nullptr);
+
+  QLabel* StatusLabel = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+ protected:
+  void reject() override;
 };
 
 // The update check's windows over the main window.
 class TQtAppUpdateUi : public IAppUpdateUi {
  public:
-  TQtAppUpdateUi(QWidget* window, IUserPrompt& prompt) : FWindow(window), FPrompt(prompt) {}
+  TQtAppUpdateUi(QWidget* window, IUserPrompt& prompt);
+  ~TQtAppUpdateUi() override;
+  // The prompt to give the checker: the waiting dialog goes before anything is asked.
+  IUserPrompt& CheckPrompt();
+  // The whole check with its waiting dialog; true when a newer version was found.
+  bool Run(TKelAppUpdate& checker);
   void ShowNotifyBox(TKelAppUpdate& checker, const TAppUpdateInfo& info) override;
   void OpenUrl(const QString& url) override;
   void QuitAndOpen(const QString& installer) override;
@@ -64,6 +90,11 @@ class TQtAppUpdateUi : public IAppUpdateUi {
   std::function<void(QDialog&)> DialogShown;
 
  private:
+  class TClosingPrompt;
+  void CloseCheckBox();
+
   QWidget* FWindow;
   IUserPrompt& FPrompt;
+  std::unique_ptr<TClosingPrompt> FCheckPrompt;
+  TKelAppUpdateCheckBox* FCheckBox = nullptr;
 };

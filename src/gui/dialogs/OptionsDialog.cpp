@@ -305,6 +305,11 @@ void TForm2::ConnectButtons() {
     UseProxyServerCheckBox->setChecked(proxy.UseProxy);
     ProxyAddressEdit->setText(proxy.Address);
     ProxyPortEdit->setText(QString::number(proxy.Port));
+    if (!proxy.UseProxy)
+      FForm1.Prompt().MessageBox(
+          pkInformation,
+          QStringLiteral("No proxy server is set in the environment (http_proxy or HTTP_PROXY)."),
+          pbOK);
   });
   for (QCheckBox* box : {LimitSearchDepthCheckBox, UseProxyServerCheckBox, UseMP3GainUserInterfaceCheckBox})
     connect(box, &QCheckBox::toggled, this, &TForm2::ApplyEnabling);

@@ -170,6 +170,10 @@ TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(
   connect(CoverArtClearButton, &QPushButton::clicked, this, &TForm4::CoverArtClearButtonClick);
 }
 
+void TForm4::SetFileName(const QString& fileName) {
+  setWindowTitle(QStringLiteral("Properties - ") + fileName);
+}
+
 void TForm4::Open(const QStringList& genres, const TPropertiesValues& values,
                   const QString& pictureStart) {
   QStringList sorted = genres;

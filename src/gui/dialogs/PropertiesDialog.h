@@ -46,6 +46,8 @@ class TForm4 : public QDialog {
   // starts (the folder picture, or the file's folder).
   void Open(const QStringList& genres, const TPropertiesValues& values,
             const QString& pictureStart);
+  // The title names the file the dialog shows.
+  void SetFileName(const QString& fileName);
   // The fields as typed and the picture as it stands.
   TPropertiesValues Values(const TPropertiesValues& opened) const;
   void SetPrompt(IUserPrompt& prompt) { FPrompt = &prompt; }

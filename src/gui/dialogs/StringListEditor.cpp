@@ -1,24 +1,56 @@
 #include "dialogs/StringListEditor.h"
 
-#include "options/CheckLists.h"
-
 #include <QDialogButtonBox>
-#include <QPlainTextEdit>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent), FMemo(new QPlainTextEdit(this)) {
+TForm3::TForm3(QWidget* parent) : QDialog(parent), FList(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("String List Editor"));
-  FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  FList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AddButton = new QPushButton(QStringLiteral("Add"), this);
+  DeleteButton = new QPushButton(QStringLiteral("Delete"), this);
+  connect(AddButton, &QPushButton::clicked, this, [this] {
+    AddItem({QString(), true});
+    QListWidgetItem* added = FList->item(FList->count() - 1);
+    FList->setCurrentItem(added);
+    FList->editItem(added);
+  });
+  connect(DeleteButton, &QPushButton::clicked, this,
+          [this] { qDeleteAll(FList->selectedItems()); });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* side = new QVBoxLayout;
+  side->addWidget(AddButton);
+  side->addWidget(DeleteButton);
+  side->addStretch();
+  auto* row = new QHBoxLayout;
+  row->addWidget(FList);
+  row->addLayout(side);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(FMemo);
+  layout->addLayout(row);
   layout->addWidget(buttons);
-  resize(360, 420);
+  resize(420, 420);
 }
 
-void TForm3::SetItems(const QList<TCheckItem>& items) { FMemo->setPlainText(CheckItemsToText(items)); }
+void TForm3::AddItem(const TCheckItem& item) {
+  auto* row = new QListWidgetItem(item.Text, FList);
+  row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+  row->setCheckState(item.Checked ? Qt::Checked : Qt::Unchecked);
+}
 
-QList<TCheckItem> TForm3::Items() const { return TextToCheckItems(FMemo->toPlainText()); }
+void TForm3::SetItems(const QList<TCheckItem>& items) {
+  FList->clear();
+  for (const TCheckItem& item : items) AddItem(item);
+}
+
+QList<TCheckItem> TForm3::Items() const {
+  QList<TCheckItem> items;
+  for (int i = 0; i < FList->count(); ++i)
+    items.append({FList->item(i)->text(), FList->item(i)->checkState() == Qt::Checked});
+  return items;
+}

@@ -4,9 +4,11 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+class QListWidget;
+class QPushButton;
 
-// The String List Editor: a check list as lines, a checked item with "√" in front.
+// The String List Editor: a check list whose entries are edited in place (double click or F2),
+// checked with their check boxes, added and deleted.
 class TForm3 : public QDialog {
   Q_OBJECT
 
@@ -14,8 +16,13 @@ class TForm3 : public QDialog {
   explicit TForm3(QWidget* parent = nullptr);
   void SetItems(const QList<TCheckItem>& items);
   QList<TCheckItem> Items() const;
-  QPlainTextEdit* Memo() const { return FMemo; }
+  QListWidget* List() const { return FList; }
+
+  QPushButton* AddButton = nullptr;
+  QPushButton* DeleteButton = nullptr;
 
  private:
-  QPlainTextEdit* FMemo;
+  void AddItem(const TCheckItem& item);
+
+  QListWidget* FList;
 };

@@ -72,8 +72,22 @@ void TTransferPanel::Show(const TTransferFields& fields) {
   ElapsedTimeLabel->setText(fields.ElapsedTime);
   RemainingTimeLabel->setText(fields.RemainingTime);
   TransferLabel->setText(fields.Transfer);
-  SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
-  SetBar(ProgressBar2, fields.Bar2Position, fields.Bar2Maximum);
+  // A file that failed, or a run that did, is not shown as done: the transfer moves its bars
+  // to their ends however it ended.
+  const bool failing = fields.Status.startsWith(QLatin1String("Failed"));
+  // The next file starts its bar at 0.
+  if (fields.Bar1Position == 0) FFileFailed = false;
+  if (failing) {
+    FFailed = FFileFailed = true;
+    const QString reason =
+        FSource.isEmpty() ? fields.Status : FSource + QStringLiteral(": ") + fields.Status;
+    if (!FReasons.contains(reason)) FReasons << reason;
+  }
+  if (FHeld) return;
+  if (!FFileFailed) SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
+  const bool filledAfterFailure =
+      FFailed && fields.Bar2Maximum > 0 && fields.Bar2Position >= fields.Bar2Maximum;
+  if (!filledAfterFailure) SetBar(ProgressBar2, fields.Bar2Position, fields.Bar2Maximum);
 }
 
 QString TTransferPanel::Shortened(const QString& source) const {
@@ -89,4 +103,23 @@ QPushButton* AddCancelRow(QWidget* dialog, QVBoxLayout* layout) {
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
   return cancel;
+}
+
+TPromptButton TReasonsPrompt::MessageBox(TPromptKind kind, const QString& text, int buttons) {
+  return FPrompt.MessageBox(kind, kind == pkError ? text + Untold(text) : text, buttons);
+}
+
+TPromptButton TReasonsPrompt::MessageBox(TPromptKind kind, const QString& caption,
+                                         const QString& text, int buttons) {
+  return FPrompt.MessageBox(kind, caption, kind == pkError ? text + Untold(text) : text, buttons);
+}
+
+QString TReasonsPrompt::Untold(const QString& text) {
+  QStringList lines;
+  for (const QString& reason : FReasons()) {
+    if (FTold.contains(reason)) continue;
+    FTold << reason;
+    if (!text.contains(reason)) lines << reason;
+  }
+  return lines.isEmpty() ? QString() : QStringLiteral("\r\r") + lines.join(u'\r');
 }

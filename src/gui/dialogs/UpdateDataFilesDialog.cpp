@@ -10,14 +10,15 @@
 TForm6::TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt, TWebSettings web,
                QWidget* parent)
     : QDialog(parent),
-      FUpdate(std::make_unique<TDataFileUpdate>(files, dataFolder, prompt, this, std::move(web))) {
+      FPrompt(prompt, [this] { return Panel ? Panel->Reasons() : QStringList(); }),
+      FUpdate(std::make_unique<TDataFileUpdate>(files, dataFolder, FPrompt, this, std::move(web))) {
   setWindowTitle(QStringLiteral("Update Data Files"));
   setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   Panel = new TTransferPanel(false, true, this);
   layout->addWidget(Panel);
   CancelButton = AddCancelRow(this, layout);
-  connect(CancelButton, &QPushButton::clicked, this, [this] { FUpdate->CancelButtonClick(); });
+  connect(CancelButton, &QPushButton::clicked, this, &TForm6::CancelButtonClick);
 }
 
 TForm6::~TForm6() { RestoreCursor(); }
@@ -43,7 +44,15 @@ void TForm6::FieldsChanged(const TTransferFields& fields) {
   CancelButton->setEnabled(fields.CancelEnabled);
 }
 
-QString TForm6::ShortenSource(const QString& source) { return Panel->Shortened(source); }
+QString TForm6::ShortenSource(const QString& source) {
+  Panel->SetSource(source);
+  return Panel->Shortened(source);
+}
+
+void TForm6::CancelButtonClick() {
+  FUpdate->CancelButtonClick();
+  if (!FUpdate->Fields().CancelEnabled) Panel->Cancelled();
+}
 
 void TForm6::CloseView() {
   RestoreCursor();
@@ -52,7 +61,7 @@ void TForm6::CloseView() {
 
 // Escape and the window's close button mean Cancel while a run is under way.
 void TForm6::reject() {
-  if (CancelButton->isEnabled()) FUpdate->CancelButtonClick();
+  if (CancelButton->isEnabled()) CancelButtonClick();
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

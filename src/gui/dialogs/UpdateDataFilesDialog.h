@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/TransferPanel.h"
 #include "update/DataFileUpdate.h"
 
 #include <QDialog>
@@ -7,7 +8,6 @@
 #include <memory>
 
 class QPushButton;
-class TTransferPanel;
 class IUserPrompt;
 struct TDataFiles;
 
@@ -34,6 +34,9 @@ class TForm6 : public QDialog, public ITransferView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CancelButtonClick();
+
+  TReasonsPrompt FPrompt;
   std::unique_ptr<TDataFileUpdate> FUpdate;
   bool FBusyCursor = false;
   void RestoreCursor();

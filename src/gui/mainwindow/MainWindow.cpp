@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "SonariumVersion.h"
+#include "application/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"
@@ -33,8 +34,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -136,21 +139,6 @@ const char* const kPopupBlockedByTools[] = {"Properties",
 
 const QString kNotWritten = QStringLiteral("These files could not be written:");
 
-// The status and progress bars, as the core's long commands report to them.
-class TStatusBarProgress : public ICommandProgress {
- public:
-  TStatusBarProgress(QLabel* status, QProgressBar* bar) : FStatus(status), FBar(bar) {}
-  void Status(const QString& text) override { FStatus->setText(text); }
-  void Progress(int step, int total) override {
-    FBar->setMaximum(std::max(total, 1));
-    FBar->setValue(step);
-  }
-
- private:
-  QLabel* FStatus;
-  QProgressBar* FBar;
-};
-
 // A caption that shows the value as it is: "&" would otherwise mark an accelerator.
 QString PlainCaption(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
@@ -171,11 +159,44 @@ QString StartFolder(const QString& candidate) {
 
 }  // namespace
 
+// The status and progress bars, as the core's long commands report to them. A notice means
+// the command waits (for another run's write lock); the first report after it, that it goes on.
+class TStatusBarProgress : public ICommandProgress {
+ public:
+  TStatusBarProgress(QLabel* status, QProgressBar* bar, std::function<void(bool)> waiting)
+      : FStatus(status), FBar(bar), FWaiting(std::move(waiting)) {}
+  void Status(const QString& text) override {
+    EndWait();
+    FStatus->setText(text);
+  }
+  void Progress(int step, int total) override {
+    EndWait();
+    FBar->setMaximum(std::max(total, 1));
+    FBar->setValue(step);
+  }
+  void Notice(const QString& text) override {
+    FStatus->setText(text);
+    if (!FWaitingNow) FWaiting(true);
+    FWaitingNow = true;
+  }
+  void EndWait() {
+    if (FWaitingNow) FWaiting(false);
+    FWaitingNow = false;
+  }
+
+ private:
+  QLabel* FStatus;
+  QProgressBar* FBar;
+  std::function<void(bool)> FWaiting;
+  bool FWaitingNow = false;
+};
+
 TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       FCore(std::make_unique<TSonariumCore>(setup)),
       FPrompt(std::make_unique<TQtUserPrompt>(this)) {
   setWindowTitle(QStringLiteral("Sonarium"));
+  UpdateFileURL = QString::fromLatin1(kUpdateFileURL);
   setAcceptDrops(true);
   resize(957, 621);
   FList = new TKelListView(FCore->State.Rows, Prompt(), this);
@@ -184,9 +205,18 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FStatus->setTextFormat(Qt::PlainText);
   FProgress = new QProgressBar(this);
   FProgress->setTextVisible(false);
+  FWaitCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  FWaitCancel->setObjectName(QStringLiteral("WaitCancel"));
+  FWaitCancel->hide();
+  connect(FWaitCancel, &QPushButton::clicked, this, [this] {
+    FWaitCancelled = true;
+    FCore->State.Flags.StopRequested = true;
+  });
   statusBar()->addWidget(FStatus, 1);
+  statusBar()->addPermanentWidget(FWaitCancel);
   statusBar()->addPermanentWidget(FProgress);
-  FBarProgress = std::make_unique<TStatusBarProgress>(FStatus, FProgress);
+  FBarProgress = std::make_unique<TStatusBarProgress>(FStatus, FProgress,
+                                                      [this](bool on) { ShowLockWait(on); });
   FCore->Loader.SetProgress(FBarProgress.get());
   FCore->Fixer.SetProgress(FBarProgress.get());
   FTools = std::make_unique<TToolCommands>(FCore->State, FCore->Options, Prompt());
@@ -196,8 +226,18 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FTools->FixAll = [this] { FixToolButtonClick(); };
   for (TKelAppExec* exec :
        {&FTools->MP3valKelAppExec, &FTools->MP3GainKelAppExec, &FTools->Mp3tagKelAppExec}) {
-    exec->OnWaitBegin = [](Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); };
-    exec->OnWaitEnd = [] { QApplication::restoreOverrideCursor(); };
+    // A tool's run is a long command like the others: the window stays alive, and a click on
+    // the list or Esc offers to stop it.
+    exec->OnWaitBegin = [this](Qt::CursorShape shape) {
+      QApplication::setOverrideCursor(shape);
+      FCore->State.Flags.Processing = true;
+      FCore->State.Flags.StopRequested = false;
+    };
+    exec->OnWaitEnd = [this] {
+      QApplication::restoreOverrideCursor();
+      FCore->State.Flags.Processing = false;
+    };
+    exec->OnStopWanted = [this] { return FCore->State.Flags.StopRequested; };
     exec->OnWarning = [this](const QString& text) { Prompt().MessageBox(pkWarning, text, pbOK); };
   }
   connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
@@ -209,6 +249,10 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   CreateMenusAndToolBar();
   CreatePopupMenu();
   connect(FList, &TKelListView::ListClicked, this, &TForm1::KelListView1Click);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (FCore->State.Flags.Processing) AskToStop();
+  });
   // Enter and a double click both activate a row.
   connect(FList, &QAbstractItemView::activated, this, &TForm1::Properties1Click);
 
@@ -310,12 +354,7 @@ void TForm1::CreateActions() {
                             .arg(QString::fromLatin1(kSonariumVersion)),
                         pbOK);
   });
-  connect(Action("Release Notes"), &QAction::triggered, this, [] {
-    const QString program = QCoreApplication::applicationFilePath();
-    const QString notes =
-        program.left(program.size() - ExtractFileExt(program).size()) + QStringLiteral(".txt");
-    if (QFileInfo::exists(notes)) QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
-  });
+  connect(Action("Release Notes"), &QAction::triggered, this, &TForm1::ReleaseNotes1Click);
   auto* findNext = new QAction(this);
   findNext->setShortcut(QKeySequence(Qt::Key_F3));
   connect(findNext, &QAction::triggered, this, [this] {
@@ -456,11 +495,7 @@ void TForm1::CreatePopupMenu() {
   connect(FPopupActions.value("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
   connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
   connect(FPopupActions.value("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tag2Click);
-  connect(FPopupActions.value("Explore"), &QAction::triggered, this, [this] {
-    const QList<TListRow*> rows = FList->SelectedRows();
-    if (!rows.isEmpty())
-      QDesktopServices::openUrl(QUrl::fromLocalFile(rows.first()->SubItems[siLocation]));
-  });
+  connect(FPopupActions.value("Explore"), &QAction::triggered, this, &TForm1::Explore1Click);
   FList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     UpdatePopupMenu();
@@ -620,14 +655,18 @@ void TForm1::UpdateStatusBar() {
     for (const char* name : kBlockedByTools) Action(name)->setEnabled(false);
 }
 
+void TForm1::AskToStop() {
+  if (Prompt().MessageBox(pkConfirmation, QStringLiteral("Do you want to stop processing?"),
+                          pbYes | pbNo) == pbYes) {
+    FCore->State.Flags.StopRequested = true;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
 void TForm1::KelListView1Click() {
   TApplicationState& state = FCore->State;
   if (state.Flags.Processing) {
-    if (Prompt().MessageBox(pkConfirmation, QStringLiteral("Do you want to stop processing?"),
-                            pbYes | pbNo) == pbYes) {
-      state.Flags.StopRequested = true;
-      QApplication::restoreOverrideCursor();
-    }
+    AskToStop();
     return;
   }
   const QList<TListRow*> selected = FList->SelectedRows();
@@ -681,6 +720,7 @@ TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& fai
                                        const std::function<TCommandOutcome()>& work) {
   if (FCore->State.Flags.Processing) return {false, {}};  // one long command at a time
   TCommandOutcome outcome;
+  FWaitCancelled = false;
   try {
     const TBusyFrame busy(*this, FProgress);
     if (!status.isEmpty()) FStatus->setText(status);
@@ -688,9 +728,12 @@ TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& fai
   } catch (const std::exception& error) {
     outcome = {false, {{QString(), QString::fromLocal8Bit(error.what())}}};
   }
+  FBarProgress->EndWait();
   FList->Model().Reload();
   UpdateStatusBar();
   UpdateUndoAction();
+  if (FWaitCancelled)
+    FStatus->setText(FStatus->text() + QStringLiteral(" - cancelled, nothing was written"));
   ReportFailures(failureCaption, outcome.Failures);
   return outcome;
 }
@@ -717,6 +760,20 @@ void TForm1::RecoverInterruptedWrites() {
                         pbOK);
   ReportFailures(kNotWritten, failures);
   UpdateUndoAction();
+}
+
+void TForm1::ShowLockWait(bool waiting) {
+  FWaitCancel->setVisible(waiting);
+  // The list is kept from repainting while files change under it, but not while nothing
+  // happens: the wait can be long.
+  if (waiting) {
+    FListLockedBeforeWait = !FList->updatesEnabled();
+    FList->setUpdatesEnabled(true);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+  } else {
+    if (FListLockedBeforeWait) FList->setUpdatesEnabled(false);
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {
@@ -746,7 +803,10 @@ void TForm1::FixToolButtonClick() {
 void TForm1::RunBulkEdit(const TBulkEdit& edit) {
   const QList<TListRow*> rows = FList->SelectedRows();
   if (rows.isEmpty()) return;
-  RunLongCommand(QString(), kNotWritten, [this, &rows, &edit] {
+  const QString caption = edit.Kind == bkEmbedCoverArt
+                              ? QStringLiteral("These files could not be given a cover:")
+                              : kNotWritten;
+  RunLongCommand(QString(), caption, [this, &rows, &edit] {
     FList->setUpdatesEnabled(false);
     const TCommandOutcome outcome = FCore->BulkEditor.Run(edit, rows);
     FList->setUpdatesEnabled(true);
@@ -780,6 +840,7 @@ void TForm1::Properties1Click() {
   if (!FCore->Properties.Load(*row, opened)) return;
   const QString picture =
       GetPictureFileName(row->Data ? row->Data->FileName : QString(), &FCore->Log);
+  FPropertiesDialog->SetFileName(row->Caption);
   FPropertiesDialog->Open(CheckedTexts(FCore->Options.Genres), opened,
                           picture.isEmpty() ? row->SubItems[siLocation] : picture);
   if (FPropertiesDialog->exec() != QDialog::Accepted) return;
@@ -789,6 +850,34 @@ void TForm1::Properties1Click() {
   RunLongCommand(QString(), kNotWritten,
                  [this, row, &values] { return FCore->Properties.Write(row, values); });
   Reselect({row});
+}
+
+void TForm1::ReleaseNotes1Click() {
+  const QStringList candidates = ReleaseNotesCandidates(QCoreApplication::applicationFilePath());
+  for (const QString& notes : candidates) {
+    if (!QFileInfo(notes).isFile()) continue;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(notes)))
+      Prompt().MessageBox(pkWarning,
+                          QStringLiteral("No program opens text files here.\rThe release notes "
+                                         "are in \"%1\".")
+                              .arg(notes),
+                          pbOK);
+    return;
+  }
+  Prompt().MessageBox(pkWarning,
+                      QStringLiteral("The release notes are missing: there is no \"%1\".")
+                          .arg(candidates.join(QStringLiteral("\" and no \""))),
+                      pbOK);
+}
+
+void TForm1::Explore1Click() {
+  const QList<TListRow*> rows = FList->SelectedRows();
+  if (rows.isEmpty()) return;
+  const QString folder = rows.first()->SubItems[siLocation];
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+    Prompt().MessageBox(
+        pkWarning,
+        QStringLiteral("No program opens folders here.\rThe file is in \"%1\".").arg(folder), pbOK);
 }
 
 void TForm1::OptionsToolButtonClick() {
@@ -820,14 +909,14 @@ void TForm1::CheckForUpdates1Click() {
     QCoreApplication::processEvents();
     QCoreApplication::quit();
   };
-  TKelAppUpdate checker(Prompt(), &ui);
-  checker.UpdateFileURL = QString::fromLatin1(kUpdateFileURL);
+  TKelAppUpdate checker(ui.CheckPrompt(), &ui);
+  checker.UpdateFileURL = UpdateFileURL;
   checker.UpdatePageURL = QString::fromLatin1(kUpdatePageURL);
   checker.ProxyAddress = FCore->UpdateProxy.Address;
   checker.ProxyPort = FCore->UpdateProxy.Port;
   checker.FileSizeUnit = fsuKiloBytes;
   checker.Version = AppVersionText(QString::fromLatin1(kSonariumVersion));
-  checker.Execute(false);
+  ui.Run(checker);
 }
 
 void TForm1::Refresh1Click() {

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
 class TForm2;
 class TForm5;
@@ -23,6 +24,7 @@ struct TBulkEdit;
 class TForm7;
 class TKelListView;
 class TQtUserPrompt;
+class TStatusBarProgress;
 class IUserPrompt;
 
 // The main window: the list of catalogued files with its commands. The work itself is done
@@ -61,6 +63,10 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   void KelFileDrag1Drop(const QStringList& paths);
   void UpdateStatusBar() override;
   void KelListView1Click();
+  // The question of a click on the list while a long command runs (Esc asks it too).
+  void AskToStop();
+  void ReleaseNotes1Click();
+  void Explore1Click();
   void Fix1Click();
   // Edit > Undo: the last writing command of the user, whichever run made it.
   void Undo1Click();
@@ -81,6 +87,8 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   void RunBulkEdit(const TBulkEdit& edit);
   void UpdateDataFilesToolButtonClick();
   void CheckForUpdates1Click();
+  // The description file the update check reads (tests point it at their own server).
+  QString UpdateFileURL;
   // The installer a verified update download left to be opened once the program has ended.
   QString InstallerToOpen() const { return FInstallerToOpen; }
   void ExportToolButtonClick();
@@ -120,6 +128,8 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   // One dialog with every file a command could not handle, and the same lines in the log.
   void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
   void RememberNormalPlacement();
+  // While a writing command waits for another run's lock: its Cancel shown, the list painted.
+  void ShowLockWait(bool waiting);
   // Selects again those of the rows the list still shows (a long command resets the view).
   void Reselect(const QList<TListRow*>& rows);
 
@@ -129,6 +139,9 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   TKelListView* FList = nullptr;
   QLabel* FStatus = nullptr;
   QProgressBar* FProgress = nullptr;
+  QPushButton* FWaitCancel = nullptr;
+  bool FWaitCancelled = false;
+  bool FListLockedBeforeWait = false;
   QMenu* FBrowseHistory = nullptr;
   QMenu* FOpenHistory = nullptr;
   QMenu* FPopup = nullptr;
@@ -139,7 +152,7 @@ class TForm1 : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   TForm7* FStatisticsDialog = nullptr;
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
-  std::unique_ptr<ICommandProgress> FBarProgress;
+  std::unique_ptr<TStatusBarProgress> FBarProgress;
   std::unique_ptr<TToolCommands> FTools;
   TForm5* FForm5 = nullptr;
   QString FInstallerToOpen;

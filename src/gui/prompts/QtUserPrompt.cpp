@@ -111,7 +111,9 @@ void TQtUserPrompt::ShowFailures(const QString& caption, const QStringList& line
   auto* text = new QPlainTextEdit(&dialog);
   text->setObjectName(QStringLiteral("FailureList"));
   text->setReadOnly(true);
-  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A reason cut at the right edge would hide what went wrong; long paths break anywhere.
+  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   text->setPlainText(lines.join(u'\n'));
   layout->addWidget(text);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);

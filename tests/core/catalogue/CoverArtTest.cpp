@@ -42,8 +42,14 @@ TEST(CoverArt, PictureNamesMatchInAnyLetterCase) {
       {{"fOLDER.jpg", "Folder.JPG"}, "Folder.JPG"},
       // A folder is no picture, in any case.
       {{"cover.jpg/", "COVER.JPG/", "front.jpg"}, "front.jpg"},
+      // ".jpeg" and ".png" come after the three ".jpg" names, name by name.
+      {{"front.png", "Folder.JPG"}, "Folder.JPG"},
+      {{"front.png"}, "front.png"},
+      {{"FOLDER.jpeg", "cover.PNG"}, "cover.PNG"},
+      {{"Cover.png", "cover.jpeg"}, "cover.jpeg"},
+      {{"folder.png", "Front.Jpeg"}, "Front.Jpeg"},
       // Near names do not count.
-      {{"cover.jpeg", "covers.jpg", "my cover.jpg", "Cover.jpg.txt"}, ""},
+      {{"covers.jpg", "my cover.jpg", "Cover.jpg.txt", "cover.gif", "cover.jpe", "front.pngx"}, ""},
   };
   for (const TPictureCase& c : cases) {
     TTestFolder folder;

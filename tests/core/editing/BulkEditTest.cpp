@@ -29,6 +29,8 @@ struct TBulkCase {
   QString RowValue;
   std::function<void(TID3v2& tag, const TID3v1& v1)> Check;
   bool Written = true;
+  // The reason the file is reported with although the edit went through, if any.
+  const char* Reported = nullptr;
 };
 
 void PrintTo(const TBulkCase& c, std::ostream* os) { *os << c.Name; }
@@ -48,7 +50,13 @@ TEST_P(BulkEditTable, ChangesTheFileAndTheRow) {
 
   const TCommandOutcome outcome = FCore->BulkEditor.Run(c.Edit, {row});
   EXPECT_TRUE(outcome.Completed);
-  EXPECT_TRUE(outcome.Failures.isEmpty());
+  if (c.Reported) {
+    ASSERT_EQ(outcome.Failures.size(), 1);
+    EXPECT_EQ(outcome.Failures[0].FileName, path);
+    EXPECT_EQ(outcome.Failures[0].Message, c.Reported);
+  } else {
+    EXPECT_TRUE(outcome.Failures.isEmpty());
+  }
   ASSERT_EQ(FCore->State.Rows.Count(), 1);
   row = FCore->State.Rows.At(0);
   EXPECT_EQ(row->SubItems[c.Column], c.RowValue);
@@ -234,7 +242,8 @@ const TBulkCase kBulkCases[] = {
          [](TID3v2& tag, const TID3v1&) {
            EXPECT_EQ(tag.Images().Picture(ptCoverFront), "own");
            EXPECT_EQ(tag.GetFrameCountFor(fiAlbum), 0) << "empty frames go";
-         }},
+         },
+     .Reported = kNoPictureBeside},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, BulkEditTable, testing::ValuesIn(kBulkCases),

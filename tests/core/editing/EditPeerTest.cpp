@@ -1,4 +1,5 @@
 // What `sonarium-cli edit` writes is what other programs read, and the audio stays as it was.
+#include "editing/BulkEdit.h"
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
 #include "support/TempFiles.h"
@@ -97,7 +98,12 @@ TEST(EditPeers, MutagenReadsWhatTheListShowsAfterEveryKindOfEdit) {
     const TRun run =
         RunCli(home, QStringList{"edit"} + edit + QStringList{"--preserve-times", root});
     const std::string what = edit.join(u' ').toStdString();
-    EXPECT_EQ(run.ExitCode, 0) << what << run.Errors.toStdString();
+    // The second folder has no picture: that file is named, the other one gets its cover.
+    const bool leftWithoutCover = edit == QStringList{"--embed-cover"};
+    EXPECT_EQ(run.ExitCode, leftWithoutCover ? 1 : 0) << what << run.Errors.toStdString();
+    if (leftWithoutCover)
+      EXPECT_TRUE(run.Errors.contains("/Two/b.mp3: " + QString::fromLatin1(kNoPictureBeside)))
+          << run.Errors.toStdString();
     ASSERT_EQ(run.Lines.size(), 3) << what;
     for (int i = 1; i < run.Lines.size(); ++i) {
       const QStringList row = CsvFields(run.Lines[i]);

@@ -1,0 +1,182 @@
+// While a long command runs or waits, the window stays alive: it repaints, a command waiting
+// for another run's write lock can be cancelled before it writes, and Esc asks, as a click on
+// the list does, whether to stop.
+#include "components/WriteLock.h"
+#include "dialogs/OutputDialog.h"
+#include "mainwindow/KelListView.h"
+#include "mainwindow/MainWindow.h"
+#include "prompts/UserPrompt.h"
+
+#include "WindowTestBase.h"
+#include "support/StandInTool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+};
+
+const QString kStop = QStringLiteral("Do you want to stop processing?");
+
+class LongCommandsTest : public TWindowTestBase {
+ protected:
+  LongCommandsTest() {
+    FForm = std::make_unique<TForm1>(Setup());
+    FForm->SetPrompt(&FYes);
+    TSonariumCore& core = FForm->Core();
+    core.Fixer.WriteLockFile = core.BulkEditor.WriteLockFile = core.Properties.WriteLockFile =
+        FHome.Path("write.lock");
+    FForm->show();
+    FForm->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+  }
+  TForm1& Form() { return *FForm; }
+  QAction* GenreEntry(const QString& genre) {
+    for (QAction* action : Form().ListPopupMenu()->actions()) {
+      if (action->text() != u"Set Genre To") continue;
+      for (QAction* entry : action->menu()->actions())
+        if (entry->data().toString() == genre) return entry;
+    }
+    return nullptr;
+  }
+  QPushButton* WaitCancel() { return Form().findChild<QPushButton*>("WaitCancel"); }
+  // Another run holding the lock, as a second sonarium-cli would.
+  std::unique_ptr<TUserWriteLock> OtherRun() {
+    auto other = std::make_unique<TUserWriteLock>(FHome.Path("write.lock"), nullptr);
+    EXPECT_TRUE(other->Held());
+    return other;
+  }
+
+  std::unique_ptr<TForm1> FForm;
+  TRecordingPrompt FYes{pbYes};
+};
+
+TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothing) {
+  const QString song = Song("a.mp3", "Band", "Song");
+  Form().Core().Options.Genres = {{"Rock", true}};
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  Form().KelListView1().SelectRow(0);
+  const QByteArray before = TTestFolder::Read(song);
+  const QDateTime modified = QFileInfo(song).lastModified();
+  auto other = OtherRun();
+
+  TPaintCounter paints(Form().KelListView1().viewport());
+  QString status;
+  bool cancelShown = false;
+  int paintsWhileWaiting = 0;
+  QTimer::singleShot(300, &Form(), [&] {
+    status = Form().StatusText();
+    cancelShown = WaitCancel() && WaitCancel()->isVisible();
+    paints.Count = 0;
+    Form().KelListView1().viewport()->update();
+    QTimer::singleShot(300, &Form(), [&] {
+      paintsWhileWaiting = paints.Count;
+      if (WaitCancel()) QTest::mouseClick(WaitCancel(), Qt::LeftButton);
+    });
+  });
+  QAction* rock = GenreEntry("Rock");
+  ASSERT_NE(rock, nullptr);
+  rock->trigger();
+
+  EXPECT_EQ(status, QString::fromLatin1(kWaitingForWriteLock));
+  EXPECT_TRUE(cancelShown);
+  EXPECT_GT(paintsWhileWaiting, 0) << "the list repaints while the edit waits";
+  EXPECT_TRUE(other->Held()) << "the edit gave up waiting";
+  EXPECT_EQ(TTestFolder::Read(song), before);
+  EXPECT_EQ(QFileInfo(song).lastModified(), modified);
+  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siGenre], QString());
+  EXPECT_FALSE(WaitCancel()->isVisible());
+  EXPECT_EQ(Form().StatusText(),
+            QStringLiteral("1 file(s) - 1 mismatch(es) - cancelled, nothing was written"));
+  EXPECT_TRUE(FYes.Texts.isEmpty()) << "a Cancel asks nothing";
+  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+
+  // Once the other run is over, the same edit goes through.
+  other.reset();
+  Form().KelListView1().SelectRow(0);
+  GenreEntry("Rock")->trigger();
+  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
+  EXPECT_NE(TTestFolder::Read(song), before);
+}
+
+// Esc during a fix or an edit asks what a click on the list asks, and Yes stops the command.
+TEST_F(LongCommandsTest, EscAsksToStopAFixOrAnEdit) {
+  const QString song = Song("a.mp3", "Band", "Song");
+  Form().Core().Options.Genres = {{"Jazz", true}};
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  const QByteArray before = TTestFolder::Read(song);
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"Fix", [this] { Form().Action("Fix")->trigger(); }},
+      {"Set Genre To",
+       [this] {
+         Form().KelListView1().SelectRow(0);
+         GenreEntry("Jazz")->trigger();
+       }},
+  };
+  for (const auto& [name, run] : commands) {
+    auto other = OtherRun();
+    FYes.Texts.clear();
+    bool processing = false;
+    QTimer::singleShot(200, &Form(), [&] {
+      processing = Form().Core().State.Flags.Processing;
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Form(),
+                      Qt::Key_Escape);
+    });
+    run();
+    EXPECT_TRUE(processing) << name;
+    EXPECT_EQ(FYes.Texts, QStringList{kStop}) << name;
+    EXPECT_TRUE(QFile::exists(song)) << name;
+    EXPECT_EQ(TTestFolder::Read(song), before) << name;
+    EXPECT_FALSE(Form().Core().State.Flags.Processing) << name;
+  }
+  // Without a command under way Esc asks nothing.
+  FYes.Texts.clear();
+  QTest::keyClick(&Form(), Qt::Key_Escape);
+  EXPECT_TRUE(FYes.Texts.isEmpty());
+}
+
+TEST_F(LongCommandsTest, EscStopsAToolRun) {
+  Song("a.mp3", "Band", "Song");
+  const TStandInTool mp3val{FHome.Path("tools"), QStringLiteral("mp3val")};
+  // A check that would take half a minute.
+  mp3val.Write(QStringLiteral("WARNING: \"a.mp3\": MPEG stream error\n"), 0, QString(),
+               QStringLiteral("30"));
+  Form().Core().Options.MP3valPath = FHome.Path("tools");
+  Form().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_TRUE(Form().Action("MP3val")->isEnabled());
+  bool processing = false;
+  QTimer::singleShot(300, &Form(), [&] {
+    processing = Form().Core().State.Flags.Processing;
+    QTest::keyClick(&Form(), Qt::Key_Escape);
+  });
+  Form().Action("MP3val")->trigger();
+  EXPECT_TRUE(processing);
+  EXPECT_EQ(FYes.Texts,
+            (QStringList{kStop, QStringLiteral("mp3val was stopped before it ended.")}));
+  EXPECT_FALSE(Form().Form5().isVisible()) << "no report of a run that did not end";
+  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_TRUE(Form().Action("MP3val")->isEnabled());
+}
+
+}  // namespace
