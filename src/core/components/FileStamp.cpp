@@ -61,6 +61,13 @@ TFileStamp StampOfFile(int fd, qint64 digestLength) {
 }
 
 TFileStamp StampOfFile(const QString& path, qint64 digestLength) {
+  if (digestLength < 0) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    TFileStamp stamp = StampFromStat(st);
+    stamp.DigestLength = -1;
+    return stamp;
+  }
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   const TFileStamp stamp = StampOfFile(fd, digestLength);

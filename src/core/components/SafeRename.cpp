@@ -108,6 +108,12 @@ bool Unsupported(int error) {
 
 bool Rename(const QByteArray& source, const QByteArray& target) {
   if (source == target) return Exists(source);
+  // The plain case first: one system call where the file system knows RENAME_NOREPLACE.
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+      0)
+    return true;
+  const int refused = errno;
+  if (refused != EEXIST && !Unsupported(refused)) return false;
   if (Exists(target)) {
     const TSpelling spelling = Spelling(source, target);
     if (spelling == TSpelling::OtherFile) {
@@ -116,10 +122,10 @@ bool Rename(const QByteArray& source, const QByteArray& target) {
     }
     return RenameCase(source, target, spelling);
   }
-  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-      0)
-    return true;
-  if (!Unsupported(errno)) return false;
+  if (refused == EEXIST) {
+    errno = EEXIST;
+    return false;
+  }
   // A hard link refuses an existing target as well.
   if (::link(source.constData(), target.constData()) == 0) {
     ::unlink(source.constData());

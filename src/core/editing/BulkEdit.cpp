@@ -121,7 +121,8 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
   TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
   QList<TPlannedWrite> planned;
   for (const TListRow* row : rows)
-    if (row && row->Data) planned.append({RowFilePath(*row), RowFilePath(*row)});
+    if (row && row->Data)
+      planned.append({RowFilePath(*row), RowFilePath(*row), row->Data->ReadStamp.DigestLength});
   if (!writing.Held() || !writing.Record(BulkEditName(edit.Kind), planned))
     return {false, FFailures};
   bool completed = true;

@@ -214,7 +214,8 @@ QList<TPlannedWrite> TFixer::PlannedWrites(const QList<TListRow*>& rows) const {
   for (const TListRow* row : rows) {
     if (row && WouldFix(*row))
       planned.append({RowFilePath(*row),
-                      WithSlash(row->SubItems[siLocation]) + row->SubItems[siComputedMP3Name]});
+                      WithSlash(row->SubItems[siLocation]) + row->SubItems[siComputedMP3Name],
+                      row->Data->ReadStamp.DigestLength});
   }
   return planned;
 }

@@ -29,6 +29,7 @@ constexpr qint64 kMagicSize = 4;
 constexpr qint64 kSampleSize = 64;
 constexpr qint64 kHeaderSize = 10;
 constexpr qint64 kDirectWrite = qint64(1) << 20;
+constexpr qint64 kFirstRead = 8192;
 
 class TFd {
  public:
@@ -345,7 +346,7 @@ QString TWriteJournal::Start(const QString& command, const QList<TPlannedWrite>&
   FBuffer += name;
   FOffset = 0;
   for (const TPlannedWrite& file : files) {
-    const QString failure = AppendRecord(file.Path, file.Target, false);
+    const QString failure = AppendRecord(file.Path, file.Target, false, file.DigestLength);
     if (!failure.isEmpty()) return fail(failure);
   }
   const QString failure = Flush(true);
@@ -355,13 +356,18 @@ QString TWriteJournal::Start(const QString& command, const QList<TPlannedWrite>&
   return QString();
 }
 
-QString TWriteJournal::AppendRecord(const QString& path, const QString& target, bool sync) {
+QString TWriteJournal::AppendRecord(const QString& path, const QString& target, bool sync,
+                                   qint64 digestLength) {
+  if (digestLength < 0) digestLength = kStampDigestLength;
   const TFd fd(OpenPath(path, O_RDONLY | O_NONBLOCK));
   struct stat st {};
   // What cannot be read is not written either: the write path reports it.
   if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
   const qint64 size = st.st_size;
-  const QByteArray header = ReadAt(fd.Get(), 0, kHeaderSize);
+  // Most tags fit in the first read, which then serves the header, the tag area, the audio
+  // sample and the digest at once.
+  QByteArray start = ReadAt(fd.Get(), 0, std::min(size, std::max(digestLength, kFirstRead)));
+  const QByteArray header = start.left(kHeaderSize);
   qint64 prefix = 0;
   if (header.size() == kHeaderSize && header.startsWith("ID3")) {
     prefix = kHeaderSize + SyncSafe(header.constData() + 6);
@@ -382,9 +388,8 @@ QString TWriteJournal::AppendRecord(const QString& path, const QString& target, 
   r.OldSize = size;
   r.Modified = StampFromStat(st).Modified;
   const qint64 sampleLength = std::min(kSampleSize, size - tail - prefix);
-  // One read gives the tag area, the audio sample and what the digest covers.
-  const QByteArray start =
-      ReadAt(fd.Get(), 0, std::min(size, std::max(prefix + sampleLength, kStampDigestLength)));
+  const qint64 wanted = std::min(size, std::max(prefix + sampleLength, digestLength));
+  if (start.size() < wanted) start = ReadAt(fd.Get(), 0, wanted);
   if (start.size() < prefix + sampleLength)
     return QStringLiteral("\"%1\" cannot be read").arg(path);
   const QByteArray prefixBytes = start.left(prefix);
@@ -396,7 +401,7 @@ QString TWriteJournal::AppendRecord(const QString& path, const QString& target, 
   r.SampleLength = sampleLength;
 
   TFileStamp stamp = StampFromStat(st);
-  stamp.DigestLength = std::min(kStampDigestLength, size);
+  stamp.DigestLength = std::min(digestLength, size);
   SetStampDigest(stamp, start, last);
 
   QByteArray fields;
@@ -484,7 +489,8 @@ TFileStamp TWriteJournal::RecordedStamp(const QString& path) const {
 QString TWriteJournal::RecordAgain(const QString& path) {
   if (!Recording()) return QString();
   const auto it = FEntries.constFind(path);
-  return AppendRecord(path, it == FEntries.constEnd() ? path : it->Target, true);
+  if (it == FEntries.constEnd()) return AppendRecord(path, path, true);
+  return AppendRecord(path, it->Target, true, it->Stamp.DigestLength);
 }
 
 QString TWriteJournal::Retarget(const QString& path, const QString& target) {

@@ -13,6 +13,9 @@
 struct TPlannedWrite {
   QString Path;
   QString Target;
+  // How much of the file's start the digest of its row's reading covers: recorded with the
+  // same length, the record tells the write path whether the file is still what was read.
+  qint64 DigestLength = kStampDigestLength;
 };
 
 // A finished command as the journal keeps it.
@@ -78,7 +81,8 @@ class TWriteJournal {
   TUndoResult UndoLast();
 
  private:
-  QString AppendRecord(const QString& path, const QString& target, bool sync);
+  QString AppendRecord(const QString& path, const QString& target, bool sync,
+                       qint64 digestLength = kStampDigestLength);
   QString Flush(bool sync);
   QString MakeRoom(qint64 more);
   QStringList CommandFolders() const;

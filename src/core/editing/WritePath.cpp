@@ -62,15 +62,20 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  TFileStamp recorded;
   if (FJournal.Recording()) {
     // Another program may have written the file since the command recorded it.
-    const TFileStamp recorded = FJournal.RecordedStamp(path);
+    recorded = FJournal.RecordedStamp(path);
     if (!recorded.IsValid() || !recorded.SameStat(StampFromStat(st))) {
       const QString failure = FJournal.RecordAgain(path);
       if (!failure.isEmpty()) return failure;
+      recorded = FJournal.RecordedStamp(path);
     }
   }
-  if (read.IsValid() && StampOfFile(path, read.DigestLength) != read)
+  // The record, taken under the lock with the same digest, still matches the file: when it
+  // matches the row's reading too, the file need not be read for it again.
+  if (read.IsValid() && !(recorded.IsValid() && recorded == read) &&
+      StampOfFile(path, read.DigestLength) != read)
     return QString::fromLatin1(kChangedSinceRead);
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
