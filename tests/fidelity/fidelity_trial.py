@@ -26,13 +26,13 @@ from mutagen.id3._id3v1 import ParseID3v1
 from mutagen.mp3 import MP3
 
 # What breaks on today's code, as patterns of "case@command/field" (field: a row value, cover,
-# name or other), each with the point of issue 27 that names the fault. Remove an entry once
+# name or other), each with the number of the fidelity fault it shows. Remove an entry once
 # the trial says it passes.
 KNOWN_FAILURES = {
 }
 
 # Files this program reads further than the outside readers do (a frame ID to step over, 2.2
-# frames under a 2.3 header), each with the point of issue 27 that asks for it: their rows show
+# frames under a 2.3 header), each with the number of the fidelity fault it mends: their rows show
 # values no reader gave, and a write turns frames the readers could not name into ones they read.
 READS_MORE = {
     "invalid-frame-id": 10,
