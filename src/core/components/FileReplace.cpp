@@ -25,22 +25,6 @@ namespace {
 
 constexpr qint64 kCopyBlock = 1 << 20;
 
-// Closes the descriptor with the object.
-class TFd {
- public:
-  explicit TFd(int fd = -1) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  bool IsOpen() const { return FFd >= 0; }
-
- private:
-  int FFd;
-};
-
 // Removes a linked temporary name unless the rename took it.
 class TLinkedName {
  public:

@@ -10,6 +10,22 @@
 #include <cerrno>
 #include <cstring>
 
+// Closes the descriptor with the object.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : FFd(fd) {}
+  ~TFd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  bool IsOpen() const { return FFd >= 0; }
+
+ private:
+  int FFd;
+};
+
 // The system's text for an error number.
 inline QString SystemErrorText(int error = errno) {
   return QString::fromLocal8Bit(std::strerror(error));

@@ -31,21 +31,6 @@ constexpr qint64 kHeaderSize = 10;
 constexpr qint64 kDirectWrite = qint64(1) << 20;
 constexpr qint64 kFirstRead = 8192;
 
-class TFd {
- public:
-  explicit TFd(int fd) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  bool IsOpen() const { return FFd >= 0; }
-
- private:
-  int FFd;
-};
-
 int OpenPath(const QString& path, int flags) {
   return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0600);
 }
