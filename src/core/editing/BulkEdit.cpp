@@ -144,7 +144,7 @@ TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& 
 bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (!row || !row->Data) return true;
   // A file that went since the list was read is reported by the write path, not passed over.
-  const QString path = RowFilePath(*row);
+  QString path = RowFilePath(*row);
   QString newTitle;
   if (edit.Kind == bkClearTitleSuffix) {
     newTitle = WithoutTitleSuffixes(row->SubItems[siTitle], CheckedTexts(FOptions.Suffixes));
@@ -164,6 +164,8 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   }
   QString failure = FWrite.OpenRow(*row);
   const bool opened = failure.isEmpty();
+  // Opening may have followed the file to the name another command gave it.
+  if (opened) path = RowFilePath(*row);
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   TLeft left;
   if (failure.isEmpty()) {

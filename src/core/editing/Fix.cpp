@@ -136,13 +136,14 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   TMP3FileData& entry = *row->Data;
   if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
   // A file that went since the list was read is reported by the write path, not passed over.
-  const QString path = RowFilePath(*row);
   // Neither the file nor the row changes unless the file may be written.
   const QString refusal = FWrite.OpenRow(*row);
   if (!refusal.isEmpty()) {
-    FFailures.append({path, refusal});
+    FFailures.append({RowFilePath(*row), refusal});
     return false;
   }
+  // Opening may have followed the file to the name another command gave it.
+  const QString path = RowFilePath(*row);
   const QDateTime modified = QFileInfo(path).lastModified().toUTC();
   const QString computed = row->SubItems[siComputedMP3Name];
   const QString target = WithSlash(row->SubItems[siLocation]) + computed;

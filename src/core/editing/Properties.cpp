@@ -108,11 +108,12 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   if (!loop.Started()) return {false, {}};
   QList<TFileFailure> failures;
   TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, failures);
-  const QString path = RowFilePath(*row);
+  QString path = RowFilePath(*row);
   if (!writing.Held() || !writing.Record(QStringLiteral("Properties"), {{path, path}}))
     return {false, failures};
   QString failure = FWrite.OpenRow(*row);
   const bool opened = failure.isEmpty();
+  if (opened) path = RowFilePath(*row);
   QString mime;
   if (failure.isEmpty()) {
     try {

@@ -309,6 +309,8 @@ QString TWriteJournal::Start(const QString& command, const QList<TPlannedWrite>&
   CloseRecord();
   FEntries.clear();
   FWritten.clear();
+  FMoves.clear();
+  FMovesRead = false;
   FName = command;
   const QStringList folders = CommandFolders();
   const int number = folders.isEmpty() ? 1 : QFileInfo(folders.last()).fileName().toInt() + 1;
@@ -652,4 +654,36 @@ TUndoResult TWriteJournal::UndoLast() {
   }
   Finish();
   return result;
+}
+
+QString TWriteJournal::MovedTo(const QString& path) {
+  if (!FMovesRead) {
+    FMovesRead = true;
+    // Oldest first, so that a later command's rename of the same name wins.
+    for (const QString& folder : CommandFolders()) {
+      TDoneFile done;
+      if (!ReadDone(folder, done)) continue;
+      const TFd fd(OpenPath(folder + u'/' + kFilesName, O_RDONLY));
+      struct stat st {};
+      if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0) continue;
+      for (const TDoneFile::TFile& f : done.Files) {
+        TRecord r;
+        qint64 next = 0;
+        bool targetOnly = false;
+        if (ReadRecordAt(fd.Get(), st.st_size, f.Offset, r, next, targetOnly) && !targetOnly &&
+            r.Path != f.FinalPath)
+          FMoves.insert(r.Path, f.FinalPath);
+      }
+    }
+  }
+  QString at = path;
+  // A name can come back to one it bore before (undo, then the command again): the bound
+  // ends such a circle.
+  for (int step = 0; step < 64; ++step) {
+    const auto next = FMoves.constFind(at);
+    if (next == FMoves.constEnd()) break;
+    at = *next;
+    if (Exists(at)) return at;
+  }
+  return QString();
 }

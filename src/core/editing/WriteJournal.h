@@ -79,6 +79,9 @@ class TWriteJournal {
   TJournalCommand Newest() const;
   // Takes back the last command, recording that as a command of its own.
   TUndoResult UndoLast();
+  // Where the finished commands kept here moved a file that is no longer at path, following
+  // one rename after another; empty when none of them did, or the file is not there either.
+  QString MovedTo(const QString& path);
 
  private:
   QString AppendRecord(const QString& path, const QString& target, bool sync,
@@ -110,4 +113,7 @@ class TWriteJournal {
     TFileStamp Stamp;
   };
   QList<TWritten> FWritten;
+  // Old name to new name of every rename a finished command made, read on the first need.
+  QHash<QString, QString> FMoves;
+  bool FMovesRead = false;
 };

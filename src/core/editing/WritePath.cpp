@@ -11,6 +11,7 @@
 #include "id3/ID3v2.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -115,10 +116,21 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
 
 QString TWritePath::OpenRow(TListRow& row) {
   const TFileStamp read = row.Data ? row.Data->ReadStamp : TFileStamp();
-  QString refusal = Open(RowFilePath(row), read);
+  const QString path = RowFilePath(row);
+  QString refusal = Open(path, read);
   if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
-    refusal = Open(RowFilePath(row), row.Data->ReadStamp);
-  return refusal;
+    return Open(RowFilePath(row), row.Data->ReadStamp);
+  if (!row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
+  // Another command of ours renamed the file while this one waited for the lock.
+  const QString moved = FJournal.MovedTo(path);
+  if (moved.isEmpty()) return refusal;
+  if (!ReReadChanged) return QString::fromLatin1(kChangedSinceRead);
+  row.Data->FileName = moved;
+  if (!ReReadChanged(row)) {
+    row.Data->FileName = path;
+    return refusal;
+  }
+  return Open(RowFilePath(row), row.Data->ReadStamp);
 }
 
 QString TWritePath::Retarget(const QString& path, const QString& target) {

@@ -140,11 +140,39 @@ TEST(JournalCli, KilledInPlaceWritesOfLargeCoversLeaveEveryFileOldOrNew) {
   }
 }
 
-TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
-  constexpr int kFiles = 1500;
-  TTestFolder folder;
-  const QString root = folder.Path("music");
-  for (int n = 0; n < kFiles; ++n) {
+// One command reads its whole list and waits for the lock while the other writes: stopping
+// the waiting one makes that order certain.
+struct TTwoRuns {
+  TRun First, Waiting;
+};
+
+TTwoRuns RunWhileOneWaits(const TTestFolder& folder, const QStringList& waiting,
+                          const QStringList& first) {
+  auto held = std::make_unique<TUserWriteLock>(folder.Path("Corvane-Sonarium-write.lock"),
+                                               TUserWriteLock::TWaiting());
+  EXPECT_TRUE(held->Held());
+  QProcess late;
+  late.setProcessEnvironment(PrivateHome(folder));
+  late.start(SONARIUM_CLI, waiting);
+  QByteArray lateErr;
+  for (int wait = 0; wait < 1200 && !lateErr.contains("Waiting"); ++wait) {
+    late.waitForReadyRead(50);
+    lateErr += late.readAllStandardError();
+  }
+  EXPECT_TRUE(lateErr.contains("Waiting"));
+  ::kill(pid_t(late.processId()), SIGSTOP);
+  held.reset();
+  TTwoRuns runs;
+  runs.First = Cli(folder, first);
+  ::kill(pid_t(late.processId()), SIGCONT);
+  EXPECT_TRUE(late.waitForFinished(120000));
+  runs.Waiting = {late.exitCode(), late.readAllStandardOutput(),
+                  lateErr + late.readAllStandardError()};
+  return runs;
+}
+
+QString MakeLibrary(const TTestFolder& folder, int files) {
+  for (int n = 0; n < files; ++n) {
     const QString name = QStringLiteral("music/Artist %1/file %2.mp3").arg(n % 7).arg(n);
     QDir().mkpath(QFileInfo(folder.Path(name)).absolutePath());
     folder.Write(
@@ -155,43 +183,50 @@ TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
             n % 2 ? 0 : 512) +
             NumberedAudio(n));
   }
-  // The fix reads the whole list and waits for the lock; the edit writes meanwhile. Stopping
-  // the waiting fix makes that order certain.
-  auto held = std::make_unique<TUserWriteLock>(folder.Path("Corvane-Sonarium-write.lock"),
-                                               TUserWriteLock::TWaiting());
-  ASSERT_TRUE(held->Held());
-  QProcess fix;
-  fix.setProcessEnvironment(PrivateHome(folder));
-  fix.start(SONARIUM_CLI, {"fix", "--mode", "compact", root});
-  QByteArray fixErr;
-  for (int wait = 0; wait < 1200 && !fixErr.contains("Waiting"); ++wait) {
-    fix.waitForReadyRead(50);
-    fixErr += fix.readAllStandardError();
-  }
-  ASSERT_TRUE(fixErr.contains("Waiting"));
-  ::kill(pid_t(fix.processId()), SIGSTOP);
-  held.reset();
-  const TRun edit = Cli(folder, {"edit", "--add-suffix", "LIVE", root});
-  ::kill(pid_t(fix.processId()), SIGCONT);
-  ASSERT_TRUE(fix.waitForFinished(120000));
-  fixErr += fix.readAllStandardError();
-  EXPECT_EQ(edit.Exit, 0) << edit.Err.toStdString();
-  EXPECT_EQ(fix.exitCode(), 0) << fixErr.toStdString();
+  return folder.Path("music");
+}
 
-  int files = 0;
+QStringList Titles(const QString& root) {
+  QStringList titles;
   QDirIterator it(root, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    const QString path = it.next();
-    ++files;
     TID3v2 tag;
-    tag.SetFileName(path);
+    tag.SetFileName(it.next());
     tag.Open();
-    EXPECT_TRUE(tag.Texts().Title().endsWith(u" LIVE")) << path.toStdString();
+    titles << tag.Texts().Title();
   }
-  EXPECT_EQ(files, kFiles);
-  // The fix acted on the titles the edit wrote: nothing is left to fix.
-  const TRun dry = Cli(folder, {"fix", "--dry-run", "--mode", "compact", root});
-  EXPECT_TRUE(dry.Out.isEmpty()) << dry.Out.left(400).toStdString();
+  return titles;
+}
+
+TEST(JournalCli, TwoCommandsAtOnceLoseNoUpdate) {
+  constexpr int kFiles = 1500;
+  struct TCase {
+    const char* Name;
+    bool FixWaits;
+  };
+  // The edit first; and the fix first, which renames every file the waiting edit listed.
+  for (const TCase& c : {TCase{"fix waits", true}, TCase{"edit waits", false}}) {
+    SCOPED_TRACE(c.Name);
+    TTestFolder folder;
+    const QString root = MakeLibrary(folder, kFiles);
+    const QStringList fix = {"fix", "--mode", "compact", root};
+    const QStringList edit = {"edit", "--add-suffix", "LIVE", root};
+    const TTwoRuns runs = c.FixWaits ? RunWhileOneWaits(folder, fix, edit)
+                                     : RunWhileOneWaits(folder, edit, fix);
+    EXPECT_EQ(runs.First.Exit, 0) << runs.First.Err.toStdString();
+    EXPECT_EQ(runs.Waiting.Exit, 0) << runs.Waiting.Err.toStdString();
+    const QStringList titles = Titles(root);
+    EXPECT_EQ(titles.size(), kFiles);
+    for (const QString& title : titles) EXPECT_TRUE(title.endsWith(u" LIVE")) << title.toStdString();
+    // Every file bears the name the fix gave it: nothing is left in the old names.
+    const QStringList old = QDir(root + "/Artist 0").entryList({"file *"}, QDir::Files);
+    EXPECT_TRUE(old.isEmpty()) << old.join(", ").toStdString();
+    if (c.FixWaits) {
+      // The fix acted on the titles the edit wrote: nothing is left to fix.
+      const TRun dry = Cli(folder, {"fix", "--dry-run", "--mode", "compact", root});
+      EXPECT_TRUE(dry.Out.isEmpty()) << dry.Out.left(400).toStdString();
+    }
+  }
 }
 
 TEST(JournalCli, UndoInALaterRunPutsBackBytesAndNamesAndIsUndoneItself) {

@@ -230,6 +230,41 @@ TEST_F(TJournalTest, AFileChangedSinceTheListWasReadIsReadAgainByTheCommandLine)
   EXPECT_TRUE(Reopen(FMusic.Path(fixed[0])).Texts().Title().startsWith(u"Again"));
 }
 
+// Another run renames every file while this one's list is on screen: the window leaves the
+// files and says why, the command line follows each file to its new name.
+class TRenamedElsewhereTest : public TJournalTest {
+ protected:
+  TCommandOutcome AddSuffixAfterAnotherRunsFix(bool commandLine) {
+    MakeLibrary();
+    Browse();
+    if (commandLine) FCore->ActOnChangedFiles();
+    std::unique_ptr<TSonariumCore> listed = std::move(FCore);
+    Restart();
+    Browse();
+    FCore->Options.MP3NameComputing = nmCompact;
+    EXPECT_TRUE(FCore->Fixer.FixAll().Failures.isEmpty());
+    EXPECT_TRUE(QDir(FMusic.Path(".")).entryList({"tight.mp3", "bare.mp3"}).isEmpty());
+    FCore = std::move(listed);
+    return FCore->BulkEditor.Run({bkAddSuffixToTitle, "LIVE"}, AllRows());
+  }
+};
+
+TEST_F(TRenamedElsewhereTest, TheWindowLeavesTheFilesAndSaysTheyChanged) {
+  const TCommandOutcome outcome = AddSuffixAfterAnotherRunsFix(false);
+  ASSERT_EQ(outcome.Failures.size(), 3);
+  for (const TFileFailure& failure : outcome.Failures)
+    EXPECT_EQ(failure.Message, QStringLiteral("changed since the list was read"));
+  EXPECT_EQ(Reopen(FMusic.Path("Other - Tight.mp3")).Texts().Title(), QStringLiteral("Tight"));
+}
+
+TEST_F(TRenamedElsewhereTest, TheCommandLineFollowsEachFileToItsNewName) {
+  const TCommandOutcome outcome = AddSuffixAfterAnotherRunsFix(true);
+  EXPECT_TRUE(outcome.Failures.isEmpty());
+  EXPECT_EQ(Reopen(FMusic.Path("Other - Tight.mp3")).Texts().Title(),
+            QStringLiteral("Tight LIVE"));
+  for (TListRow* row : AllRows()) EXPECT_TRUE(QFileInfo::exists(RowFilePath(*row)));
+}
+
 TEST_F(TJournalTest, ACommandThatCannotBeRecordedWritesNothingAndSaysSo) {
   MakeLibrary();
   Browse();
@@ -264,13 +299,13 @@ TEST_F(TJournalTest, KeepsTheModificationTimeWhenTheRenameFails) {
   Browse();
   FCore->Options.PreserveFileDateTime = true;
   // The name the fix wants is taken.
-  FMusic.Write("Other-Tight.mp3", "someone else's file");
+  FMusic.Write("Other - Tight.mp3", "someone else's file");
   const QDateTime before = QFileInfo(FMusic.Path("tight.mp3")).lastModified().toUTC();
 
   const TCommandOutcome outcome = FCore->Fixer.FixAll();
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(QFileInfo(FMusic.Path("tight.mp3")).lastModified().toUTC(), before);
-  EXPECT_EQ(TTestFolder::Read(FMusic.Path("Other-Tight.mp3")), "someone else's file");
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("Other - Tight.mp3")), "someone else's file");
 }
 
 // What a killed command may leave of a file, made by hand: the journal's next run puts it back.
