@@ -1,7 +1,7 @@
 // While a long command runs or waits, the window stays alive: it repaints, a command waiting
 // for another run's write lock can be cancelled before it writes, and Esc asks, as a click on
 // the list does, whether to stop.
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 #include "dialogs/OutputDialog.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"

@@ -1,6 +1,6 @@
 // Commands that used to do nothing without a word now say what they could not do, and the
 // dialogs say what they are about.
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/StringListEditor.h"

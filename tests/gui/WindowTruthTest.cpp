@@ -1,5 +1,5 @@
 // The window does what its menus say and tells the user what went wrong.
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 #include "dialogs/OptionsDialog.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"

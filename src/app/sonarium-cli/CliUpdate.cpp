@@ -2,7 +2,7 @@
 
 #include "SonariumVersion.h"
 #include "application/SonariumCore.h"
-#include "components/KelAppUpdate.h"
+#include "update/KelAppUpdate.h"
 #include "prompts/UserPrompt.h"
 #include "update/DataFileUpdate.h"
 

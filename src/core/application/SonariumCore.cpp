@@ -1,6 +1,6 @@
 #include "application/SonariumCore.h"
 
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
 #include "components/KelCommonUnit.h"
 

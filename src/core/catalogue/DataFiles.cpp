@@ -1,6 +1,6 @@
 #include "catalogue/DataFiles.h"
 
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 #include "components/GeneralError.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelRegistryEnhanced.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/FileStamp.h"
+#include "fileio/FileStamp.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
-#include "components/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/KelRegistryEnhanced.h"
 #include "editing/Fix.h"

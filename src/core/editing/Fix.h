@@ -4,7 +4,7 @@
 #include "prompts/FileFailure.h"
 #include "catalogue/NameRules.h"
 #include "prompts/CommandProgress.h"
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 #include "editing/WritePath.h"
 #include "id3/ID3FrameIDs.h"
 

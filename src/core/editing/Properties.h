@@ -2,7 +2,7 @@
 
 #include "catalogue/ApplicationState.h"
 #include "catalogue/StopProtocol.h"
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 #include "editing/WritePath.h"
 #include "prompts/CommandProgress.h"
 

@@ -1,9 +1,9 @@
 #include "editing/WriteJournal.h"
 
-#include "components/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"
-#include "components/SafeRename.h"
+#include "fileio/SafeRename.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/FileStamp.h"
+#include "fileio/FileStamp.h"
 #include "prompts/FileFailure.h"
 
 #include <QDateTime>

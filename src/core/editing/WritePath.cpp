@@ -3,10 +3,10 @@
 #include "catalogue/ListRows.h"
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
-#include "components/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"
-#include "components/SafeRename.h"
+#include "fileio/SafeRename.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 

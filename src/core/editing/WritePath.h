@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/FileStamp.h"
-#include "components/WriteLock.h"
+#include "fileio/FileStamp.h"
+#include "fileio/WriteLock.h"
 #include "editing/WriteJournal.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/FileReplace.h"
-#include "components/FileStamp.h"
+#include "fileio/FileReplace.h"
+#include "fileio/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/KelAppExec.h"
+#include "tools/KelAppExec.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/KelAppUpdate.h"
+#include "update/KelAppUpdate.h"
 #include "dialogs/TransferPanel.h"
 
 #include <QDialog>

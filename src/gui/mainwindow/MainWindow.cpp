@@ -1,7 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "SonariumVersion.h"
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
 #include "catalogue/RowDisplay.h"
 #include "components/KelCommonUnit.h"

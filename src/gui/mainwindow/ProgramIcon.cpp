@@ -1,6 +1,6 @@
 #include "mainwindow/ProgramIcon.h"
 
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 
 #include <QFileInfo>
 #include <QStringList>

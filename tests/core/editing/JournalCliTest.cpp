@@ -1,5 +1,5 @@
 // sonarium-cli killed in the middle of in-place writes, two runs at once, and undo across runs.
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 #include "id3/ID3v2.h"
 
 #include "support/ID3Bytes.h"

@@ -1,7 +1,7 @@
 // What every writing command must hold to: files that are not MP3s, tags that lie about their
 // size or were not read to their end, links, other programs and other runs.
-#include "components/FileReplace.h"
-#include "components/WriteLock.h"
+#include "fileio/FileReplace.h"
+#include "fileio/WriteLock.h"
 #include "editing/Fix.h"
 #include "editing/WritePath.h"
 

@@ -1,4 +1,4 @@
-#include "components/KelAppUpdate.h"
+#include "update/KelAppUpdate.h"
 
 #include "prompts/UserPrompt.h"
 

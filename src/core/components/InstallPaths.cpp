@@ -1,4 +1,4 @@
-#include "application/InstallPaths.h"
+#include "components/InstallPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

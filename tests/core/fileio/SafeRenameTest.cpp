@@ -1,4 +1,4 @@
-#include "components/SafeRename.h"
+#include "fileio/SafeRename.h"
 #include "id3/ID3v2.h"
 
 #include "support/FuseMount.h"

@@ -1,4 +1,4 @@
-#include "components/SafeRename.h"
+#include "fileio/SafeRename.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "components/WriteLock.h"
+#include "fileio/WriteLock.h"
 
 #include <QDir>
 #include <QFile>

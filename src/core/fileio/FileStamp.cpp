@@ -1,4 +1,4 @@
-#include "components/FileStamp.h"
+#include "fileio/FileStamp.h"
 
 #include "components/PosixFile.h"
 

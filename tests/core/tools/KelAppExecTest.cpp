@@ -1,4 +1,4 @@
-#include "components/KelAppExec.h"
+#include "tools/KelAppExec.h"
 
 #include "support/StandInTool.h"
 #include "support/TempFiles.h"

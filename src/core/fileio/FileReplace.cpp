@@ -1,4 +1,4 @@
-#include "components/FileReplace.h"
+#include "fileio/FileReplace.h"
 
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Fails when a source folder includes a header of a folder above it.
+
+The layers, lowest first. A folder may include its own headers and those of any folder in a
+lower tier; folders of one tier do not include each other. The libraries follow the same
+order: sonarium_core is src/core up to application/, sonarium_update is update/ on top of it,
+sonarium_gui is src/gui, and the two programs in src/app sit on everything.
+"""
+import os
+import re
+import sys
+
+TIERS = [
+    ["core/prompts"],
+    ["core/components"],
+    ["core/fileio"],
+    ["core/id3"],
+    ["core/catalogue"],
+    ["core/options"],
+    ["core/editing"],
+    ["core/export", "core/tools"],
+    ["core/application"],
+    ["core/update"],
+    ["gui/prompts"],
+    ["gui/dialogs"],
+    ["gui/mainwindow"],
+    ["app/sonarium", "app/sonarium-cli"],
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def tier_of(folder):
+    for rank, tier in enumerate(TIERS):
+        if folder in tier:
+            return rank
+    return None
+
+
+def folder_of(src, path):
+    """core/id3 for src/core/id3/ID3v2.cpp; None for files outside every layer."""
+    parts = os.path.relpath(path, src).split(os.sep)
+    return "/".join(parts[:2]) if len(parts) > 2 else None
+
+
+def resolve(src, including_folder, name):
+    """The folder of the header an include names, looked up as the compiler would."""
+    if "/" not in name:
+        return including_folder
+    candidates = [os.path.join(src, lib, name) for lib in ("core", "gui", "app")]
+    found = [c for c in candidates if os.path.exists(c)]
+    if not found:
+        return None  # a generated header or one of another project
+    # The core and the window both have a prompts/ folder: the nearest library wins.
+    lib = including_folder.split("/")[0]
+    for c in found:
+        if os.path.relpath(c, src).startswith(lib + os.sep):
+            return folder_of(src, c)
+    return folder_of(src, found[0])
+
+
+def check(src):
+    faults = []
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp", ".inc")):
+                continue
+            path = os.path.join(root, name)
+            folder = folder_of(src, path)
+            if folder is None:
+                continue
+            rank = tier_of(folder)
+            if rank is None:
+                faults.append(f"{path}: folder {folder} is in no layer")
+                continue
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target = resolve(src, folder, match.group(1))
+                    if target is None or target == folder:
+                        continue
+                    target_rank = tier_of(target)
+                    if target_rank is None or target_rank >= rank:
+                        faults.append(f"{path}:{number}: {folder} includes {match.group(1)} "
+                                      f"of {target}, which is not below it")
+    return faults
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "src")
+    faults = check(src)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) against the layers", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The layer check passes on the tree and fails on a tree with one include against the layers."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "scripts", "check_layers.py")
+SOURCE = os.path.join(HERE, "..", "..", "src")
+
+
+def run(src):
+    return subprocess.run([sys.executable, SCRIPT, src], capture_output=True, text=True)
+
+
+def tree(files):
+    root = tempfile.TemporaryDirectory()
+    for name, text in files.items():
+        path = os.path.join(root.name, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as out:
+            out.write(text)
+    return root
+
+
+class LayerCheck(unittest.TestCase):
+    def test_the_tree_keeps_its_layers(self):
+        result = run(SOURCE)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_an_include_of_a_folder_above_fails(self):
+        cases = [
+            ("core/components/Match.h", '#include "editing/Fix.h"\n', "core/editing"),
+            ("core/id3/Tag.cpp", '#include "catalogue/Rows.h"\n', "core/catalogue"),
+            ("core/application/Core.cpp", '#include "update/Client.h"\n', "core/update"),
+            ("core/export/Csv.cpp", '#include "tools/Run.h"\n', "core/tools"),
+            ("gui/dialogs/Box.cpp", '#include "mainwindow/Window.h"\n', "gui/mainwindow"),
+            ("core/catalogue/Rows.cpp", '#include "prompts/QtPrompt.h"\n', None),
+        ]
+        for including, text, above in cases:
+            with self.subTest(including=including):
+                files = {
+                    "core/editing/Fix.h": "",
+                    "core/catalogue/Rows.h": "",
+                    "core/update/Client.h": "",
+                    "core/tools/Run.h": "",
+                    "gui/mainwindow/Window.h": "",
+                    "gui/prompts/QtPrompt.h": "",
+                    including: text,
+                }
+                with tree(files) as src:
+                    result = run(src)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(including.replace("/", os.sep), result.stdout)
+                if above:
+                    self.assertIn("of " + above, result.stdout)
+
+    def test_includes_of_lower_folders_and_of_its_own_pass(self):
+        files = {
+            "core/components/Match.h": "",
+            "core/id3/Tag.h": '#include "components/Match.h"\n#include "Local.h"\n',
+            "core/id3/Local.h": "",
+            "core/editing/Fix.cpp": '#include "id3/Tag.h"\n#include <QString>\n',
+            "app/sonarium/main.cpp": '#include "editing/Fix.h"\n#include "SonariumVersion.h"\n',
+            "core/editing/Fix.h": "",
+        }
+        with tree(files) as src:
+            result = run(src)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
