@@ -299,13 +299,13 @@ TEST_F(TJournalTest, KeepsTheModificationTimeWhenTheRenameFails) {
   Browse();
   FCore->Options.PreserveFileDateTime = true;
   // The name the fix wants is taken.
-  FMusic.Write("Other - Tight.mp3", "someone else's file");
+  FMusic.Write("Other-Tight.mp3", "someone else's file");
   const QDateTime before = QFileInfo(FMusic.Path("tight.mp3")).lastModified().toUTC();
 
   const TCommandOutcome outcome = FCore->Fixer.FixAll();
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(QFileInfo(FMusic.Path("tight.mp3")).lastModified().toUTC(), before);
-  EXPECT_EQ(TTestFolder::Read(FMusic.Path("Other - Tight.mp3")), "someone else's file");
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("Other-Tight.mp3")), "someone else's file");
 }
 
 // What a killed command may leave of a file, made by hand: the journal's next run puts it back.
