@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -206,45 +207,26 @@ void PrintStatistics(TSonariumCore& core, const QString& table) {
   for (const QString& line : lines) out << line << '\n';
 }
 
-int RunCommand(const QStringList& arguments, TCliCommand command) {
-  const bool fix = command == TCliCommand::Fix;
-  QCommandLineParser parser;
-  TScanOptions o;
-  TEditOptions e;
-  TOutputOptions w;
-  const QCommandLineOption dryRun{"dry-run", "Write nothing; print what the fix would do."};
-  const QCommandLineOption preserve{"preserve-times", "Keep the files' modification times."};
-  parser.addOptions(
-      {o.Mode, o.Clean, o.Format, o.Featurings, o.Cover, o.Recursive, o.NoRecursive, o.MaxDepth});
-  if (fix) parser.addOptions({dryRun, preserve});
-  if (command == TCliCommand::Edit)
-    parser.addOptions(
-        {e.Clear, e.AddSuffix, e.Lowercase, e.Brackets, e.SetGenre, e.EmbedCover, preserve});
-  if (command == TCliCommand::Export) parser.addOptions({w.Output, w.Format, w.Absolute});
-  if (command == TCliCommand::Stats) parser.addOption(w.Table);
-  if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
-  TBulkEdit edit{bkClearComments, {}};
-  QString editError;
-  if (command == TCliCommand::Edit && !e.Parse(parser, edit, editError)) return Usage(editError);
+// What the options of export and stats must hold; empty when they are usable.
+QString OutputOptionsError(TCliCommand command, const QCommandLineParser& parser,
+                           const TOutputOptions& w) {
   if (command == TCliCommand::Export) {
-    if (parser.value(w.Output).isEmpty())
-      return Usage(QStringLiteral("export needs --output FILE"));
+    if (parser.value(w.Output).isEmpty()) return QStringLiteral("export needs --output FILE");
     if (!QStringList{"csv", "m3u", "m3u-extended"}.contains(parser.value(w.Format)))
-      return Usage(QStringLiteral("unknown format \"%1\"").arg(parser.value(w.Format)));
+      return QStringLiteral("unknown format \"%1\"").arg(parser.value(w.Format));
   }
   if (command == TCliCommand::Stats &&
       !QStringList{"summary", "artists", "years", "genres"}.contains(parser.value(w.Table)))
-    return Usage(QStringLiteral("unknown table \"%1\"").arg(parser.value(w.Table)));
-  const QStringList paths = parser.positionalArguments();
-  if (paths.isEmpty()) return Usage(QStringLiteral("no PATH given"));
-  if (parser.isSet(o.Recursive) && parser.isSet(o.NoRecursive))
-    return Usage(QStringLiteral("--recursive and --no-recursive exclude each other"));
+    return QStringLiteral("unknown table \"%1\"").arg(parser.value(w.Table));
+  return QString();
+}
 
-  TSonariumCore core;
-  TOptionValues& options = core.Options;
+// Sets the options the scan options name; empty on success, else what is wrong with them.
+QString ApplyScanOptions(const QCommandLineParser& parser, const TScanOptions& o,
+                         TOptionValues& options) {
   if (parser.isSet(o.Mode)) {
     const int mode = ParseMode(parser.value(o.Mode));
-    if (mode < 0) return Usage(QStringLiteral("unknown mode \"%1\"").arg(parser.value(o.Mode)));
+    if (mode < 0) return QStringLiteral("unknown mode \"%1\"").arg(parser.value(o.Mode));
     options.MP3NameComputing = mode;
   }
   if (parser.isSet(o.Clean)) options.CleanAttributesDuringReadingProcess_ = true;
@@ -256,13 +238,15 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   if (parser.isSet(o.MaxDepth)) {
     bool ok = false;
     const int depth = parser.value(o.MaxDepth).toInt(&ok);
-    if (!ok || depth < 0) return Usage(QStringLiteral("--max-depth needs a number of 0 or more"));
+    if (!ok || depth < 0) return QStringLiteral("--max-depth needs a number of 0 or more");
     options.LimitSearchDepth = true;
     options.MaxSearchDepth = depth;
   }
+  return QString();
+}
 
-  QTextStream err(stderr);
-  TConsoleProgress progress(err);
+// The commands report to the console and run without an event loop.
+void ToConsole(TSonariumCore& core, TConsoleProgress& progress) {
   // Another run may write a file between this one's reading and its writing: act on what the
   // file holds then.
   core.ActOnChangedFiles();
@@ -272,40 +256,90 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   core.Loader.EventPump = nullptr;
   core.Fixer.EventPump = nullptr;
   core.BulkEditor.EventPump = nullptr;
+}
+
+// The command's arguments, read and checked before any file is.
+struct TCommandLine {
+  explicit TCommandLine(TCliCommand command) : Command(command) {
+    Parser.addOptions({Scan.Mode, Scan.Clean, Scan.Format, Scan.Featurings, Scan.Cover,
+                       Scan.Recursive, Scan.NoRecursive, Scan.MaxDepth});
+    if (command == TCliCommand::Fix) Parser.addOptions({DryRun, Preserve});
+    if (command == TCliCommand::Edit)
+      Parser.addOptions({Edits.Clear, Edits.AddSuffix, Edits.Lowercase, Edits.Brackets,
+                         Edits.SetGenre, Edits.EmbedCover, Preserve});
+    if (command == TCliCommand::Export)
+      Parser.addOptions({Output.Output, Output.Format, Output.Absolute});
+    if (command == TCliCommand::Stats) Parser.addOption(Output.Table);
+  }
+  // Empty when the arguments can be run, else what is wrong with them.
+  QString Parse(const QStringList& arguments) {
+    if (!Parser.parse(QStringList{"sonarium-cli"} + arguments)) return Parser.errorText();
+    QString error;
+    if (Command == TCliCommand::Edit && !Edits.Parse(Parser, Edit, error)) return error;
+    error = OutputOptionsError(Command, Parser, Output);
+    if (!error.isEmpty()) return error;
+    if (Parser.positionalArguments().isEmpty()) return QStringLiteral("no PATH given");
+    if (Parser.isSet(Scan.Recursive) && Parser.isSet(Scan.NoRecursive))
+      return QStringLiteral("--recursive and --no-recursive exclude each other");
+    return QString();
+  }
+
+  TCliCommand Command;
+  QCommandLineParser Parser;
+  TScanOptions Scan;
+  TEditOptions Edits;
+  TOutputOptions Output;
+  const QCommandLineOption DryRun{"dry-run", "Write nothing; print what the fix would do."};
+  const QCommandLineOption Preserve{"preserve-times", "Keep the files' modification times."};
+  TBulkEdit Edit{bkClearComments, {}};
+};
+
+// Fixes or edits every listed file; true when a file could not be handled.
+bool WriteRows(TSonariumCore& core, const TCommandLine& line, TConsoleProgress& progress,
+               const std::function<bool(const QList<TFileFailure>&)>& report) {
+  if (line.Parser.isSet(line.Preserve)) core.Options.PreserveFileDateTime = true;
+  if (line.Command == TCliCommand::Fix) return report(core.Fixer.FixAll().Failures);
+  if (line.Command != TCliCommand::Edit) return false;
+  // Every row of the list counts as selected.
+  QList<TListRow*> rows;
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);
+  progress.Status(QStringLiteral("Editing files"));
+  return report(core.BulkEditor.Run(line.Edit, rows).Failures);
+}
+
+int RunCommand(const QStringList& arguments, TCliCommand command) {
+  TCommandLine line(command);
+  const QString usage = line.Parse(arguments);
+  if (!usage.isEmpty()) return Usage(usage);
+  TSonariumCore core;
+  const QString optionError = ApplyScanOptions(line.Parser, line.Scan, core.Options);
+  if (!optionError.isEmpty()) return Usage(optionError);
+
+  QTextStream err(stderr);
+  TConsoleProgress progress(err);
+  ToConsole(core, progress);
   const auto report = [&err, &progress](const QList<TFileFailure>& failures) {
     if (!failures.isEmpty()) progress.ClearLine();
     for (const TFileFailure& failure : failures)
       err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
     return !failures.isEmpty();
   };
-  bool failed = report(core.Loader.Add(paths).Failures);
+  bool failed = report(core.Loader.Add(line.Parser.positionalArguments()).Failures);
   if (command == TCliCommand::Export) {
-    const int status = ExportRows(core, parser, w, progress, err);
+    const int status = ExportRows(core, line.Parser, line.Output, progress, err);
     return status != 0 || failed ? 1 : 0;
   }
+  progress.ClearLine();
   if (command == TCliCommand::Stats) {
-    progress.ClearLine();
-    PrintStatistics(core, parser.value(w.Table));
+    PrintStatistics(core, line.Parser.value(line.Output.Table));
     return failed ? 1 : 0;
   }
-  if (fix && parser.isSet(dryRun)) {
-    progress.ClearLine();
+  if (command == TCliCommand::Fix && line.Parser.isSet(line.DryRun)) {
     PrintDryRun(core);
     err << StatusText(core.State) << '\n';
     return failed ? 1 : 0;
   }
-  if (fix) {
-    if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
-    failed = report(core.Fixer.FixAll().Failures) || failed;
-  }
-  if (command == TCliCommand::Edit) {
-    if (parser.isSet(preserve)) options.PreserveFileDateTime = true;
-    // Every row of the list counts as selected.
-    QList<TListRow*> rows;
-    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);
-    progress.Status(QStringLiteral("Editing files"));
-    failed = report(core.BulkEditor.Run(edit, rows).Failures) || failed;
-  }
+  failed = WriteRows(core, line, progress, report) || failed;
   progress.ClearLine();
   PrintRows(core);
   err << StatusText(core.State) << '\n';

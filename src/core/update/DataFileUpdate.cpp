@@ -84,6 +84,22 @@ void TDataFileUpdate::Changed() {
   if (FView) FView->FieldsChanged(FFields);
 }
 
+QList<TDataFileData> TDataFileUpdate::CheckedFiles(const QList<TCheckItem>& items) {
+  QList<TDataFileData> files;
+  for (const TCheckItem& item : items) {
+    if (!item.Checked) continue;
+    TDataFileData file;
+    file.DisplayName = item.Text;
+    const QString data = FFiles.UpdateDataFilesKelFlatFile.GetValueData(item.Text);
+    const qsizetype bar = data.indexOf(u'|');
+    file.UpdateURL = bar < 0 ? data : data.left(bar);
+    file.OutputFileName = bar < 0 ? QString() : data.mid(bar + 1);
+    file.FileSize = GetRemoteFileSize(file.UpdateURL);
+    files << file;
+  }
+  return files;
+}
+
 TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckItem>& items) {
   FFields = TTransferFields{};
   FFields.CancelEnabled = true;
@@ -95,17 +111,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
   QList<TDataFileData> files;
   QSet<QString> failed;
   try {
-    for (const TCheckItem& item : items) {
-      if (!item.Checked) continue;
-      TDataFileData file;
-      file.DisplayName = item.Text;
-      const QString data = FFiles.UpdateDataFilesKelFlatFile.GetValueData(item.Text);
-      const qsizetype bar = data.indexOf(u'|');
-      file.UpdateURL = bar < 0 ? data : data.left(bar);
-      file.OutputFileName = bar < 0 ? QString() : data.mid(bar + 1);
-      file.FileSize = GetRemoteFileSize(file.UpdateURL);
-      files << file;
-    }
+    files = CheckedFiles(items);
     if (Cancelled()) return rrCancelled;
 
     for (const TDataFileData& file : files) {

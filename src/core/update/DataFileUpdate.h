@@ -55,6 +55,8 @@ class TDataFileUpdate {
   TFileFetch ReplaceIfChanged(const QString& downloaded, const QString& fileName);
   void Timer1Timer();
   QString TooLargeText() const;
+  // The checked items with where each comes from and goes to, and its size on the server.
+  QList<TDataFileData> CheckedFiles(const QList<TCheckItem>& items);
   void Reload(const QList<TDataFileData>& files);
 
   TDataFiles& FFiles;
