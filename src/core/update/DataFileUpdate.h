@@ -53,7 +53,7 @@ class TDataFileUpdate {
   void ShowTransfer(qint64 fileBytes);
   TFileFetch CopyUNCFile(const QString& source, QIODevice& destination);
   TFileFetch ReplaceIfChanged(const QString& downloaded, const QString& fileName);
-  void Timer1Timer();
+  void ClockTick();
   QString TooLargeText() const;
   void Reload(const QList<TDataFileData>& files);
 
@@ -63,7 +63,7 @@ class TDataFileUpdate {
   ITransferView* FView;
   TWebClient FClient;
   TTransferFields FFields;
-  QTimer FTimer1;
+  QTimer FClock;
   QElapsedTimer FStart;
   qint64 FRunBytes = 0;
   qint64 FFileBytes = 0;

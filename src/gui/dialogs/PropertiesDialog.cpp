@@ -86,7 +86,8 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(&prompt) {
+PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
+    : QDialog(parent), FPrompt(&prompt) {
   setWindowTitle(QStringLiteral("Properties"));
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
                  ~Qt::WindowContextHelpButtonHint);
@@ -164,18 +165,20 @@ TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(OKButton, &QPushButton::clicked, this, &TForm4::OKButtonClick);
+  connect(OKButton, &QPushButton::clicked, this, &PropertiesDialog::OKButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CoverArtAssignButton, &QPushButton::clicked, this, &TForm4::CoverArtAssignButtonClick);
-  connect(CoverArtClearButton, &QPushButton::clicked, this, &TForm4::CoverArtClearButtonClick);
+  connect(CoverArtAssignButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtAssignButtonClick);
+  connect(CoverArtClearButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtClearButtonClick);
 }
 
-void TForm4::SetFileName(const QString& fileName) {
+void PropertiesDialog::SetFileName(const QString& fileName) {
   setWindowTitle(QStringLiteral("Properties - ") + fileName);
 }
 
-void TForm4::Open(const QStringList& genres, const TPropertiesValues& values,
-                  const QString& pictureStart) {
+void PropertiesDialog::Open(const QStringList& genres, const TPropertiesValues& values,
+                            const QString& pictureStart) {
   QStringList sorted = genres;
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -199,7 +202,7 @@ void TForm4::Open(const QStringList& genres, const TPropertiesValues& values,
   FPicture = values.Picture;
 }
 
-TPropertiesValues TForm4::Values(const TPropertiesValues& opened) const {
+TPropertiesValues PropertiesDialog::Values(const TPropertiesValues& opened) const {
   TPropertiesValues values = opened;
   values.Artist = ArtistEdit->text();
   values.Title = TitleEdit->text();
@@ -213,7 +216,7 @@ TPropertiesValues TForm4::Values(const TPropertiesValues& opened) const {
   return values;
 }
 
-void TForm4::OKButtonClick() {
+void PropertiesDialog::OKButtonClick() {
   if (ArtistEdit->text().isEmpty()) {
     FPrompt->MessageBox(pkError, QStringLiteral("The artist value must be non-empty."), pbOK);
     return;
@@ -221,7 +224,7 @@ void TForm4::OKButtonClick() {
   accept();
 }
 
-void TForm4::CoverArtAssignButtonClick() {
+void PropertiesDialog::CoverArtAssignButtonClick() {
   const QString file = FPrompt->AskOpenFile(
       FPictureStart, QStringLiteral("JPEG files (*.jpg);;PNG files (*.png);;All files (*)"));
   if (file.isEmpty()) return;
@@ -238,12 +241,12 @@ void TForm4::CoverArtAssignButtonClick() {
   FPictureMIME = picture.PictureMIME;
 }
 
-void TForm4::CoverArtClearButtonClick() {
+void PropertiesDialog::CoverArtClearButtonClick() {
   CoverArtImage->clear();
   FPicture.clear();
 }
 
-bool TForm4::ShowPicture(const QByteArray& bytes) {
+bool PropertiesDialog::ShowPicture(const QByteArray& bytes) {
   const QImage image = QImage::fromData(bytes);
   if (image.isNull()) return false;
   CoverArtImage->setPixmap(QPixmap::fromImage(image.scaled(
@@ -251,7 +254,7 @@ bool TForm4::ShowPicture(const QByteArray& bytes) {
   return true;
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void PropertiesDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ArtistEdit->setFocus();
 }

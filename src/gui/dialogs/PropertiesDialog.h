@@ -36,11 +36,11 @@ class TUpDown : public QWidget {
 
 // The Properties dialog: one file's tag values edited by hand. Made once and used again; its
 // fields keep what they held, except what opening sets.
-class TForm4 : public QDialog {
+class PropertiesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm4(IUserPrompt& prompt, QWidget* parent = nullptr);
+  explicit PropertiesDialog(IUserPrompt& prompt, QWidget* parent = nullptr);
 
   // Sets the fields for a file: the genre list (shown sorted), the values, and where Assign...
   // starts (the folder picture, or the file's folder).

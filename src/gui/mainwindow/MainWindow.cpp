@@ -1,18 +1,18 @@
 #include "mainwindow/MainWindow.h"
 
 #include "SonariumVersion.h"
-#include "components/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
-#include "catalogue/RowDisplay.h"
-#include "components/KelCommonUnit.h"
 #include "catalogue/CoverArt.h"
+#include "catalogue/RowDisplay.h"
+#include "components/InstallPaths.h"
+#include "components/KelCommonUnit.h"
+#include "dialogs/AppUpdateDialogs.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/OutputDialog.h"
 #include "dialogs/PropertiesDialog.h"
-#include "editing/BulkEdit.h"
-#include "dialogs/AppUpdateDialogs.h"
-#include "dialogs/UpdateDataFilesDialog.h"
 #include "dialogs/StatisticsDialog.h"
+#include "dialogs/UpdateDataFilesDialog.h"
+#include "editing/BulkEdit.h"
 #include "export/ListExport.h"
 #include "export/Statistics.h"
 #include "mainwindow/KelListView.h"
@@ -191,7 +191,7 @@ class TStatusBarProgress : public ICommandProgress {
   bool FWaitingNow = false;
 };
 
-TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
+MainWindow::MainWindow(const TSonariumCore::TSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       FCore(std::make_unique<TSonariumCore>(setup)),
       FPrompt(std::make_unique<TQtUserPrompt>(this)) {
@@ -220,10 +220,10 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FCore->Loader.SetProgress(FBarProgress.get());
   FCore->Fixer.SetProgress(FBarProgress.get());
   FTools = std::make_unique<TToolCommands>(FCore->State, FCore->Options, Prompt());
-  FForm5 = new TForm5(this);
-  FTools->SetOutputView(FForm5);
-  FTools->RefreshAll = [this] { RefreshToolButtonClick(); };
-  FTools->FixAll = [this] { FixToolButtonClick(); };
+  FToolOutput = new OutputDialog(this);
+  FTools->SetOutputView(FToolOutput);
+  FTools->RefreshAll = [this] { onRefreshAll(); };
+  FTools->FixAll = [this] { onFixAll(); };
   for (TKelAppExec* exec :
        {&FTools->MP3valKelAppExec, &FTools->MP3GainKelAppExec, &FTools->Mp3tagKelAppExec}) {
     // A tool's run is a long command like the others: the window stays alive, and a click on
@@ -244,17 +244,17 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
   FCore->BulkEditor.SetProgress(FBarProgress.get());
   FCore->Properties.SetProgress(FBarProgress.get());
   FCore->Undo.SetProgress(FBarProgress.get());
-  FPropertiesDialog = new TForm4(Prompt(), this);
+  FPropertiesDialog = new PropertiesDialog(Prompt(), this);
   CreateActions();
   CreateMenusAndToolBar();
   CreatePopupMenu();
-  connect(FList, &TKelListView::ListClicked, this, &TForm1::KelListView1Click);
+  connect(FList, &TKelListView::ListClicked, this, &MainWindow::onListClicked);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] {
     if (FCore->State.Flags.Processing) AskToStop();
   });
   // Enter and a double click both activate a row.
-  connect(FList, &QAbstractItemView::activated, this, &TForm1::Properties1Click);
+  connect(FList, &QAbstractItemView::activated, this, &MainWindow::onPropertiesSelected);
 
   RestoreHistory(FBrowseHistory, QStringLiteral("History Lists\\Browse"), true);
   RestoreHistory(FOpenHistory, QStringLiteral("History Lists\\Open"), false);
@@ -270,13 +270,13 @@ TForm1::TForm1(const TSonariumCore::TSetup& setup, QWidget* parent)
     move((area.width() - width()) / 2, (area.height() - height()) / 2);
   }
   FList->Sort(0, true);
-  FStatisticsDialog = new TForm7(*this, this);
+  FStatisticsDialog = new StatisticsDialog(*this, this);
   UpdateStatusBar();
   // Once the window is up, so that what it says has a window to stand on.
-  QTimer::singleShot(0, this, &TForm1::RecoverInterruptedWrites);
+  QTimer::singleShot(0, this, &MainWindow::RecoverInterruptedWrites);
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   SaveArtistGenreMemory(FCore->State, FCore->DataFiles.MP3GenresKelFlatFile, &FCore->Log, Prompt());
   FCore->State.ClearCatalogue();
   TFormPlacement placement{height(), x(), y(), width(), TFormPlacement::wsNormal};
@@ -292,37 +292,37 @@ TForm1::~TForm1() {
   FCore->Store.SetFormInfo(QStringLiteral("FormInfo\\Main Window"), placement);
 }
 
-void TForm1::RememberNormalPlacement() {
+void MainWindow::RememberNormalPlacement() {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
   FNormalPlacement = {height(), x(), y(), width(), TFormPlacement::wsNormal};
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   RememberNormalPlacement();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   RememberNormalPlacement();
 }
 
-IUserPrompt& TForm1::Prompt() { return FPromptOverride ? *FPromptOverride : *FPrompt; }
+IUserPrompt& MainWindow::Prompt() { return FPromptOverride ? *FPromptOverride : *FPrompt; }
 
-void TForm1::SetPrompt(IUserPrompt* prompt) {
+void MainWindow::SetPrompt(IUserPrompt* prompt) {
   FPromptOverride = prompt;
   FList->SetPrompt(Prompt());
   FTools->SetPrompt(Prompt());
   FPropertiesDialog->SetPrompt(Prompt());
 }
 
-QString TForm1::StatusText() const { return FStatus->text(); }
+QString MainWindow::StatusText() const { return FStatus->text(); }
 
-QAction* TForm1::Action(const QString& name) const {
+QAction* MainWindow::Action(const QString& name) const {
   return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
 }
 
-void TForm1::CreateActions() {
+void MainWindow::CreateActions() {
   for (const TCommand& command : kCommands) {
     auto* action = new QAction(QString::fromUtf8(command.MenuCaption), this);
     action->setObjectName(QString::fromUtf8(command.Name));
@@ -332,29 +332,28 @@ void TForm1::CreateActions() {
   }
   for (const auto& [name, icon] : kIcons)
     Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
-  connect(Action("Browse"), &QAction::triggered, this, &TForm1::BrowseToolButtonClick);
-  connect(Action("Open"), &QAction::triggered, this, &TForm1::OpenToolButtonClick);
+  connect(Action("Browse"), &QAction::triggered, this, &MainWindow::onBrowse);
+  connect(Action("Open"), &QAction::triggered, this, &MainWindow::onOpen);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
-  connect(Action("Undo"), &QAction::triggered, this, &TForm1::Undo1Click);
+  connect(Action("Undo"), &QAction::triggered, this, &MainWindow::onUndo);
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
-  connect(Action("Fix"), &QAction::triggered, this, &TForm1::FixToolButtonClick);
-  connect(Action("Refresh"), &QAction::triggered, this, &TForm1::RefreshToolButtonClick);
-  connect(Action("Options"), &QAction::triggered, this, &TForm1::OptionsToolButtonClick);
-  connect(Action("MP3val"), &QAction::triggered, this, &TForm1::MP3valToolButtonClick);
-  connect(Action("MP3Gain"), &QAction::triggered, this, &TForm1::MP3GainToolButtonClick);
-  connect(Action("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tagToolButtonClick);
-  connect(Action("Update Data Files"), &QAction::triggered, this,
-          &TForm1::UpdateDataFilesToolButtonClick);
-  connect(Action("Check for Updates"), &QAction::triggered, this, &TForm1::CheckForUpdates1Click);
-  connect(Action("Export"), &QAction::triggered, this, &TForm1::ExportToolButtonClick);
-  connect(Action("Statistics"), &QAction::triggered, this, &TForm1::StatisticsToolButtonClick);
+  connect(Action("Fix"), &QAction::triggered, this, &MainWindow::onFixAll);
+  connect(Action("Refresh"), &QAction::triggered, this, &MainWindow::onRefreshAll);
+  connect(Action("Options"), &QAction::triggered, this, &MainWindow::onOptions);
+  connect(Action("MP3val"), &QAction::triggered, this, &MainWindow::onMP3val);
+  connect(Action("MP3Gain"), &QAction::triggered, this, &MainWindow::onMP3Gain);
+  connect(Action("Mp3tag"), &QAction::triggered, this, &MainWindow::onMp3tag);
+  connect(Action("Update Data Files"), &QAction::triggered, this, &MainWindow::onUpdateDataFiles);
+  connect(Action("Check for Updates"), &QAction::triggered, this, &MainWindow::onCheckForUpdates);
+  connect(Action("Export"), &QAction::triggered, this, &MainWindow::onExport);
+  connect(Action("Statistics"), &QAction::triggered, this, &MainWindow::onStatistics);
   connect(Action("About"), &QAction::triggered, this, [this] {
     Prompt().MessageBox(pkInformation, QStringLiteral("About Sonarium"),
                         QStringLiteral("Sonarium %1\nKeeps a personal MP3 library in order.")
                             .arg(QString::fromLatin1(kSonariumVersion)),
                         pbOK);
   });
-  connect(Action("Release Notes"), &QAction::triggered, this, &TForm1::ReleaseNotes1Click);
+  connect(Action("Release Notes"), &QAction::triggered, this, &MainWindow::onReleaseNotes);
   auto* findNext = new QAction(this);
   findNext->setShortcut(QKeySequence(Qt::Key_F3));
   connect(findNext, &QAction::triggered, this, [this] {
@@ -363,7 +362,7 @@ void TForm1::CreateActions() {
   addAction(findNext);
 }
 
-void TForm1::CreateMenusAndToolBar() {
+void MainWindow::CreateMenusAndToolBar() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->addActions({Action("Browse"), Action("Open")});
   file->addSeparator();
@@ -374,7 +373,7 @@ void TForm1::CreateMenusAndToolBar() {
   edit->setObjectName(QStringLiteral("EditMenu"));
   edit->addAction(Action("Undo"));
   // Another run may have written files since the menu was last shown.
-  connect(edit, &QMenu::aboutToShow, this, &TForm1::UpdateUndoAction);
+  connect(edit, &QMenu::aboutToShow, this, &MainWindow::UpdateUndoAction);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("Find"));
   tools->addSeparator();
@@ -422,7 +421,7 @@ void TForm1::CreateMenusAndToolBar() {
   }
 }
 
-void TForm1::CreatePopupMenu() {
+void MainWindow::CreatePopupMenu() {
   FPopup = new QMenu(this);
   const QStringList items = {"Properties",
                              "",
@@ -463,7 +462,9 @@ void TForm1::CreatePopupMenu() {
             {"Track Number", bkClearTrackNumber}};
         for (const auto& [caption, kind] : clears) {
           connect(sub->addAction(QString::fromLatin1(caption)), &QAction::triggered, this,
-                  [this, kind = kind] { RunBulkEdit({kind, {}}); });
+                  [this, kind = kind] {
+                    RunBulkEdit({kind, {}});
+                  });
         }
       } else {
         // The entries change each time the popup opens; the one clicked carries its value.
@@ -485,17 +486,23 @@ void TForm1::CreatePopupMenu() {
     return bold;
   }());
   // The popup's own actions: the tool bar's of the same names work on every row.
-  connect(FPopupActions.value("Properties"), &QAction::triggered, this, &TForm1::Properties1Click);
-  connect(FPopupActions.value("Lowercase Title"), &QAction::triggered, this,
-          [this] { RunBulkEdit({bkLowercaseTitle, {}}); });
-  connect(FPopupActions.value("Replace [] By () In Title"), &QAction::triggered, this,
-          [this] { RunBulkEdit({bkReplaceBrackets, {}}); });
-  connect(FPopupActions.value("Embed Cover Art"), &QAction::triggered, this,
-          [this] { RunBulkEdit({bkEmbedCoverArt, {}}); });
-  connect(FPopupActions.value("Fix"), &QAction::triggered, this, &TForm1::Fix1Click);
-  connect(FPopupActions.value("Refresh"), &QAction::triggered, this, &TForm1::Refresh1Click);
-  connect(FPopupActions.value("Mp3tag"), &QAction::triggered, this, &TForm1::Mp3tag2Click);
-  connect(FPopupActions.value("Explore"), &QAction::triggered, this, &TForm1::Explore1Click);
+  connect(FPopupActions.value("Properties"), &QAction::triggered, this,
+          &MainWindow::onPropertiesSelected);
+  connect(FPopupActions.value("Lowercase Title"), &QAction::triggered, this, [this] {
+    RunBulkEdit({bkLowercaseTitle, {}});
+  });
+  connect(FPopupActions.value("Replace [] By () In Title"), &QAction::triggered, this, [this] {
+    RunBulkEdit({bkReplaceBrackets, {}});
+  });
+  connect(FPopupActions.value("Embed Cover Art"), &QAction::triggered, this, [this] {
+    RunBulkEdit({bkEmbedCoverArt, {}});
+  });
+  connect(FPopupActions.value("Fix"), &QAction::triggered, this, &MainWindow::onFixSelected);
+  connect(FPopupActions.value("Refresh"), &QAction::triggered, this,
+          &MainWindow::onRefreshSelected);
+  connect(FPopupActions.value("Mp3tag"), &QAction::triggered, this, &MainWindow::onMp3tagSelected);
+  connect(FPopupActions.value("Explore"), &QAction::triggered, this,
+          &MainWindow::onExploreSelected);
   FList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     UpdatePopupMenu();
@@ -503,17 +510,16 @@ void TForm1::CreatePopupMenu() {
   });
 }
 
-void TForm1::UpdatePopupMenu() {
+void MainWindow::UpdatePopupMenu() {
   const int selected = static_cast<int>(FList->SelectedRows().size());
   auto enable = [this](const char* name, bool on) {
-    if (QAction* action = FPopupActions.value(QLatin1String(name)))
-      action->setEnabled(on);
+    if (QAction* action = FPopupActions.value(QLatin1String(name))) action->setEnabled(on);
   };
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
   enable("Mp3tag", selected == 1 && ToolExists(FCore->Options.MP3tagPath, "Mp3tag"));
-  enable("Fix",
-         selected > 0 && (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
+  enable("Fix", selected > 0 &&
+                    (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
   for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
                            "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
     enable(name, selected > 0);
@@ -532,7 +538,7 @@ void TForm1::UpdatePopupMenu() {
     for (const char* name : kPopupBlockedByTools) enable(name, false);
 }
 
-void TForm1::RestoreHistory(QMenu* menu, const QString& key, bool browse) {
+void MainWindow::RestoreHistory(QMenu* menu, const QString& key, bool browse) {
   const auto captions = FCore->Store.GetMenu(key);
   if (!captions) return;
   menu->clear();
@@ -541,7 +547,7 @@ void TForm1::RestoreHistory(QMenu* menu, const QString& key, bool browse) {
   }
 }
 
-void TForm1::AddToHistory(QMenu* menu, const QString& path, bool browse) {
+void MainWindow::AddToHistory(QMenu* menu, const QString& path, bool browse) {
   if (!menu || path.isEmpty()) return;
   QAction* found = nullptr;
   for (QAction* action : menu->actions()) {
@@ -560,7 +566,7 @@ void TForm1::AddToHistory(QMenu* menu, const QString& path, bool browse) {
   }
 }
 
-void TForm1::HistoryItemClicked(const QString& path, bool browse) {
+void MainWindow::HistoryItemClicked(const QString& path, bool browse) {
   QMenu* menu = browse ? FBrowseHistory : FOpenHistory;
   const bool exists = browse ? QFileInfo(path).isDir() : QFileInfo(path).isFile();
   if (!exists) {
@@ -578,7 +584,7 @@ void TForm1::HistoryItemClicked(const QString& path, bool browse) {
   OpenPaths({path});
 }
 
-void TForm1::BrowseToolButtonClick() {
+void MainWindow::onBrowse() {
   const QString start =
       FLastBrowseFolder.isEmpty() ? FCore->Options.MusicLibraryHomePath : FLastBrowseFolder;
   const QString folder = Prompt().AskFolder(StartFolder(start));
@@ -587,9 +593,9 @@ void TForm1::BrowseToolButtonClick() {
   BrowseMP3Folder(folder);
 }
 
-void TForm1::BrowseMP3Folder(const QString& FolderName) { OpenPaths({FolderName}); }
+void MainWindow::BrowseMP3Folder(const QString& FolderName) { OpenPaths({FolderName}); }
 
-void TForm1::OpenPaths(const QStringList& paths) {
+void MainWindow::OpenPaths(const QStringList& paths) {
   for (const QString& path : paths) {
     const QString ext = LowerCaseAZ(ExtractFileExt(path));
     if (ext == u".mp3" || ext == u".m3u") {
@@ -619,7 +625,7 @@ void TForm1::OpenPaths(const QStringList& paths) {
   }
 }
 
-void TForm1::OpenToolButtonClick() {
+void MainWindow::onOpen() {
   const QString start =
       FLastOpenFile.isEmpty() ? FCore->Options.MusicLibraryHomePath : ExtractFileDir(FLastOpenFile);
   const QString file = Prompt().AskOpenFile(
@@ -627,18 +633,18 @@ void TForm1::OpenToolButtonClick() {
   if (!file.isEmpty()) OpenPaths({file});
 }
 
-void TForm1::OpenMP3File(const QString& FileName) { OpenPaths({FileName}); }
+void MainWindow::OpenMP3File(const QString& FileName) { OpenPaths({FileName}); }
 
-void TForm1::OpenM3UFile(const QString& FileName) { OpenPaths({FileName}); }
+void MainWindow::OpenM3UFile(const QString& FileName) { OpenPaths({FileName}); }
 
-void TForm1::KelFileDrag1Drop(const QStringList& paths) { OpenPaths(paths); }
+void MainWindow::onFilesDropped(const QStringList& paths) { OpenPaths(paths); }
 
-void TForm1::ApplyColumnWidths(const QList<int>& widths) {
+void MainWindow::ApplyColumnWidths(const QList<int>& widths) {
   for (int column = 0; column < widths.size() && column < FList->model()->columnCount(); ++column)
     if (widths[column] > 0) FList->setColumnWidth(column, widths[column]);
 }
 
-void TForm1::UpdateStatusBar() {
+void MainWindow::UpdateStatusBar() {
   const TApplicationState& state = FCore->State;
   const bool rows = state.Rows.Count() > 0;
   FStatus->setText(::StatusText(state));
@@ -655,7 +661,7 @@ void TForm1::UpdateStatusBar() {
     for (const char* name : kBlockedByTools) Action(name)->setEnabled(false);
 }
 
-void TForm1::AskToStop() {
+void MainWindow::AskToStop() {
   if (Prompt().MessageBox(pkConfirmation, QStringLiteral("Do you want to stop processing?"),
                           pbYes | pbNo) == pbYes) {
     FCore->State.Flags.StopRequested = true;
@@ -663,7 +669,7 @@ void TForm1::AskToStop() {
   }
 }
 
-void TForm1::KelListView1Click() {
+void MainWindow::onListClicked() {
   TApplicationState& state = FCore->State;
   if (state.Flags.Processing) {
     AskToStop();
@@ -680,7 +686,7 @@ void TForm1::KelListView1Click() {
   FList->FindRefresh();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   TKelRegistryEnhanced& store = FCore->Store;
   if (FCore->Options.RememberColumnsSize) {
     QList<int> widths;
@@ -703,21 +709,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   }
   event->acceptProposedAction();
-  KelFileDrag1Drop(paths);
+  onFilesDropped(paths);
 }
 
-TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& failureCaption,
-                                       const std::function<TCommandOutcome()>& work) {
+TCommandOutcome MainWindow::RunLongCommand(const QString& status, const QString& failureCaption,
+                                           const std::function<TCommandOutcome()>& work) {
   if (FCore->State.Flags.Processing) return {false, {}};  // one long command at a time
   TCommandOutcome outcome;
   FWaitCancelled = false;
@@ -738,18 +744,18 @@ TCommandOutcome TForm1::RunLongCommand(const QString& status, const QString& fai
   return outcome;
 }
 
-void TForm1::UpdateUndoAction() {
+void MainWindow::UpdateUndoAction() {
   QAction* undo = Action("Undo");
   undo->setText(FCore->Undo.Caption());
   undo->setEnabled(!FCore->Undo.Last().Name.isEmpty() && !FCore->State.Flags.Processing);
 }
 
-void TForm1::Undo1Click() {
+void MainWindow::onUndo() {
   RunLongCommand(QStringLiteral("Undoing"), kNotWritten,
                  [this] { return FCore->Undo.Run().Command; });
 }
 
-void TForm1::RecoverInterruptedWrites() {
+void MainWindow::RecoverInterruptedWrites() {
   QList<TFileFailure> failures;
   const QStringList restored = FCore->Undo.Recover(failures);
   if (!restored.isEmpty())
@@ -762,7 +768,7 @@ void TForm1::RecoverInterruptedWrites() {
   UpdateUndoAction();
 }
 
-void TForm1::ShowLockWait(bool waiting) {
+void MainWindow::ShowLockWait(bool waiting) {
   FWaitCancel->setVisible(waiting);
   // The list is kept from repainting while files change under it, but not while nothing
   // happens: the wait can be long.
@@ -776,7 +782,7 @@ void TForm1::ShowLockWait(bool waiting) {
   }
 }
 
-void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {
+void MainWindow::ReportFailures(const QString& caption, const QList<TFileFailure>& failures) {
   if (failures.isEmpty()) return;
   QStringList lines;
   for (const TFileFailure& failure : failures) {
@@ -788,19 +794,19 @@ void TForm1::ReportFailures(const QString& caption, const QList<TFileFailure>& f
   Prompt().ShowFailures(caption, lines);
 }
 
-void TForm1::Fix1Click() {
+void MainWindow::onFixSelected() {
   const QList<TListRow*> rows = FList->SelectedRows();
   FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.FixSelected(rows); });
 }
 
-void TForm1::FixToolButtonClick() {
+void MainWindow::onFixAll() {
   RunLongCommand(QStringLiteral("Fixing files"), kNotWritten,
                  [this] { return FCore->Fixer.FixAll(); });
 }
 
-void TForm1::RunBulkEdit(const TBulkEdit& edit) {
+void MainWindow::RunBulkEdit(const TBulkEdit& edit) {
   const QList<TListRow*> rows = FList->SelectedRows();
   if (rows.isEmpty()) return;
   const QString caption = edit.Kind == bkEmbedCoverArt
@@ -816,7 +822,7 @@ void TForm1::RunBulkEdit(const TBulkEdit& edit) {
   Reselect(rows);
 }
 
-void TForm1::Reselect(const QList<TListRow*>& rows) {
+void MainWindow::Reselect(const QList<TListRow*>& rows) {
   const QSet<const TListRow*> wanted(rows.cbegin(), rows.cend());
   QItemSelection selection;
   const int columns = FList->model()->columnCount() - 1;
@@ -831,7 +837,7 @@ void TForm1::Reselect(const QList<TListRow*>& rows) {
   FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void TForm1::Properties1Click() {
+void MainWindow::onPropertiesSelected() {
   if (FCore->State.Flags.Processing) return;
   const QList<TListRow*> rows = FList->SelectedRows();
   if (rows.size() != 1) return;
@@ -852,7 +858,7 @@ void TForm1::Properties1Click() {
   Reselect({row});
 }
 
-void TForm1::ReleaseNotes1Click() {
+void MainWindow::onReleaseNotes() {
   const QStringList candidates = ReleaseNotesCandidates(QCoreApplication::applicationFilePath());
   for (const QString& notes : candidates) {
     if (!QFileInfo(notes).isFile()) continue;
@@ -870,7 +876,7 @@ void TForm1::ReleaseNotes1Click() {
                       pbOK);
 }
 
-void TForm1::Explore1Click() {
+void MainWindow::onExploreSelected() {
   const QList<TListRow*> rows = FList->SelectedRows();
   if (rows.isEmpty()) return;
   const QString folder = rows.first()->SubItems[siLocation];
@@ -880,28 +886,28 @@ void TForm1::Explore1Click() {
         QStringLiteral("No program opens folders here.\rThe file is in \"%1\".").arg(folder), pbOK);
 }
 
-void TForm1::OptionsToolButtonClick() {
+void MainWindow::onOptions() {
   if (FOptionsDialog) FOptionsDialog->Execute();
 }
 
-void TForm1::MP3valToolButtonClick() { FTools->MP3valToolButtonClick(); }
+void MainWindow::onMP3val() { FTools->MP3valToolButtonClick(); }
 
-void TForm1::MP3GainToolButtonClick() { FTools->MP3GainToolButtonClick(); }
+void MainWindow::onMP3Gain() { FTools->MP3GainToolButtonClick(); }
 
-void TForm1::Mp3tagToolButtonClick() { FTools->Mp3tagToolButtonClick(); }
+void MainWindow::onMp3tag() { FTools->Mp3tagToolButtonClick(); }
 
-void TForm1::Mp3tag2Click() { FTools->Mp3tag2Click(FList->SelectedRows()); }
-void TForm1::UpdateDataFilesToolButtonClick() {
+void MainWindow::onMp3tagSelected() { FTools->Mp3tagOnSelected(FList->SelectedRows()); }
+void MainWindow::onUpdateDataFiles() {
   TWebSettings web;
   if (FCore->Options.UseProxyServer) {
     web.ProxyAddress = FCore->Options.ProxyAddress;
     web.ProxyPort = FCore->Options.ProxyPort;
   }
-  TForm6 form(FCore->DataFiles, FCore->DefFilesPath(), Prompt(), web, this);
-  form.Execute(FCore->Options.UpdateDataFiles);
+  UpdateDataFilesDialog dialog(FCore->DataFiles, FCore->DefFilesPath(), Prompt(), web, this);
+  dialog.Execute(FCore->Options.UpdateDataFiles);
 }
 
-void TForm1::CheckForUpdates1Click() {
+void MainWindow::onCheckForUpdates() {
   TQtAppUpdateUi ui(this, Prompt());
   ui.QuitForInstaller = [this](const QString& installer) {
     FInstallerToOpen = installer;
@@ -919,28 +925,28 @@ void TForm1::CheckForUpdates1Click() {
   ui.Run(checker);
 }
 
-void TForm1::Refresh1Click() {
+void MainWindow::onRefreshSelected() {
   const QList<TListRow*> rows = FList->SelectedRows();
   FCore->State.StatisticsUpToDate = false;
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this, rows] { return FCore->Fixer.RefreshSelected(rows); });
 }
 
-void TForm1::RefreshToolButtonClick() {
+void MainWindow::onRefreshAll() {
   RunLongCommand(QStringLiteral("Refreshing files"), kNotWritten,
                  [this] { return FCore->Fixer.RefreshAll(); });
 }
 
-void TForm1::ExportToolButtonClick() {
+void MainWindow::onExport() {
   const TOptionValues& options = FCore->Options;
   QString start = !FLastBrowseFolder.isEmpty() ? FLastBrowseFolder : options.MusicLibraryHomePath;
   if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const TSaveAnswer answer = Prompt().AskSaveFile(
-      {QStringLiteral("Export"),
-       start,
-       {"CSV files (*.csv)", "M3U files (*.m3u)", "All files (*)"},
-       "csv",
-       options.PromptBeforeOverwritingFiles});
+  const TSaveAnswer answer =
+      Prompt().AskSaveFile({QStringLiteral("Export"),
+                            start,
+                            {"CSV files (*.csv)", "M3U files (*.m3u)", "All files (*)"},
+                            "csv",
+                            options.PromptBeforeOverwritingFiles});
   if (answer.FileName.isEmpty()) return;
   const QString& name = answer.FileName;
   TListExport exporter(FCore->State);
@@ -965,17 +971,17 @@ void TForm1::ExportToolButtonClick() {
   }
   ReportFailures(QStringLiteral("These files were left out of the playlist:"), result.LeftOut);
   if (!result.WriteError.isEmpty())
-    Prompt().MessageBox(pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(name, result.WriteError),
-                        pbOK);
+    Prompt().MessageBox(
+        pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(name, result.WriteError), pbOK);
   else if (result.Count > 0)
-    Prompt().MessageBox(pkInformation,
-                        QString::number(result.Count) + QStringLiteral(" items have been exported."),
-                        pbOK);
+    Prompt().MessageBox(
+        pkInformation, QString::number(result.Count) + QStringLiteral(" items have been exported."),
+        pbOK);
   else
     Prompt().MessageBox(pkWarning, QStringLiteral("No item has been exported."), pbOK);
 }
 
-void TForm1::StatisticsToolButtonClick() {
+void MainWindow::onStatistics() {
   TApplicationState& state = FCore->State;
   if (state.StatisticsUpToDate) {
     FStatisticsDialog->Execute();
@@ -995,7 +1001,7 @@ void TForm1::StatisticsToolButtonClick() {
   if (completed) FStatisticsDialog->Execute();
 }
 
-int TForm1::SelectRowsWithTexts(int subItem, const QStringList& texts) {
+int MainWindow::SelectRowsWithTexts(int subItem, const QStringList& texts) {
   const QSet<QString> wanted(texts.cbegin(), texts.cend());
   const auto holds = [&wanted, subItem](const TListRow* row) {
     return wanted.contains(row->SubItems[subItem]);
