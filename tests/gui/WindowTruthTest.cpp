@@ -1,6 +1,7 @@
 // The window does what its menus say and tells the user what went wrong.
 #include "dialogs/OptionsDialog.h"
 #include "fileio/WriteLock.h"
+#include "mainwindow/CommandRunner.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -273,7 +274,7 @@ TEST_F(WindowTruthTest, AnExceptionInALongCommandLeavesTheWindowUsable) {
   Song("a.mp3", "Band", "Song");
   Window().BrowseMP3Folder(FMusic.Path("."));
   ASSERT_TRUE(Window().Action("Fix")->isEnabled());
-  Window().RunLongCommand(
+  Window().Runner().Run(
       QStringLiteral("Fixing files"), QStringLiteral("These files could not be written:"),
       []() -> TCommandOutcome { throw EGeneralError(QStringLiteral("the disk went away")); });
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

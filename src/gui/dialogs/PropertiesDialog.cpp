@@ -91,7 +91,21 @@ PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
   setWindowTitle(QStringLiteral("Properties"));
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
                  ~Qt::WindowContextHelpButtonHint);
+  CreateFields();
+  CreateCoverArtBox();
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  LayOut();
+  connect(OKButton, &QPushButton::clicked, this, &PropertiesDialog::OKButtonClick);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CoverArtAssignButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtAssignButtonClick);
+  connect(CoverArtClearButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtClearButtonClick);
+}
 
+void PropertiesDialog::CreateFields() {
   ArtistEdit = new QLineEdit(this);
   TitleEdit = new QLineEdit(this);
   TrackNumberEdit = DigitsEdit(0, this);
@@ -108,7 +122,9 @@ PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
   CommentsEdit = new QLineEdit(this);
   for (QLineEdit* edit : {ArtistEdit, TitleEdit, AlbumTitleEdit, CommentsEdit})
     edit->setMinimumWidth(360);
+}
 
+void PropertiesDialog::CreateCoverArtBox() {
   CoverArtGroupBox = new QGroupBox(QStringLiteral("Cover Art"), this);
   CoverArtImage = new QLabel(CoverArtGroupBox);
   CoverArtImage->setFixedSize(kPictureSide, kPictureSide);
@@ -124,11 +140,9 @@ PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
   coverButtons->addStretch();
   coverLayout->addLayout(coverButtons);
   coverLayout->addStretch();
+}
 
-  OKButton = new QPushButton(QStringLiteral("OK"), this);
-  OKButton->setDefault(true);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-
+void PropertiesDialog::LayOut() {
   auto* fields = new QGridLayout;
   int line = 0;
   auto fullWidth = [&](const QString& text, QWidget* field) {
@@ -164,13 +178,6 @@ PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
   layout->addLayout(fields);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(OKButton, &QPushButton::clicked, this, &PropertiesDialog::OKButtonClick);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CoverArtAssignButton, &QPushButton::clicked, this,
-          &PropertiesDialog::CoverArtAssignButtonClick);
-  connect(CoverArtClearButton, &QPushButton::clicked, this,
-          &PropertiesDialog::CoverArtClearButtonClick);
 }
 
 void PropertiesDialog::SetFileName(const QString& fileName) {

@@ -10,25 +10,23 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class QLabel;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QToolButton;
+class CommandRunner;
+class HistoryMenus;
+class IUserPrompt;
 class OptionsDialog;
 class OutputDialog;
-class TToolCommands;
 class PropertiesDialog;
-struct TBulkEdit;
+class QAction;
+class QMenu;
 class StatisticsDialog;
 class TKelListView;
 class TQtUserPrompt;
-class TStatusBarProgress;
-class IUserPrompt;
+class TToolCommands;
+struct TBulkEdit;
 
-// The main window: the list of catalogued files with its commands. The work itself is done
-// by the core (TSonariumCore); the window asks, shows and enables.
+// The main window: the list of catalogued files with its commands. The work
+// itself is done by the core (TSonariumCore); the window asks, shows and
+// enables, and hands each long command to its runner.
 class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHost {
   Q_OBJECT
 
@@ -39,21 +37,25 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   TSonariumCore& Core() override { return *FCore; }
   QWidget* HostWidget() override { return this; }
   void ApplyColumnWidths(const QList<int>& widths) override;
-  // Every way of opening things (Browse, Open, the history menus, a drop, the command line)
-  // ends here: the core's one entry for paths, framed by the cursor, progress and history.
+  // Every way of opening things (Browse, Open, the history menus, a drop, the
+  // command line) ends here: the core's one entry for paths, framed by the
+  // cursor, progress and history.
   void OpenPaths(const QStringList& paths) override;
   TKelListView& List() { return *FList; }
   QString StatusText() const;
-  // The actions by their captions without "&" and "...", for the tests and the menus.
+  // The actions by their captions without "&" and "...", for the tests and the
+  // menus.
   QAction* Action(const QString& name) const;
-  QMenu* BrowseHistoryMenu() const { return FBrowseHistory; }
-  QMenu* OpenHistoryMenu() const { return FOpenHistory; }
+  QMenu* BrowseHistoryMenu() const;
+  QMenu* OpenHistoryMenu() const;
   // The list's pop-up menu, brought up to date the way a right click does.
   QMenu* ListPopupMenu() {
     UpdatePopupMenu();
     return FPopup;
   }
   IUserPrompt& Prompt() override;
+  // What runs the window's long commands, in the window's busy frame.
+  CommandRunner& Runner() { return *FRunner; }
 
   void onBrowse();
   void BrowseMP3Folder(const QString& FolderName);
@@ -63,7 +65,8 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void onFilesDropped(const QStringList& paths);
   void UpdateStatusBar() override;
   void onListClicked();
-  // The question of a click on the list while a long command runs (Esc asks it too).
+  // The question of a click on the list while a long command runs (Esc asks it
+  // too).
   void AskToStop();
   void onReleaseNotes();
   void onExploreSelected();
@@ -80,16 +83,19 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void onMp3tagSelected();
   TToolCommands& Tools() { return *FTools; }
   OutputDialog& ToolOutput() { return *FToolOutput; }
-  // Opens the Properties dialog on the one selected row and writes what OK confirms.
+  // Opens the Properties dialog on the one selected row and writes what OK
+  // confirms.
   void onPropertiesSelected();
   PropertiesDialog* Properties() const { return FPropertiesDialog; }
   // The popup's quick edits on the selected rows (Embed Cover Art among them).
   void RunBulkEdit(const TBulkEdit& edit);
   void onUpdateDataFiles();
   void onCheckForUpdates();
-  // The description file the update check reads (tests point it at their own server).
+  // The description file the update check reads (tests point it at their own
+  // server).
   QString UpdateFileURL;
-  // The installer a verified update download left to be opened once the program has ended.
+  // The installer a verified update download left to be opened once the program
+  // has ended.
   QString InstallerToOpen() const { return FInstallerToOpen; }
   void onExport();
   void onStatistics();
@@ -101,11 +107,8 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   }
   // The Options dialog registers itself here when it is created.
   void SetOptionsDialog(OptionsDialog* dialog) override { FOptionsDialog = dialog; }
-  // The frame of every long command: cursor, commands, status text and progress, put back
-  // however the work ends; then the files it could not handle are listed under the caption.
-  TCommandOutcome RunLongCommand(const QString& status, const QString& failureCaption,
-                                 const std::function<TCommandOutcome()>& work);
-  // For tests: the prompt the window asks through (the window's own by default).
+  // For tests: the prompt the window asks through (the window's own by
+  // default).
   void SetPrompt(IUserPrompt* prompt);
 
  protected:
@@ -116,34 +119,29 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The outside tools run as long commands of the window, with its prompt.
+  void ConnectTools();
+  void RestorePlacement();
   void CreateActions();
-  void CreateMenusAndToolBar();
+  void ConnectActions();
+  void CreateMenus();
+  void CreateToolBar();
   void CreatePopupMenu();
-  void RestoreHistory(QMenu* menu, const QString& key, bool browse);
-  void AddToHistory(QMenu* menu, const QString& path, bool browse);
-  void HistoryItemClicked(const QString& path, bool browse);
+  void ConnectPopupMenu();
   void UpdatePopupMenu();
   void UpdateUndoAction();
   void RecoverInterruptedWrites();
-  // One dialog with every file a command could not handle, and the same lines in the log.
-  void ReportFailures(const QString& caption, const QList<TFileFailure>& failures);
   void RememberNormalPlacement();
-  // While a writing command waits for another run's lock: its Cancel shown, the list painted.
-  void ShowLockWait(bool waiting);
-  // Selects again those of the rows the list still shows (a long command resets the view).
+  // Selects again those of the rows the list still shows (a long command resets
+  // the view).
   void Reselect(const QList<TListRow*>& rows);
 
   std::unique_ptr<TSonariumCore> FCore;
   std::unique_ptr<TQtUserPrompt> FPrompt;
   IUserPrompt* FPromptOverride = nullptr;
   TKelListView* FList = nullptr;
-  QLabel* FStatus = nullptr;
-  QProgressBar* FProgress = nullptr;
-  QPushButton* FWaitCancel = nullptr;
-  bool FWaitCancelled = false;
-  bool FListLockedBeforeWait = false;
-  QMenu* FBrowseHistory = nullptr;
-  QMenu* FOpenHistory = nullptr;
+  std::unique_ptr<CommandRunner> FRunner;
+  std::unique_ptr<HistoryMenus> FHistory;
   QMenu* FPopup = nullptr;
   QString FLastBrowseFolder;
   QString FLastOpenFile;
@@ -152,7 +150,6 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   StatisticsDialog* FStatisticsDialog = nullptr;
   QHash<QString, QAction*> FPopupActions;
   TFormPlacement FNormalPlacement{};
-  std::unique_ptr<TStatusBarProgress> FBarProgress;
   std::unique_ptr<TToolCommands> FTools;
   OutputDialog* FToolOutput = nullptr;
   QString FInstallerToOpen;
