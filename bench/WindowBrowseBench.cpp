@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 int main(int argc, char* argv[]) {
@@ -35,9 +35,9 @@ int main(int argc, char* argv[]) {
     TSonariumCore::TSetup setup;
     setup.StoreFile = home.filePath(QStringLiteral("settings%1").arg(run));
     setup.LogFile = home.filePath(QStringLiteral("log"));
-    TForm1 form(setup);
-    form.resize(1200, 800);
-    form.show();
+    MainWindow window(setup);
+    window.resize(1200, 800);
+    window.show();
     app.processEvents();
 
     QElapsedTimer sinceTick, sinceStart;
@@ -54,19 +54,19 @@ int main(int argc, char* argv[]) {
     sinceTick.start();
     sinceStart.start();
     ticker.start();
-    form.BrowseMP3Folder(folder);
+    window.BrowseMP3Folder(folder);
     ticker.stop();
     browse.push_back(timer.nsecsElapsed() / 1e6);
     pause.push_back(longest);
-    std::printf("run %d: longest pause %.1f ms, ending %.1f ms after the start of %.1f ms\n", run + 1,
-                longest, longestEnd, browse.back());
-    rows = form.Core().State.Rows.Count();
+    std::printf("run %d: longest pause %.1f ms, ending %.1f ms after the start of %.1f ms\n",
+                run + 1, longest, longestEnd, browse.back());
+    rows = window.Core().State.Rows.Count();
 
     timer.restart();
-    form.KelListView1().Sort(siYear + 1, true);
+    window.List().Sort(siYear + 1, true);
     sortYear.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
-    form.KelListView1().Sort(0, true);
+    window.List().Sort(0, true);
     sortName.push_back(timer.nsecsElapsed() / 1e6);
   }
   rusage usage{};

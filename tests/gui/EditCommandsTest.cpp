@@ -42,14 +42,14 @@ QByteArray PngBytes(QColor colour) {
 class EditCommandsTest : public TWindowTestBase {
  protected:
   EditCommandsTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
-    FForm->Core().BulkEditor.WriteLockFile = FHome.Path("write.lock");
-    FForm->Core().Properties.WriteLockFile = FHome.Path("write.lock");
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
+    FWindow->Core().BulkEditor.WriteLockFile = FHome.Path("write.lock");
+    FWindow->Core().Properties.WriteLockFile = FHome.Path("write.lock");
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   QAction* PopupEntry(const QString& caption) {
-    for (QAction* action : Form().ListPopupMenu()->actions())
+    for (QAction* action : Window().ListPopupMenu()->actions())
       if (action->text() == caption) return action;
     return nullptr;
   }
@@ -63,12 +63,12 @@ class EditCommandsTest : public TWindowTestBase {
     for (QAction* action : PopupEntry(menu)->menu()->actions()) values << action->data().toString();
     return values;
   }
-  TListRow* Row(int i) { return Form().Core().State.Rows.At(i); }
+  TListRow* Row(int i) { return Window().Core().State.Rows.At(i); }
   // Runs inDialog once the Properties dialog is up; the test fails if it never comes.
-  void WhenPropertiesOpen(const std::function<void(TForm4&)>& inDialog) {
+  void WhenPropertiesOpen(const std::function<void(PropertiesDialog&)>& inDialog) {
     FDialogSeen = false;
-    QTimer::singleShot(0, &Form(), [this, inDialog] {
-      auto* dialog = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+    QTimer::singleShot(0, &Window(), [this, inDialog] {
+      auto* dialog = qobject_cast<PropertiesDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       FDialogSeen = true;
       inDialog(*dialog);
@@ -84,33 +84,33 @@ class EditCommandsTest : public TWindowTestBase {
     tag.Commit();
     return path;
   }
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
   bool FDialogSeen = false;
 };
 
 TEST_F(EditCommandsTest, PopupEntriesFollowTheSelection) {
   Song("a.mp3", "Band", "One");
   Song("b.mp3", "Band", "Two");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
   const char* const bulk[] = {"Clear",           "Add Suffix To Title",
                               "Lowercase Title", "Replace [] By () In Title",
                               "Set Genre To",    "Embed Cover Art"};
-  Form().KelListView1().clearSelection();
+  Window().List().clearSelection();
   for (const char* name : bulk) EXPECT_FALSE(PopupEntry(name)->isEnabled()) << name;
   EXPECT_FALSE(PopupEntry("Properties")->isEnabled());
-  Form().KelListView1().SelectRow(0);
+  Window().List().SelectRow(0);
   for (const char* name : bulk) EXPECT_TRUE(PopupEntry(name)->isEnabled()) << name;
   EXPECT_TRUE(PopupEntry("Properties")->isEnabled());
-  EXPECT_EQ(Form().ListPopupMenu()->defaultAction(), PopupEntry("Properties"));
-  Form().KelListView1().selectAll();
+  EXPECT_EQ(Window().ListPopupMenu()->defaultAction(), PopupEntry("Properties"));
+  Window().List().selectAll();
   for (const char* name : bulk) EXPECT_TRUE(PopupEntry(name)->isEnabled()) << name;
   EXPECT_FALSE(PopupEntry("Properties")->isEnabled()) << "one file at a time";
 }
 
 TEST_F(EditCommandsTest, SubmenusAreRebuiltFromTheCheckedOptions) {
   Song("a.mp3", "Band", "Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  TOptionValues& options = Form().Core().Options;
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  TOptionValues& options = Window().Core().Options;
   options.Suffixes = {{"(Live)", true}, {"(Demo)", false}, {"R&B Mix", true}};
   options.Genres = {{"Rock", false}, {"Pop", false}};
   EXPECT_EQ(SubData("Add Suffix To Title"), QStringList({"(Live)", "R&B Mix"}));
@@ -122,7 +122,7 @@ TEST_F(EditCommandsTest, SubmenusAreRebuiltFromTheCheckedOptions) {
   EXPECT_TRUE(SubData("Add Suffix To Title").isEmpty());
   EXPECT_EQ(SubData("Set Genre To"), QStringList({"Pop", "Rock"}));
 
-  Form().KelListView1().SelectRow(0);
+  Window().List().SelectRow(0);
   SubEntry("Set Genre To", "Rock")->trigger();
   EXPECT_EQ(Row(0)->SubItems[siGenre], "Rock");
   TID3v2 tag;
@@ -134,9 +134,9 @@ TEST_F(EditCommandsTest, SubmenusAreRebuiltFromTheCheckedOptions) {
 TEST_F(EditCommandsTest, QuickEditsWorkOnTheSelectedRowsOnly) {
   Song("a.mp3", "Band", "[One]");
   Song("b.mp3", "Band", "[Two]");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().Core().Options.Suffixes = {{"(Live)", true}};
-  Form().KelListView1().SelectRow(1);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().Core().Options.Suffixes = {{"(Live)", true}};
+  Window().List().SelectRow(1);
   PopupEntry("Replace [] By () In Title")->trigger();
   SubEntry("Add Suffix To Title", "(Live)")->trigger();
   EXPECT_EQ(Row(0)->SubItems[siTitle], "[One]");
@@ -146,24 +146,25 @@ TEST_F(EditCommandsTest, QuickEditsWorkOnTheSelectedRowsOnly) {
   EXPECT_TRUE(FPrompt.FailureCaptions.isEmpty());
 
   FMusic.Write("c.mp3", QByteArray("no music here\n").repeated(10));
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().selectAll();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().selectAll();
   PopupEntry("Lowercase Title")->trigger();
   EXPECT_EQ(FPrompt.FailureCaptions, QStringList({"These files could not be written:"}));
   EXPECT_EQ(FPrompt.FailureLines, QStringList({FMusic.Path("c.mp3") + ": no MPEG audio found"}));
   EXPECT_EQ(Row(0)->SubItems[siTitle], "[one]");
-  EXPECT_EQ(Form().KelListView1().SelectedRows().size(), 3) << "still selected for the next edit";
+  EXPECT_EQ(Window().List().SelectedRows().size(), 3) << "still selected for the next edit";
 }
 
 TEST_F(EditCommandsTest, PropertiesOpensOnEnterAndOnDoubleClickWithTheRowsValues) {
   Song("a.mp3", "Band", "Song");
-  Form().Core().Options.Genres = {{"Rock", true}, {"jazz", true}, {"Blues", true}, {"Pop", false}};
-  Form().show();
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().Core().Options.Genres = {
+      {"Rock", true}, {"jazz", true}, {"Blues", true}, {"Pop", false}};
+  Window().show();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   Row(0)->SubItems[siGenre] = "Trip";
   QStringList seen;
-  const auto look = [&](TForm4& d) {
+  const auto look = [&](PropertiesDialog& d) {
     QStringList items;
     for (int i = 0; i < d.GenreComboBox->count(); ++i) items << d.GenreComboBox->itemText(i);
     seen << d.ArtistEdit->text() << d.TitleEdit->text() << d.TrackNumberEdit->text()
@@ -172,15 +173,14 @@ TEST_F(EditCommandsTest, PropertiesOpensOnEnterAndOnDoubleClickWithTheRowsValues
   };
   WhenPropertiesOpen(look);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(&Form().KelListView1(), &enter);
+  QApplication::sendEvent(&Window().List(), &enter);
   EXPECT_TRUE(FDialogSeen) << "Enter";
   EXPECT_EQ(seen, QStringList({"Band", "Song", "0", "Trip", "Blues,jazz,Rock", "focus"}));
 
   seen.clear();
   WhenPropertiesOpen(look);
-  QWidget* viewport = Form().KelListView1().viewport();
-  const QPoint at =
-      Form().KelListView1().visualRect(Form().KelListView1().model()->index(0, 0)).center();
+  QWidget* viewport = Window().List().viewport();
+  const QPoint at = Window().List().visualRect(Window().List().model()->index(0, 0)).center();
   QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
@@ -194,17 +194,17 @@ TEST_F(EditCommandsTest, PropertiesOpensOnEnterAndOnDoubleClickWithTheRowsValues
 TEST_F(EditCommandsTest, AnEmptyArtistIsRefusedAndCancelWritesNothing) {
   const QString path = Song("a.mp3", "Band", "Song");
   const QByteArray before = TTestFolder::Read(path);
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   bool stayedOpen = false;
-  WhenPropertiesOpen([&](TForm4& d) {
+  WhenPropertiesOpen([&](PropertiesDialog& d) {
     d.ArtistEdit->clear();
     d.TitleEdit->setText("Changed");
     d.OKButton->click();
     stayedOpen = d.isVisible();
     d.CancelButton->click();
   });
-  Form().Properties1Click();
+  Window().onPropertiesSelected();
   EXPECT_TRUE(FDialogSeen);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(FPrompt.Texts, QStringList({"The artist value must be non-empty."}));
@@ -216,16 +216,16 @@ TEST_F(EditCommandsTest, AnEmptyArtistIsRefusedAndCancelWritesNothing) {
 TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   const QByteArray red = PngBytes(Qt::red);
   const QString path = CoveredSong("a.mp3", red);
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   ASSERT_EQ(Row(0)->SubItems[siCoverArt], "Yes (image/png)");
   bool shown = false;
-  WhenPropertiesOpen([&](TForm4& d) {
+  WhenPropertiesOpen([&](PropertiesDialog& d) {
     shown = d.HasPicture() && !d.CoverArtImage->pixmap().isNull();
     d.CoverArtClearButton->click();
     d.OKButton->click();
   });
-  Form().Properties1Click();
+  Window().onPropertiesSelected();
   EXPECT_TRUE(shown) << "the tag's picture is shown";
   EXPECT_EQ(Row(0)->SubItems[siCoverArt], "No");
   TID3v2 tag;
@@ -236,12 +236,12 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
 
   const QByteArray blue = PngBytes(Qt::blue);
   FPrompt.Files << FHome.Write("picture.png", blue);
-  WhenPropertiesOpen([&](TForm4& d) {
+  WhenPropertiesOpen([&](PropertiesDialog& d) {
     EXPECT_FALSE(d.HasPicture());
     d.CoverArtAssignButton->click();
     d.OKButton->click();
   });
-  Form().Properties1Click();
+  Window().onPropertiesSelected();
   EXPECT_EQ(FPrompt.Starts.value(0), FMusic.Path(".").chopped(2)) << "the file's folder";
   EXPECT_EQ(Row(0)->SubItems[siCoverArt], "Yes (image/png)");
   tag.Open();
@@ -250,7 +250,7 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
 }
 
 TEST_F(EditCommandsTest, TheDialogsControlsLabelsAndRanges) {
-  TForm4 dialog(FPrompt);
+  PropertiesDialog dialog(FPrompt);
   EXPECT_EQ(dialog.windowTitle(), "Properties");
   QStringList labels;
   for (const QLabel* label : dialog.findChildren<QLabel*>())

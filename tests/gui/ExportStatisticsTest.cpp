@@ -39,11 +39,11 @@ using TEntries = QList<QStringList>;
 class ExportStatisticsTest : public TWindowTestBase {
  protected:
   ExportStatisticsTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
   }
-  TForm1& Form() { return *FForm; }
-  TForm7& Dialog() { return *Form().StatisticsDialog(); }
+  MainWindow& Window() { return *FWindow; }
+  StatisticsDialog& Dialog() { return *Window().Statistics(); }
 
   void Tagged(const QString& name, const QString& artist, const QString& album, const QString& year,
               const QString& genre) {
@@ -67,8 +67,8 @@ class ExportStatisticsTest : public TWindowTestBase {
     Tagged("b.mp3", "Abba", "Arrival", "1976", "Pop");
     Tagged("c.mp3", "Queen", "Jazz", "1978", "Rock");
     Tagged("d.mp3", "Queen", "Jazz", "", "Rock");
-    Form().BrowseMP3Folder(FMusic.Path("."));
-    ASSERT_EQ(Form().Core().State.Rows.Count(), 4);
+    Window().BrowseMP3Folder(FMusic.Path("."));
+    ASSERT_EQ(Window().Core().State.Rows.Count(), 4);
   }
 
   // Clicks Statistics; check runs while the dialog is up, and the dialog is closed after it
@@ -85,7 +85,7 @@ class ExportStatisticsTest : public TWindowTestBase {
       if (Dialog().isVisible()) Dialog().reject();
     });
     poll.start();
-    Form().StatisticsToolButtonClick();
+    Window().onStatistics();
     return shown;
   }
   static TEntries Entries(QTreeWidget* list) {
@@ -100,23 +100,23 @@ class ExportStatisticsTest : public TWindowTestBase {
   }
   QStringList SelectedCaptions() {
     QStringList names;
-    for (const TListRow* row : Form().KelListView1().SelectedRows()) names << row->Caption;
+    for (const TListRow* row : Window().List().SelectedRows()) names << row->Caption;
     return names;
   }
   // The entry of the window's File menu, as the user clicks it.
   QAction* FileMenuEntry(const QString& text) {
-    for (QAction* menu : Form().menuBar()->actions())
+    for (QAction* menu : Window().menuBar()->actions())
       if (menu->text() == "&File")
         for (QAction* action : menu->menu()->actions())
           if (action->text() == text) return action;
     return nullptr;
   }
-  QAction* PopupAction(TForm7::TTab tab, const QString& text) {
+  QAction* PopupAction(StatisticsDialog::TTab tab, const QString& text) {
     for (QAction* action : Dialog().ListPopup(tab)->actions())
       if (action->text() == text) return action;
     return nullptr;
   }
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
@@ -139,13 +139,13 @@ TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
     const QString file = FHome.Path(c.Name);
     FPrompt.Texts.clear();
     FPrompt.SaveAnswers << TSaveAnswer{file, c.Filter};
-    Form().ExportToolButtonClick();
+    Window().onExport();
     EXPECT_EQ(FPrompt.Texts, QStringList{c.Message}) << c.Name;
     if (c.Starts.isEmpty())
       EXPECT_FALSE(QFileInfo::exists(file)) << c.Name;
     else
       EXPECT_TRUE(TTestFolder::Read(file).startsWith(c.Starts)) << c.Name;
-    EXPECT_EQ(Form().StatusText(), c.Status) << c.Name;
+    EXPECT_EQ(Window().StatusText(), c.Status) << c.Name;
   }
   // The dialog starts in the folder browsed last and asks before overwriting as the option says.
   const TSaveRequest& asked = FPrompt.SaveRequests.first();
@@ -159,18 +159,18 @@ TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
 TEST_F(ExportStatisticsTest, APlaylistExportShowsItsCountAndAFailedWriteNamesTheFile) {
   Library();
   FPrompt.SaveAnswers << TSaveAnswer{FHome.Path("list.m3u"), 1};
-  Form().ExportToolButtonClick();
-  EXPECT_EQ(Form().StatusText(), "4 item(s)");
+  Window().onExport();
+  EXPECT_EQ(Window().StatusText(), "4 item(s)");
   const QString bad = FHome.Path("missing/list.csv");
   FPrompt.Texts.clear();
   FPrompt.SaveAnswers << TSaveAnswer{bad, 0};
-  Form().ExportToolButtonClick();
+  Window().onExport();
   ASSERT_EQ(FPrompt.Texts.size(), 1);
   EXPECT_TRUE(FPrompt.Texts[0].startsWith("Cannot write \"" + bad + "\".\r"));
   EXPECT_FALSE(FPrompt.Texts[0].contains("exported"));
   // Cancelling asks nothing more.
   FPrompt.Texts.clear();
-  Form().ExportToolButtonClick();
+  Window().onExport();
   EXPECT_TRUE(FPrompt.Texts.isEmpty());
 }
 
@@ -210,8 +210,8 @@ TEST_F(ExportStatisticsTest, ExportOntoASongOrAPipeIsRefusedAndChangesNothing) {
 TEST_F(ExportStatisticsTest, APlaylistLeavesOutANameWithALineBreakAndSaysSo) {
   Library();
   const QString broken = Song("two\nlines.mp3", "X", "Y");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_EQ(Form().Core().State.Rows.Count(), 5);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Window().Core().State.Rows.Count(), 5);
   const QString playlist = FHome.Path("list.m3u");
   FPrompt.SaveAnswers << TSaveAnswer{playlist, 1};
   FileMenuEntry("&Export...")->trigger();
@@ -220,7 +220,7 @@ TEST_F(ExportStatisticsTest, APlaylistLeavesOutANameWithALineBreakAndSaysSo) {
   EXPECT_TRUE(FPrompt.FailureLines[0].startsWith(broken + ": left out of the playlist"))
       << FPrompt.FailureLines[0].toStdString();
   EXPECT_EQ(FPrompt.Texts, QStringList{"4 items have been exported."});
-  EXPECT_EQ(Form().StatusText(), "4 item(s) - 1 left out");
+  EXPECT_EQ(Window().StatusText(), "4 item(s) - 1 left out");
   EXPECT_FALSE(TTestFolder::Read(playlist).contains("lines.mp3"));
 }
 
@@ -230,9 +230,9 @@ TEST_F(ExportStatisticsTest, OpeningAPlaylistReportsTheEntriesItCouldNotOpen) {
       FMusic.Write("list.m3u", "here.mp3\r\nmissing.mp3\r\nhttps://example.invalid/x.mp3\r\n");
   FPrompt.Files << playlist;
   FileMenuEntry("&Open...")->trigger();
-  EXPECT_EQ(Form().Core().State.Rows.Count(), 1);
-  EXPECT_TRUE(Form().StatusText().endsWith(" - 2 playlist entries could not be opened"))
-      << Form().StatusText().toStdString();
+  EXPECT_EQ(Window().Core().State.Rows.Count(), 1);
+  EXPECT_TRUE(Window().StatusText().endsWith(" - 2 playlist entries could not be opened"))
+      << Window().StatusText().toStdString();
   EXPECT_EQ(
       FPrompt.FailureLines,
       QStringList({playlist + ": line 2, \"missing.mp3\": no such file",
@@ -246,23 +246,24 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
     QStringList values;
     for (int i = 0; i < 5; ++i) values << Dialog().ValueLabel(i)->text();
     EXPECT_EQ(values, QStringList({"2", "3", "4", "4", "2"}));
-    EXPECT_EQ(Entries(Dialog().List(TForm7::tabArtists)),
+    EXPECT_EQ(Entries(Dialog().List(StatisticsDialog::tabArtists)),
               TEntries({{"ABBA", "2", "2"}, {"Queen", "1", "2"}}));
-    EXPECT_EQ(Entries(Dialog().List(TForm7::tabYears)), TEntries({{"<Undefined>", "1", "25.00"},
-                                                                  {"1976", "1", "25.00"},
-                                                                  {"1978", "1", "25.00"},
-                                                                  {"1992", "1", "25.00"}}));
-    EXPECT_EQ(Entries(Dialog().List(TForm7::tabGenres)),
+    EXPECT_EQ(Entries(Dialog().List(StatisticsDialog::tabYears)),
+              TEntries({{"<Undefined>", "1", "25.00"},
+                        {"1976", "1", "25.00"},
+                        {"1978", "1", "25.00"},
+                        {"1992", "1", "25.00"}}));
+    EXPECT_EQ(Entries(Dialog().List(StatisticsDialog::tabGenres)),
               TEntries({{"Pop", "2", "50.00"}, {"Rock", "2", "50.00"}}));
     EXPECT_EQ(Dialog().PageControl()->currentIndex(), 0);
     EXPECT_EQ(Dialog().StatusLabel()->text(), "2 artist(s)");
-    Dialog().PageControl()->setCurrentIndex(TForm7::tabYears);
+    Dialog().PageControl()->setCurrentIndex(StatisticsDialog::tabYears);
     EXPECT_EQ(Dialog().StatusLabel()->text(), "4 year(s)");
-    Dialog().PageControl()->setCurrentIndex(TForm7::tabGenres);
+    Dialog().PageControl()->setCurrentIndex(StatisticsDialog::tabGenres);
     EXPECT_EQ(Dialog().StatusLabel()->text(), "2 genre(s)");
     // One bar per entry; the chart lists the top from the top down, so its first bar is last.
     const auto* series = qobject_cast<QHorizontalBarSeries*>(
-        Dialog().Chart(TForm7::tabArtists)->chart()->series().value(0));
+        Dialog().Chart(StatisticsDialog::tabArtists)->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
     QBarSet* bars = series->barSets().value(0);
     ASSERT_EQ(bars->count(), 2);
@@ -270,31 +271,31 @@ TEST_F(ExportStatisticsTest, TheDialogShowsTheFiguresTablesAndCharts) {
     EXPECT_EQ(bars->at(1), 2);
     // Names are shown as they are, "<Undefined>" included (the axis takes rich text).
     auto* years = qobject_cast<QHorizontalBarSeries*>(
-        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+        Dialog().Chart(StatisticsDialog::tabYears)->chart()->series().value(0));
     ASSERT_NE(years, nullptr);
     auto* axis = qobject_cast<QBarCategoryAxis*>(years->attachedAxes().value(0));
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->categories(), QStringList({"1992", "1978", "1976", "&lt;Undefined&gt;"}));
     // A click on ABBA's bar (the top one) selects ABBA in the table.
     emit bars->clicked(1);
-    EXPECT_EQ(Dialog().List(TForm7::tabArtists)->currentItem()->text(0), "ABBA");
+    EXPECT_EQ(Dialog().List(StatisticsDialog::tabArtists)->currentItem()->text(0), "ABBA");
   });
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(Form().Core().State.StatisticsUpToDate);
+  EXPECT_TRUE(Window().Core().State.StatisticsUpToDate);
 }
 
 TEST_F(ExportStatisticsTest, SelectAssociatedItemsSelectsTheRowsAndCloses) {
   Library();
   struct TCase {
-    TForm7::TTab Tab;
+    StatisticsDialog::TTab Tab;
     QString Entry;
     QStringList Rows;
-  } cases[] = {{TForm7::tabArtists, "ABBA", {"a.mp3", "b.mp3"}},
-               {TForm7::tabGenres, "Rock", {"c.mp3", "d.mp3"}},
-               {TForm7::tabYears, "1976", {"b.mp3"}},
-               {TForm7::tabYears, "<Undefined>", {"d.mp3"}}};
+  } cases[] = {{StatisticsDialog::tabArtists, "ABBA", {"a.mp3", "b.mp3"}},
+               {StatisticsDialog::tabGenres, "Rock", {"c.mp3", "d.mp3"}},
+               {StatisticsDialog::tabYears, "1976", {"b.mp3"}},
+               {StatisticsDialog::tabYears, "<Undefined>", {"d.mp3"}}};
   for (const TCase& c : cases) {
-    Form().KelListView1().SelectRow(0);
+    Window().List().SelectRow(0);
     int selected = -1;
     EXPECT_TRUE(WhileShown([&] {
       QTreeWidget* list = Dialog().List(c.Tab);
@@ -313,8 +314,8 @@ TEST_F(ExportStatisticsTest, SelectAssociatedItemsSelectsTheRowsAndCloses) {
   }
   // Without a selected entry nothing changes and the dialog stays.
   EXPECT_TRUE(WhileShown([&] {
-    Dialog().List(TForm7::tabArtists)->clearSelection();
-    EXPECT_EQ(Dialog().SelectAssociatedItems(Dialog().List(TForm7::tabArtists)), 0);
+    Dialog().List(StatisticsDialog::tabArtists)->clearSelection();
+    EXPECT_EQ(Dialog().SelectAssociatedItems(Dialog().List(StatisticsDialog::tabArtists)), 0);
     EXPECT_TRUE(Dialog().isVisible());
   }));
 }
@@ -324,25 +325,25 @@ TEST_F(ExportStatisticsTest, TheFiguresStayUntilAPopupFixOrRefreshClearsThem) {
   EXPECT_TRUE(WhileShown([] {}));
   // Loading other files leaves the figures as they were.
   Song("Other/e.mp3", "Zappa", "Peaches");
-  Form().BrowseMP3Folder(FMusic.Path("Other"));
+  Window().BrowseMP3Folder(FMusic.Path("Other"));
   EXPECT_TRUE(WhileShown([this] { EXPECT_EQ(Dialog().ValueLabel(2)->text(), "4"); }));
-  Form().KelListView1().SelectRow(0);
-  Form().Refresh1Click();
-  EXPECT_FALSE(Form().Core().State.StatisticsUpToDate);
+  Window().List().SelectRow(0);
+  Window().onRefreshSelected();
+  EXPECT_FALSE(Window().Core().State.StatisticsUpToDate);
   EXPECT_TRUE(WhileShown([this] { EXPECT_EQ(Dialog().ValueLabel(2)->text(), "1"); }));
 }
 
 TEST_F(ExportStatisticsTest, AStoppedCountLeavesTheDialogClosed) {
   Library();
   TRecordingPrompt yes(pbYes);
-  Form().SetPrompt(&yes);
-  QTimer::singleShot(0, &Form(), [this] { Form().KelListView1Click(); });
+  Window().SetPrompt(&yes);
+  QTimer::singleShot(0, &Window(), [this] { Window().onListClicked(); });
   EXPECT_FALSE(WhileShown([] {}));
-  EXPECT_FALSE(Form().Core().State.StatisticsUpToDate);
-  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_FALSE(Window().Core().State.StatisticsUpToDate);
+  EXPECT_FALSE(Window().Core().State.Flags.Processing);
   EXPECT_EQ(yes.Texts, QStringList{"Do you want to stop processing?"});
   // The next click counts again and shows the dialog.
-  Form().SetPrompt(&FPrompt);
+  Window().SetPrompt(&FPrompt);
   EXPECT_TRUE(WhileShown([] {}));
 }
 
@@ -353,9 +354,9 @@ TEST_F(ExportStatisticsTest, TableAndSummaryExportsWriteOnlyCsvNames) {
                       << TSaveAnswer{FHome.Path("upper.CSV"), 0}
                       << TSaveAnswer{FHome.Path("summary.csv"), 0};
   EXPECT_TRUE(WhileShown([this] {
-    Dialog().ExportKelListView(Dialog().List(TForm7::tabGenres));
-    Dialog().ExportKelListView(Dialog().List(TForm7::tabGenres));
-    Dialog().ExportKelListView(Dialog().List(TForm7::tabArtists));
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabArtists));
     Dialog().SummaryPopup()->actions().first()->trigger();
   }));
   const QByteArray genres =
@@ -379,7 +380,7 @@ namespace {
 TEST_F(ExportStatisticsTest, ADoubleClickOnAnEntrySelectsItsRows) {
   Library();
   EXPECT_TRUE(WhileShown([this] {
-    QTreeWidget* list = Dialog().List(TForm7::tabGenres);
+    QTreeWidget* list = Dialog().List(StatisticsDialog::tabGenres);
     QTreeWidgetItem* pop = list->findItems("Pop", Qt::MatchExactly).value(0);
     ASSERT_NE(pop, nullptr);
     list->setCurrentItem(pop);
@@ -396,7 +397,7 @@ namespace {
 TEST_F(ExportStatisticsTest, HeaderClicksSortATableAndBarsStillFindTheirEntries) {
   Library();
   EXPECT_TRUE(WhileShown([this] {
-    QTreeWidget* years = Dialog().List(TForm7::tabYears);
+    QTreeWidget* years = Dialog().List(StatisticsDialog::tabYears);
     auto captions = [years] {
       QStringList texts;
       for (int i = 0; i < years->topLevelItemCount(); ++i) texts << years->topLevelItem(i)->text(0);
@@ -409,7 +410,7 @@ TEST_F(ExportStatisticsTest, HeaderClicksSortATableAndBarsStillFindTheirEntries)
     EXPECT_EQ(years->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     // The chart's first bar (bottom) is the last in year order: 1992.
     auto* series = qobject_cast<QHorizontalBarSeries*>(
-        Dialog().Chart(TForm7::tabYears)->chart()->series().value(0));
+        Dialog().Chart(StatisticsDialog::tabYears)->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
     emit series->barSets().value(0)->clicked(0);
     EXPECT_EQ(years->currentItem()->text(0), "1992");
@@ -428,8 +429,8 @@ TEST_F(ExportStatisticsTest, CaseVariantsAreOneEntryAndEveryTableAddsUpToTheRows
   for (int i = 0; i < 7; ++i)
     Tagged(QStringLiteral("%1.mp3").arg(i), QString::fromUtf8(variants[i][0]), "Album",
            QString::number(1990 + i % 2), QString::fromUtf8(variants[i][1]));
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_EQ(Form().Core().State.Rows.Count(), 7);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Window().Core().State.Rows.Count(), 7);
   bool shown = false;
   QTimer poll;
   poll.setInterval(5);
@@ -437,29 +438,30 @@ TEST_F(ExportStatisticsTest, CaseVariantsAreOneEntryAndEveryTableAddsUpToTheRows
     if (!Dialog().isVisible()) return;
     poll.stop();
     shown = true;
-    EXPECT_EQ(Entries(Dialog().List(TForm7::tabArtists)),
+    EXPECT_EQ(Entries(Dialog().List(StatisticsDialog::tabArtists)),
               TEntries({{"massive attack", "1", "4"}, {QString::fromUtf8("Björk"), "1", "3"}}));
-    EXPECT_EQ(Entries(Dialog().List(TForm7::tabGenres)),
+    EXPECT_EQ(Entries(Dialog().List(StatisticsDialog::tabGenres)),
               TEntries({{"rock", "5", "71.43"}, {"Pop", "2", "28.57"}}));
-    for (const TForm7::TTab tab : {TForm7::tabArtists, TForm7::tabYears, TForm7::tabGenres}) {
+    for (const StatisticsDialog::TTab tab :
+         {StatisticsDialog::tabArtists, StatisticsDialog::tabYears, StatisticsDialog::tabGenres}) {
       QTreeWidget* list = Dialog().List(tab);
       int sum = 0;
       for (int row = 0; row < list->topLevelItemCount(); ++row)
-        sum += list->topLevelItem(row)->text(tab == TForm7::tabArtists ? 2 : 1).toInt();
+        sum += list->topLevelItem(row)->text(tab == StatisticsDialog::tabArtists ? 2 : 1).toInt();
       EXPECT_EQ(sum, 7) << tab;
     }
     SaveScreenshot(Dialog(), QStringLiteral("statistics-case-variants-artists.png"));
-    Dialog().PageControl()->setCurrentIndex(TForm7::tabGenres);
+    Dialog().PageControl()->setCurrentIndex(StatisticsDialog::tabGenres);
     SaveScreenshot(Dialog(), QStringLiteral("statistics-case-variants-genres.png"));
-    Dialog().PageControl()->setCurrentIndex(TForm7::tabArtists);
+    Dialog().PageControl()->setCurrentIndex(StatisticsDialog::tabArtists);
     // The entry's popup selects every row it counts, whatever their spelling.
-    QTreeWidget* artists = Dialog().List(TForm7::tabArtists);
+    QTreeWidget* artists = Dialog().List(StatisticsDialog::tabArtists);
     artists->setCurrentItem(artists->topLevelItem(0));
-    for (QAction* action : Dialog().ListPopup(TForm7::tabArtists)->actions())
+    for (QAction* action : Dialog().ListPopup(StatisticsDialog::tabArtists)->actions())
       if (action->text() == "Select Associated Item(s)") action->trigger();
   });
   poll.start();
-  Form().Action("Statistics")->trigger();
+  Window().Action("Statistics")->trigger();
   EXPECT_TRUE(shown);
   EXPECT_EQ(SelectedCaptions(), QStringList({"0.mp3", "1.mp3", "2.mp3", "3.mp3"}));
 }

@@ -60,23 +60,23 @@ void Press(QWidget* widget, int key) {
 class LetterCaseAndNamesTest : public TWindowTestBase {
  protected:
   LetterCaseAndNamesTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   QAction* PopupEntry(const QString& caption) {
-    for (QAction* action : Form().ListPopupMenu()->actions())
+    for (QAction* action : Window().ListPopupMenu()->actions())
       if (action->text() == caption) return action;
     return nullptr;
   }
   QString Selected() {
-    const QList<TListRow*> rows = Form().KelListView1().SelectedRows();
+    const QList<TListRow*> rows = Window().List().SelectedRows();
     return rows.size() == 1 ? rows.first()->Caption : QString();
   }
   // Tools > Find..., the text typed into the find dialog, Find Next clicked.
   void FindFromTheMenu(const QString& text) {
-    Form().Action("Find")->trigger();
-    auto* dialog = Form().KelListView1().findChild<QDialog*>();
+    Window().Action("Find")->trigger();
+    auto* dialog = Window().List().findChild<QDialog*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
     auto* edit = dialog->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
@@ -91,7 +91,7 @@ class LetterCaseAndNamesTest : public TWindowTestBase {
     return tag.Texts().Title();
   }
 
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(LetterCaseAndNamesTest, FindIgnoresTheCaseOfEveryLetter) {
@@ -99,7 +99,7 @@ TEST_F(LetterCaseAndNamesTest, FindIgnoresTheCaseOfEveryLetter) {
   Song("2.mp3", QString::fromUtf8("Мумий Тролль"), QString::fromUtf8("Утекай"));
   Song("3.mp3", QString::fromUtf8("Björk"), QString::fromUtf8("Jóga"));
   Song("4.mp3", QString::fromUtf8("ΣΩΚΡΑΤΗΣ"), "x");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
   const struct {
     const char* text;
     const char* row;
@@ -112,41 +112,41 @@ TEST_F(LetterCaseAndNamesTest, FindIgnoresTheCaseOfEveryLetter) {
     EXPECT_TRUE(FPrompt.Texts.isEmpty()) << c.text;
   }
   FindFromTheMenu(QString::fromUtf8("ТРОЛЛЬ"));
-  Form().KelListView1().FindNext();  // F3
+  Window().List().FindNext();  // F3
   EXPECT_EQ(FPrompt.Texts.last(), QString::fromUtf8("No more instances of \"ТРОЛЛЬ\" found."));
 }
 
 TEST_F(LetterCaseAndNamesTest, LowercaseTitleLowersEveryLetterThatHasASmallForm) {
   const QString path = Song("a.mp3", "Band", QString::fromUtf8("УТЕКАЙ Ώρα ÉTÉ Ǆ 1999"));
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   QAction* lowercase = PopupEntry("Lowercase Title");
   ASSERT_TRUE(lowercase && lowercase->isEnabled());
   lowercase->trigger();
   const QString lowered = QString::fromUtf8("утекай ώρα été ǆ 1999");
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siTitle], lowered);
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siTitle], lowered);
   EXPECT_EQ(Title(path), lowered);
   EXPECT_TRUE(FPrompt.FailureLines.isEmpty());
 }
 
 TEST_F(LetterCaseAndNamesTest, AFixNeverGivesANameThatBeginsWithASeparator) {
-  Form().Core().Options.MP3NameComputing = nmExpanded;
+  Window().Core().Options.MP3NameComputing = nmExpanded;
   Song("x.mp3", QString(), "No Tags At All");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siComputedMP3Name], "No Tags At All.mp3");
-  Form().Action("Fix")->trigger();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siComputedMP3Name], "No Tags At All.mp3");
+  Window().Action("Fix")->trigger();
   EXPECT_TRUE(QFile::exists(FMusic.Path("No Tags At All.mp3")));
   EXPECT_FALSE(QFile::exists(FMusic.Path("- No Tags At All.mp3")));
   EXPECT_TRUE(FPrompt.FailureLines.isEmpty());
 }
 
 TEST_F(LetterCaseAndNamesTest, ANameThatWouldBeEmptyOrHiddenIsReportedAndNotGiven) {
-  Form().Core().Options.MP3NameComputing = nmFolded;
+  Window().Core().Options.MP3NameComputing = nmFolded;
   const QStringList kept = {Song("blank.mp3", "Band", "   "), Song("dot.mp3", "Band", "."),
                             Song("dots.mp3", "Band", ".."), Song("hidden.mp3", "Band", ".hack")};
   Song("f.mp3", "Band", "Fine");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().Action("Fix")->trigger();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().Action("Fix")->trigger();
   EXPECT_TRUE(QFile::exists(FMusic.Path("Fine.mp3")));
   for (const QString& path : kept) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
   QStringList left = QDir(FMusic.Path(".")).entryList(QDir::Files | QDir::Hidden);
@@ -156,18 +156,18 @@ TEST_F(LetterCaseAndNamesTest, ANameThatWouldBeEmptyOrHiddenIsReportedAndNotGive
   for (const QString& line : FPrompt.FailureLines)
     EXPECT_TRUE(line.endsWith("is empty or would hide the file; it keeps its name"))
         << line.toStdString();
-  EXPECT_EQ(Form().StatusText(), QStringLiteral("5 file(s) - 4 mismatch(es)"));
+  EXPECT_EQ(Window().StatusText(), QStringLiteral("5 file(s) - 4 mismatch(es)"));
 }
 
 TEST_F(LetterCaseAndNamesTest, AnExportNameGetsTheExtensionOfTheChosenType) {
   Song("a.mp3", "Band", "One");
   Song("b.mp3", "Band", "Two");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  TQtUserPrompt prompt(&Form());
-  Form().SetPrompt(&prompt);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  TQtUserPrompt prompt(&Window());
+  Window().SetPrompt(&prompt);
   QString told;
   for (const char* typed : {"pl", "pl"}) {
-    OnNextModal<QFileDialog>(&Form(), [&](QFileDialog* dialog) {
+    OnNextModal<QFileDialog>(&Window(), [&](QFileDialog* dialog) {
       auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_TRUE(types && name);
@@ -176,10 +176,10 @@ TEST_F(LetterCaseAndNamesTest, AnExportNameGetsTheExtensionOfTheChosenType) {
       EXPECT_EQ(types->currentText(), "M3U files (*.m3u)");
       Type(name, QString::fromLatin1(typed));
       // The second time the file is there: the question names the playlist.
-      OnNextModal<QMessageBox>(&Form(), [&](QMessageBox* box) {
+      OnNextModal<QMessageBox>(&Window(), [&](QMessageBox* box) {
         told = box->text();
         if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-          OnNextModal<QMessageBox>(&Form(), [&](QMessageBox* done) {
+          OnNextModal<QMessageBox>(&Window(), [&](QMessageBox* done) {
             told += u'|' + done->text();
             done->accept();
           });
@@ -190,43 +190,43 @@ TEST_F(LetterCaseAndNamesTest, AnExportNameGetsTheExtensionOfTheChosenType) {
       });
       dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
     });
-    Form().Action("Export")->trigger();
+    Window().Action("Export")->trigger();
   }
   EXPECT_TRUE(TTestFolder::Read(FMusic.Path("pl.m3u")).startsWith("#EXTM3U"));
   EXPECT_FALSE(QFile::exists(FMusic.Path("pl.csv")));
   EXPECT_TRUE(told.startsWith("pl.m3u already exists")) << told.toStdString();
   EXPECT_TRUE(told.endsWith("|2 items have been exported.")) << told.toStdString();
-  Form().SetPrompt(&FPrompt);
+  Window().SetPrompt(&FPrompt);
 }
 
 TEST_F(LetterCaseAndNamesTest, TheStatisticsExportStartsWithoutAName) {
   Song("a.mp3", "Band", "One");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
   // A home without a documents folder, where the dialog used to take the folder's name for the
   // file's.
   const QByteArray home = qgetenv("HOME");
   qputenv("HOME", FHome.Path("home").toUtf8());
   QDir().mkpath(FHome.Path("home"));
-  TQtUserPrompt prompt(&Form());
-  Form().SetPrompt(&prompt);
+  TQtUserPrompt prompt(&Window());
+  Window().SetPrompt(&prompt);
   QString shownName = QStringLiteral("(not shown)");
   QString shownFolder;
-  OnNextModal<TForm7>(&Form(), [&](TForm7* statistics) {
-    OnNextModal<QFileDialog>(&Form(), [&](QFileDialog* dialog) {
+  OnNextModal<StatisticsDialog>(&Window(), [&](StatisticsDialog* statistics) {
+    OnNextModal<QFileDialog>(&Window(), [&](QFileDialog* dialog) {
       shownName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
       shownFolder = dialog->directory().absolutePath();
       Type(dialog->findChild<QLineEdit*>("fileNameEdit"), "genres");
       dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
     });
-    QTreeWidget* genres = statistics->List(TForm7::tabGenres);
+    QTreeWidget* genres = statistics->List(StatisticsDialog::tabGenres);
     genres->setCurrentItem(genres->topLevelItem(0));
-    for (QAction* action : statistics->ListPopup(TForm7::tabGenres)->actions())
+    for (QAction* action : statistics->ListPopup(StatisticsDialog::tabGenres)->actions())
       if (action->text() == "Export...") action->trigger();
     statistics->reject();
   });
-  Form().Action("Statistics")->trigger();
+  Window().Action("Statistics")->trigger();
   qputenv("HOME", home);
-  Form().SetPrompt(&FPrompt);
+  Window().SetPrompt(&FPrompt);
   EXPECT_EQ(shownName, QString());
   EXPECT_EQ(shownFolder, QDir(FHome.Path("home")).absolutePath());
   EXPECT_TRUE(TTestFolder::Read(FHome.Path("home/genres.csv")).startsWith("\"Genre\",\"Tracks\""));

@@ -1,8 +1,8 @@
 // While a long command runs or waits, the window stays alive: it repaints, a command waiting
 // for another run's write lock can be cancelled before it writes, and Esc asks, as a click on
 // the list does, whether to stop.
-#include "fileio/WriteLock.h"
 #include "dialogs/OutputDialog.h"
+#include "fileio/WriteLock.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "prompts/UserPrompt.h"
@@ -42,25 +42,25 @@ const QString kStop = QStringLiteral("Do you want to stop processing?");
 class LongCommandsTest : public TWindowTestBase {
  protected:
   LongCommandsTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FYes);
-    TSonariumCore& core = FForm->Core();
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FYes);
+    TSonariumCore& core = FWindow->Core();
     core.Fixer.WriteLockFile = core.BulkEditor.WriteLockFile = core.Properties.WriteLockFile =
         FHome.Path("write.lock");
-    FForm->show();
-    FForm->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    FWindow->show();
+    FWindow->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   QAction* GenreEntry(const QString& genre) {
-    for (QAction* action : Form().ListPopupMenu()->actions()) {
+    for (QAction* action : Window().ListPopupMenu()->actions()) {
       if (action->text() != u"Set Genre To") continue;
       for (QAction* entry : action->menu()->actions())
         if (entry->data().toString() == genre) return entry;
     }
     return nullptr;
   }
-  QPushButton* WaitCancel() { return Form().findChild<QPushButton*>("WaitCancel"); }
+  QPushButton* WaitCancel() { return Window().findChild<QPushButton*>("WaitCancel"); }
   // Another run holding the lock, as a second sonarium-cli would.
   std::unique_ptr<TUserWriteLock> OtherRun() {
     auto other = std::make_unique<TUserWriteLock>(FHome.Path("write.lock"), nullptr);
@@ -68,29 +68,29 @@ class LongCommandsTest : public TWindowTestBase {
     return other;
   }
 
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
   TRecordingPrompt FYes{pbYes};
 };
 
 TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothing) {
   const QString song = Song("a.mp3", "Band", "Song");
-  Form().Core().Options.Genres = {{"Rock", true}};
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().Core().Options.Genres = {{"Rock", true}};
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   const QByteArray before = TTestFolder::Read(song);
   const QDateTime modified = QFileInfo(song).lastModified();
   auto other = OtherRun();
 
-  TPaintCounter paints(Form().KelListView1().viewport());
+  TPaintCounter paints(Window().List().viewport());
   QString status;
   bool cancelShown = false;
   int paintsWhileWaiting = 0;
-  QTimer::singleShot(300, &Form(), [&] {
-    status = Form().StatusText();
+  QTimer::singleShot(300, &Window(), [&] {
+    status = Window().StatusText();
     cancelShown = WaitCancel() && WaitCancel()->isVisible();
     paints.Count = 0;
-    Form().KelListView1().viewport()->update();
-    QTimer::singleShot(300, &Form(), [&] {
+    Window().List().viewport()->update();
+    QTimer::singleShot(300, &Window(), [&] {
       paintsWhileWaiting = paints.Count;
       if (WaitCancel()) QTest::mouseClick(WaitCancel(), Qt::LeftButton);
     });
@@ -105,32 +105,32 @@ TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothin
   EXPECT_TRUE(other->Held()) << "the edit gave up waiting";
   EXPECT_EQ(TTestFolder::Read(song), before);
   EXPECT_EQ(QFileInfo(song).lastModified(), modified);
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siGenre], QString());
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QString());
   EXPECT_FALSE(WaitCancel()->isVisible());
-  EXPECT_EQ(Form().StatusText(),
+  EXPECT_EQ(Window().StatusText(),
             QStringLiteral("1 file(s) - 1 mismatch(es) - cancelled, nothing was written"));
   EXPECT_TRUE(FYes.Texts.isEmpty()) << "a Cancel asks nothing";
-  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_FALSE(Window().Core().State.Flags.Processing);
 
   // Once the other run is over, the same edit goes through.
   other.reset();
-  Form().KelListView1().SelectRow(0);
+  Window().List().SelectRow(0);
   GenreEntry("Rock")->trigger();
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
   EXPECT_NE(TTestFolder::Read(song), before);
 }
 
 // Esc during a fix or an edit asks what a click on the list asks, and Yes stops the command.
 TEST_F(LongCommandsTest, EscAsksToStopAFixOrAnEdit) {
   const QString song = Song("a.mp3", "Band", "Song");
-  Form().Core().Options.Genres = {{"Jazz", true}};
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().Core().Options.Genres = {{"Jazz", true}};
+  Window().BrowseMP3Folder(FMusic.Path("."));
   const QByteArray before = TTestFolder::Read(song);
   const std::pair<const char*, std::function<void()>> commands[] = {
-      {"Fix", [this] { Form().Action("Fix")->trigger(); }},
+      {"Fix", [this] { Window().Action("Fix")->trigger(); }},
       {"Set Genre To",
        [this] {
-         Form().KelListView1().SelectRow(0);
+         Window().List().SelectRow(0);
          GenreEntry("Jazz")->trigger();
        }},
   };
@@ -138,9 +138,9 @@ TEST_F(LongCommandsTest, EscAsksToStopAFixOrAnEdit) {
     auto other = OtherRun();
     FYes.Texts.clear();
     bool processing = false;
-    QTimer::singleShot(200, &Form(), [&] {
-      processing = Form().Core().State.Flags.Processing;
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Form(),
+    QTimer::singleShot(200, &Window(), [&] {
+      processing = Window().Core().State.Flags.Processing;
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Window(),
                       Qt::Key_Escape);
     });
     run();
@@ -148,11 +148,11 @@ TEST_F(LongCommandsTest, EscAsksToStopAFixOrAnEdit) {
     EXPECT_EQ(FYes.Texts, QStringList{kStop}) << name;
     EXPECT_TRUE(QFile::exists(song)) << name;
     EXPECT_EQ(TTestFolder::Read(song), before) << name;
-    EXPECT_FALSE(Form().Core().State.Flags.Processing) << name;
+    EXPECT_FALSE(Window().Core().State.Flags.Processing) << name;
   }
   // Without a command under way Esc asks nothing.
   FYes.Texts.clear();
-  QTest::keyClick(&Form(), Qt::Key_Escape);
+  QTest::keyClick(&Window(), Qt::Key_Escape);
   EXPECT_TRUE(FYes.Texts.isEmpty());
 }
 
@@ -162,21 +162,21 @@ TEST_F(LongCommandsTest, EscStopsAToolRun) {
   // A check that would take half a minute.
   mp3val.Write(QStringLiteral("WARNING: \"a.mp3\": MPEG stream error\n"), 0, QString(),
                QStringLiteral("30"));
-  Form().Core().Options.MP3valPath = FHome.Path("tools");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_TRUE(Form().Action("MP3val")->isEnabled());
+  Window().Core().Options.MP3valPath = FHome.Path("tools");
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_TRUE(Window().Action("MP3val")->isEnabled());
   bool processing = false;
-  QTimer::singleShot(300, &Form(), [&] {
-    processing = Form().Core().State.Flags.Processing;
-    QTest::keyClick(&Form(), Qt::Key_Escape);
+  QTimer::singleShot(300, &Window(), [&] {
+    processing = Window().Core().State.Flags.Processing;
+    QTest::keyClick(&Window(), Qt::Key_Escape);
   });
-  Form().Action("MP3val")->trigger();
+  Window().Action("MP3val")->trigger();
   EXPECT_TRUE(processing);
   EXPECT_EQ(FYes.Texts,
             (QStringList{kStop, QStringLiteral("mp3val was stopped before it ended.")}));
-  EXPECT_FALSE(Form().Form5().isVisible()) << "no report of a run that did not end";
-  EXPECT_FALSE(Form().Core().State.Flags.Processing);
-  EXPECT_TRUE(Form().Action("MP3val")->isEnabled());
+  EXPECT_FALSE(Window().ToolOutput().isVisible()) << "no report of a run that did not end";
+  EXPECT_FALSE(Window().Core().State.Flags.Processing);
+  EXPECT_TRUE(Window().Action("MP3val")->isEnabled());
 }
 
 }  // namespace

@@ -20,62 +20,64 @@ namespace {
 
 class MainWindowTest : public TWindowTestBase {
  protected:
-  QStringList Column(TForm1& form, int column) {
+  QStringList Column(MainWindow& window, int column) {
     QStringList texts;
-    const TKelListModel& model = form.KelListView1().Model();
-    for (int row = 0; row < model.rowCount(); ++row) texts << model.index(row, column).data().toString();
+    const TKelListModel& model = window.List().Model();
+    for (int row = 0; row < model.rowCount(); ++row)
+      texts << model.index(row, column).data().toString();
     return texts;
   }
 };
 
 TEST_F(MainWindowTest, OpensTitledAndCloses) {
-  TForm1 form(Setup());
-  form.show();
+  MainWindow window(Setup());
+  window.show();
   QApplication::processEvents();
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Sonarium"));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("0 file(s) - 0 mismatch(es)"));
-  EXPECT_TRUE(form.close());
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Sonarium"));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("0 file(s) - 0 mismatch(es)"));
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, BrowseFillsTheListAndEnablesCommands) {
   Song("b.mp3", "Beta", "Two");
   Song("A - One.mp3", "A", "One");
-  TForm1 form(Setup());
-  form.SetPrompt(&FPrompt);
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
   FPrompt.Folders << FMusic.Path(".");
-  form.BrowseToolButtonClick();
-  EXPECT_EQ(Column(form, 0), QStringList({"A - One.mp3", "b.mp3"}));
-  EXPECT_EQ(Column(form, 3), QStringList({"No", "Yes"}));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
-  for (const char* name : {"Find", "Fix", "Refresh"}) EXPECT_TRUE(form.Action(name)->isEnabled()) << name;
-  EXPECT_EQ(form.BrowseHistoryMenu()->actions().size(), 1);
+  window.onBrowse();
+  EXPECT_EQ(Column(window, 0), QStringList({"A - One.mp3", "b.mp3"}));
+  EXPECT_EQ(Column(window, 3), QStringList({"No", "Yes"}));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+  for (const char* name : {"Find", "Fix", "Refresh"})
+    EXPECT_TRUE(window.Action(name)->isEnabled()) << name;
+  EXPECT_EQ(window.BrowseHistoryMenu()->actions().size(), 1);
 }
 
 TEST_F(MainWindowTest, AnEmptyFolderDisablesTheListCommands) {
-  TForm1 form(Setup());
-  form.Core().Options.ForceFixStateToEnabled = true;
-  form.BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("0 file(s) - 0 mismatch(es)"));
+  MainWindow window(Setup());
+  window.Core().Options.ForceFixStateToEnabled = true;
+  window.BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("0 file(s) - 0 mismatch(es)"));
   for (const char* name : {"Export", "Find", "Fix", "Refresh", "Statistics", "MP3val"})
-    EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
+    EXPECT_FALSE(window.Action(name)->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, HeaderClicksSortAndFlip) {
   Song("1.mp3", "Charlie", "b");
   Song("2.mp3", "alpha", "c");
   Song("3.mp3", "Bravo", "a");
-  TForm1 form(Setup());
-  form.BrowseMP3Folder(FMusic.Path("."));
-  QHeaderView* header = form.KelListView1().header();
+  MainWindow window(Setup());
+  window.BrowseMP3Folder(FMusic.Path("."));
+  QHeaderView* header = window.List().header();
   emit header->sectionClicked(4);
-  EXPECT_EQ(Column(form, 4), QStringList({"alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(Column(window, 4), QStringList({"alpha", "Bravo", "Charlie"}));
   emit header->sectionClicked(4);
-  EXPECT_EQ(Column(form, 4), QStringList({"Charlie", "Bravo", "alpha"}));
+  EXPECT_EQ(Column(window, 4), QStringList({"Charlie", "Bravo", "alpha"}));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   emit header->sectionClicked(5);
-  EXPECT_EQ(Column(form, 5), QStringList({"a", "b", "c"}));
+  EXPECT_EQ(Column(window, 5), QStringList({"a", "b", "c"}));
   EXPECT_EQ(header->sortIndicatorSection(), 5);
 }
 
@@ -83,10 +85,10 @@ TEST_F(MainWindowTest, FindWalksMatchesAndSaysWhenThereAreNoMore) {
   Song("1.mp3", QString::fromUtf8("Éric"), "x");
   Song("2.mp3", "Other", "y");
   Song("3.mp3", "eric", "z");
-  TForm1 form(Setup());
-  form.SetPrompt(&FPrompt);
-  form.BrowseMP3Folder(FMusic.Path("."));
-  TKelListView& list = form.KelListView1();
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
+  window.BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = window.List();
   list.Find();
   list.SearchFor("ERIC");
   EXPECT_EQ(list.SelectedRows().first()->Caption, QStringLiteral("1.mp3"));
@@ -102,15 +104,16 @@ TEST_F(MainWindowTest, FindWalksMatchesAndSaysWhenThereAreNoMore) {
 TEST_F(MainWindowTest, HistoryKeepsTheLimitAndComesBack) {
   for (int i = 0; i < 6; ++i) QDir().mkpath(FMusic.Path(QStringLiteral("f%1").arg(i)));
   {
-    TForm1 form(Setup());
-    for (int i = 0; i < 6; ++i) form.BrowseMP3Folder(FMusic.Path(QStringLiteral("f%1").arg(i)));
-    form.BrowseMP3Folder(FMusic.Path("F3"));
+    MainWindow window(Setup());
+    for (int i = 0; i < 6; ++i) window.BrowseMP3Folder(FMusic.Path(QStringLiteral("f%1").arg(i)));
+    window.BrowseMP3Folder(FMusic.Path("F3"));
     QStringList items;
-    for (QAction* a : form.BrowseHistoryMenu()->actions()) items << QFileInfo(a->text()).fileName();
+    for (QAction* a : window.BrowseHistoryMenu()->actions())
+      items << QFileInfo(a->text()).fileName();
     EXPECT_EQ(items, QStringList({"f3", "f5", "f4", "f2", "f1"}));
-    form.close();
+    window.close();
   }
-  TForm1 again(Setup());
+  MainWindow again(Setup());
   EXPECT_EQ(again.BrowseHistoryMenu()->actions().size(), 5);
   EXPECT_EQ(again.Core().Store.GetValueDefault("Version", "").toString().isEmpty(), false);
 }
@@ -119,41 +122,41 @@ TEST_F(MainWindowTest, ADroppedFolderAfterFilesLeavesTheFolderOnly) {
   const QString a = Song("a.mp3", "A", "a");
   const QString b = Song("b.mp3", "B", "b");
   Song("Folder/c.mp3", "C", "c");
-  TForm1 form(Setup());
-  form.KelFileDrag1Drop({a, b, FMusic.Path("Folder")});
-  EXPECT_EQ(Column(form, 0), QStringList({"c.mp3"}));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("1 file(s) - 1 mismatch(es)"));
+  MainWindow window(Setup());
+  window.onFilesDropped({a, b, FMusic.Path("Folder")});
+  EXPECT_EQ(Column(window, 0), QStringList({"c.mp3"}));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("1 file(s) - 1 mismatch(es)"));
 }
 
 TEST_F(MainWindowTest, AClickWhileProcessingOnlyAsksToStop) {
-  TForm1 form(Setup());
+  MainWindow window(Setup());
   TRecordingPrompt yes(pbYes);
-  form.SetPrompt(&yes);
-  form.Core().State.Flags.Processing = true;
-  form.KelListView1Click();
+  window.SetPrompt(&yes);
+  window.Core().State.Flags.Processing = true;
+  window.onListClicked();
   EXPECT_EQ(yes.Texts, QStringList({"Do you want to stop processing?"}));
-  EXPECT_TRUE(form.Core().State.Flags.StopRequested);
-  form.Core().State.Flags.Processing = false;
+  EXPECT_TRUE(window.Core().State.Flags.StopRequested);
+  window.Core().State.Flags.Processing = false;
 }
 
 TEST_F(MainWindowTest, TheStopQuestionMidBrowse) {
   for (int i = 0; i < 6; ++i) Song(QStringLiteral("song%1.mp3").arg(i), "Band", "Tune");
   for (const TPromptButton answer : {pbYes, pbNo}) {
-    TForm1 form(Setup());
+    MainWindow window(Setup());
     TRecordingPrompt prompt(answer);
-    form.SetPrompt(&prompt);
+    window.SetPrompt(&prompt);
     // The click arrives while the browse lets the window handle its events.
-    QTimer::singleShot(0, &form, [&form] { form.KelListView1Click(); });
-    form.BrowseMP3Folder(FMusic.Path("."));
+    QTimer::singleShot(0, &window, [&window] { window.onListClicked(); });
+    window.BrowseMP3Folder(FMusic.Path("."));
     EXPECT_EQ(prompt.Texts, QStringList({"Do you want to stop processing?"}));
-    const qsizetype rows = form.Core().State.Rows.Count();
+    const qsizetype rows = window.Core().State.Rows.Count();
     if (answer == pbYes) {
       EXPECT_LT(rows, 6);
     } else {
       EXPECT_EQ(rows, 6);
     }
-    EXPECT_FALSE(form.Core().State.Flags.Processing);
-    EXPECT_FALSE(form.Core().State.Flags.StopRequested);
+    EXPECT_FALSE(window.Core().State.Flags.Processing);
+    EXPECT_FALSE(window.Core().State.Flags.StopRequested);
   }
 }
 
@@ -164,31 +167,31 @@ TEST_F(MainWindowTest, FixEnablingFollowsMismatchesAndTheForceOption) {
     bool Enabled;
   };
   for (const Case c : {Case{false, false}, Case{true, true}}) {
-    TForm1 form(Setup());
-    form.Core().Options.ForceFixStateToEnabled = c.Force;
-    form.BrowseMP3Folder(FMusic.Path("."));
-    ASSERT_EQ(form.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
-    EXPECT_EQ(form.Action("Fix")->isEnabled(), c.Enabled) << c.Force;
-    EXPECT_TRUE(form.Action("Refresh")->isEnabled());
+    MainWindow window(Setup());
+    window.Core().Options.ForceFixStateToEnabled = c.Force;
+    window.BrowseMP3Folder(FMusic.Path("."));
+    ASSERT_EQ(window.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+    EXPECT_EQ(window.Action("Fix")->isEnabled(), c.Enabled) << c.Force;
+    EXPECT_TRUE(window.Action("Refresh")->isEnabled());
   }
 }
 
 TEST_F(MainWindowTest, ThePlacementComesBackAfterARestart) {
   QPoint position;
   for (int start = 0; start < 3; ++start) {
-    TForm1 form(Setup());
-    form.show();
+    MainWindow window(Setup());
+    window.show();
     QApplication::processEvents();
     if (start == 0) {
-      form.setGeometry(40, 50, 700, 480);
+      window.setGeometry(40, 50, 700, 480);
       QApplication::processEvents();
-      position = form.pos();
+      position = window.pos();
     } else {
       // The same place every time, not a frame's width further on each start.
-      EXPECT_EQ(form.pos(), position) << start;
-      EXPECT_EQ(form.size(), QSize(700, 480)) << start;
+      EXPECT_EQ(window.pos(), position) << start;
+      EXPECT_EQ(window.size(), QSize(700, 480)) << start;
     }
-    form.close();
+    window.close();
   }
 }
 
@@ -199,17 +202,17 @@ namespace {
 TEST_F(MainWindowTest, FixAndRefreshFromTheToolBar) {
   Song("x.mp3", "Artist", "Title");
   Song("Artist - Ok.mp3", "Artist", "Ok");
-  TForm1 form(Setup());
-  form.BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
-  form.Action("Fix")->trigger();
-  EXPECT_EQ(form.StatusText(), QStringLiteral("2 file(s) - 0 mismatch(es)"));
+  MainWindow window(Setup());
+  window.BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+  window.Action("Fix")->trigger();
+  EXPECT_EQ(window.StatusText(), QStringLiteral("2 file(s) - 0 mismatch(es)"));
   EXPECT_TRUE(QFile::exists(FMusic.Path("Artist - Title.mp3")));
-  EXPECT_FALSE(form.Action("Fix")->isEnabled());
+  EXPECT_FALSE(window.Action("Fix")->isEnabled());
   QFile::remove(FMusic.Path("Artist - Ok.mp3"));
-  form.Action("Refresh")->trigger();
-  EXPECT_EQ(form.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
-  EXPECT_TRUE(form.Action("Browse")->isEnabled());
+  window.Action("Refresh")->trigger();
+  EXPECT_EQ(window.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+  EXPECT_TRUE(window.Action("Browse")->isEnabled());
 }
 
 }  // namespace

@@ -39,12 +39,13 @@ class OptionsDialogTest : public TWindowTestBase {
   }
   // Runs the Options command; while the dialog is up, edit changes it and it closes with OK
   // or Cancel.
-  static void RunOptions(TForm1& form, TForm2& options, const std::function<void()>& edit, bool ok) {
+  static void RunOptions(MainWindow& window, OptionsDialog& options,
+                         const std::function<void()>& edit, bool ok) {
     QTimer::singleShot(0, &options, [&] {
       if (edit) edit();
       ok ? options.accept() : options.reject();
     });
-    form.OptionsToolButtonClick();
+    window.onOptions();
   }
   static QStringList Texts(const QListWidget* list) {
     QStringList texts;
@@ -61,19 +62,19 @@ class OptionsDialogTest : public TWindowTestBase {
       if (!item.Checked) return false;
     return list->count() > 0;
   }
-  QString RowLocation(TForm1& form, int row) {
-    return form.Core().State.Rows.At(row)->SubItems[siLocation];
+  QString RowLocation(MainWindow& window, int row) {
+    return window.Core().State.Rows.At(row)->SubItems[siLocation];
   }
 };
 
 TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   EXPECT_EQ(options.windowTitle(), QStringLiteral("Options"));
-  const QStringList tabs = {"Preferences", "Advanced", "Integration", "MP3 Name",
-                            "Genres", "Suffixes", "Update Data Files", "Update"};
-  ASSERT_EQ(options.PageControl1->count(), tabs.size());
-  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(options.PageControl1->tabText(i), tabs[i]);
+  const QStringList tabs = {"Preferences", "Advanced", "Integration",       "MP3 Name",
+                            "Genres",      "Suffixes", "Update Data Files", "Update"};
+  ASSERT_EQ(options.Pages->count(), tabs.size());
+  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(options.Pages->tabText(i), tabs[i]);
 
   const std::pair<QCheckBox*, bool> boxes[] = {
       {options.RecursiveCheckBox, true},
@@ -91,7 +92,8 @@ TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {
       {options.UseMP3GainUserInterfaceCheckBox, false},
       {options.UseProxyServerCheckBox, false},
   };
-  for (const auto& [box, checked] : boxes) EXPECT_EQ(box->isChecked(), checked) << box->text().toStdString();
+  for (const auto& [box, checked] : boxes)
+    EXPECT_EQ(box->isChecked(), checked) << box->text().toStdString();
   EXPECT_EQ(options.RecentlyUsedFileListEdit->value(), 5);
   EXPECT_EQ(options.MaxSearchDepthEdit->value(), 8);
   EXPECT_EQ(options.MP3GainDefaultVolumeEdit->value(), 89);
@@ -101,54 +103,60 @@ TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(Texts(options.SuffixesCheckListBox),
             QStringList({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"}));
   EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
-  QStringList dataFiles = form.Core().DataFiles.UpdateDataFilesKelFlatFile.StringList();
+  QStringList dataFiles = window.Core().DataFiles.UpdateDataFilesKelFlatFile.StringList();
   EXPECT_EQ(Texts(options.UpdateDataFilesCheckListBox).size(), dataFiles.size());
   EXPECT_TRUE(AllChecked(options.UpdateDataFilesCheckListBox));
 
   // The genres are the genre file's lines as they stand, not its keys.
-  QFile genres(form.Core().DefFilesPath() + QStringLiteral("MP3Genres.def"));
+  QFile genres(window.Core().DefFilesPath() + QStringLiteral("MP3Genres.def"));
   ASSERT_TRUE(genres.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(genres.readAll()).split(u'\n', Qt::SkipEmptyParts);
   EXPECT_EQ(options.GenresCheckListBox->count(), lines.size());
   EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
-  EXPECT_TRUE(form.Core().FileFind.Recursive);
+  EXPECT_TRUE(window.Core().FileFind.Recursive);
 }
 
 TEST_F(OptionsDialogTest, CancelPutsBackTheStoredValuesAndOkStoresEverything) {
-  TForm1 form(Setup());
-  TForm2 options(form);
-  RunOptions(form, options, [&] {
-    options.RecursiveCheckBox->setChecked(false);
-    options.RecentlyUsedFileListEdit->setValue(12);
-    options.MP3valPathButtonedEdit->setText(QStringLiteral("/opt/val"));
-    options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
-    options.GenresCheckListBox->clear();
-  }, false);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
+  RunOptions(
+      window, options,
+      [&] {
+        options.RecursiveCheckBox->setChecked(false);
+        options.RecentlyUsedFileListEdit->setValue(12);
+        options.MP3valPathButtonedEdit->setText(QStringLiteral("/opt/val"));
+        options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
+        options.GenresCheckListBox->clear();
+      },
+      false);
   EXPECT_TRUE(options.RecursiveCheckBox->isChecked());
   EXPECT_EQ(options.RecentlyUsedFileListEdit->value(), 5);
   EXPECT_EQ(options.MP3valPathButtonedEdit->text(), QStringLiteral("/usr/bin"));
   EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
   EXPECT_GT(options.GenresCheckListBox->count(), 100);
-  EXPECT_EQ(form.Core().Options.RecentlyUsedFileList, 5);
+  EXPECT_EQ(window.Core().Options.RecentlyUsedFileList, 5);
 
-  RunOptions(form, options, [&] {
-    options.RecursiveCheckBox->setChecked(false);
-    options.RecentlyUsedFileListEdit->setValue(12);
-    options.LimitSearchDepthCheckBox->setChecked(true);
-    options.MaxSearchDepthEdit->setValue(3);
-    options.MP3GainDefaultVolumeEdit->setValue(92);
-    options.Mp3tagPathButtonedEdit->setText(QStringLiteral("/opt/tag"));
-    options.UseProxyServerCheckBox->setChecked(true);
-    options.ProxyAddressEdit->setText(QStringLiteral("proxy.example"));
-    options.ProxyPortEdit->setText(QStringLiteral("3128"));
-    options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
-  }, true);
-  EXPECT_FALSE(form.Core().FileFind.Recursive);
-  EXPECT_EQ(form.Core().Options.MaxSearchDepth, 3);
+  RunOptions(
+      window, options,
+      [&] {
+        options.RecursiveCheckBox->setChecked(false);
+        options.RecentlyUsedFileListEdit->setValue(12);
+        options.LimitSearchDepthCheckBox->setChecked(true);
+        options.MaxSearchDepthEdit->setValue(3);
+        options.MP3GainDefaultVolumeEdit->setValue(92);
+        options.Mp3tagPathButtonedEdit->setText(QStringLiteral("/opt/tag"));
+        options.UseProxyServerCheckBox->setChecked(true);
+        options.ProxyAddressEdit->setText(QStringLiteral("proxy.example"));
+        options.ProxyPortEdit->setText(QStringLiteral("3128"));
+        options.SuffixesCheckListBox->item(0)->setCheckState(Qt::Unchecked);
+      },
+      true);
+  EXPECT_FALSE(window.Core().FileFind.Recursive);
+  EXPECT_EQ(window.Core().Options.MaxSearchDepth, 3);
 
   // A store read afresh from the file has every value, the check lists too.
   TKelRegistryEnhanced stored(FHome.Path("settings"));
-  stored.Key = form.Core().Store.Key;
+  stored.Key = window.Core().Store.Key;
   auto value = [&](const char* name) {
     return stored.GetValueDefault(QStringLiteral("Options\\") + QLatin1String(name), QVariant());
   };
@@ -168,8 +176,8 @@ TEST_F(OptionsDialogTest, CancelPutsBackTheStoredValuesAndOkStoresEverything) {
             options.GenresCheckListBox->count());
 
   // The next start shows what was stored.
-  TForm1 again(Setup());
-  TForm2 reopened(again);
+  MainWindow again(Setup());
+  OptionsDialog reopened(again);
   EXPECT_FALSE(reopened.RecursiveCheckBox->isChecked());
   EXPECT_EQ(reopened.MaxSearchDepthEdit->value(), 3);
   EXPECT_EQ(reopened.SuffixesCheckListBox->item(0)->checkState(), Qt::Unchecked);
@@ -177,34 +185,42 @@ TEST_F(OptionsDialogTest, CancelPutsBackTheStoredValuesAndOkStoresEverything) {
 
 TEST_F(OptionsDialogTest, OnlyAChangedNamingModeRefreshesTheList) {
   Song("Queen/Innuendo/01 - Innuendo.mp3", "Queen", "Innuendo");
-  TForm1 form(Setup());
-  TForm2 options(form);
-  form.BrowseMP3Folder(FMusic.Path(""));
-  ASSERT_EQ(form.Core().State.Rows.Count(), 1);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
+  window.BrowseMP3Folder(FMusic.Path(""));
+  ASSERT_EQ(window.Core().State.Rows.Count(), 1);
   // A mark only a refresh would wipe out.
-  TListRow* row = form.Core().State.Rows.At(0);
+  TListRow* row = window.Core().State.Rows.At(0);
   row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
-  RunOptions(form, options, [&] { options.RecentlyUsedFileListEdit->setValue(7); }, true);
+  RunOptions(
+      window, options, [&] { options.RecentlyUsedFileListEdit->setValue(7); }, true);
   EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
-  RunOptions(form, options, [&] { options.MP3NameComputingRadioGroup->button(nmCompact)->setChecked(true); },
-             true);
+  RunOptions(
+      window, options,
+      [&] { options.MP3NameComputingRadioGroup->button(nmCompact)->setChecked(true); }, true);
   EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("Queen-Innuendo.mp3"));
   // Cancel discards a changed mode without a refresh.
   row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
-  RunOptions(form, options, [&] { options.MP3NameComputingRadioGroup->button(nmFolded)->setChecked(true); },
-             false);
+  RunOptions(
+      window, options,
+      [&] { options.MP3NameComputingRadioGroup->button(nmFolded)->setChecked(true); }, false);
   EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
-  EXPECT_EQ(form.Core().Options.MP3NameComputing, nmCompact);
+  EXPECT_EQ(window.Core().Options.MP3NameComputing, nmCompact);
 }
 
 TEST_F(OptionsDialogTest, ThePopupOffersTheCheckedSuffixesAndGenres) {
-  TForm1 form(Setup());
-  TForm2 options(form);
-  RunOptions(form, options, [&] {
-    SetCheckListItems(options.SuffixesCheckListBox, {{"(Live)", true}, {"(Demo)", false}, {"(Acoustic)", true}});
-    SetCheckListItems(options.GenresCheckListBox, {{"Rock", true}, {"Jazz", true}, {"Pop", false}});
-  }, true);
-  QMenu* popup = form.ListPopupMenu();
+  MainWindow window(Setup());
+  OptionsDialog options(window);
+  RunOptions(
+      window, options,
+      [&] {
+        SetCheckListItems(options.SuffixesCheckListBox,
+                          {{"(Live)", true}, {"(Demo)", false}, {"(Acoustic)", true}});
+        SetCheckListItems(options.GenresCheckListBox,
+                          {{"Rock", true}, {"Jazz", true}, {"Pop", false}});
+      },
+      true);
+  QMenu* popup = window.ListPopupMenu();
   auto submenu = [popup](const char* name) {
     QStringList captions;
     for (QAction* action : popup->actions())
@@ -218,60 +234,67 @@ TEST_F(OptionsDialogTest, ThePopupOffersTheCheckedSuffixesAndGenres) {
 
 TEST_F(OptionsDialogTest, RememberedColumnWidthsComeBackAtTheNextStart) {
   {
-    TForm1 form(Setup());
-    TForm2 options(form);
-    RunOptions(form, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(true); }, true);
-    form.KelListView1().setColumnWidth(3, 177);
-    form.close();
+    MainWindow window(Setup());
+    OptionsDialog options(window);
+    RunOptions(
+        window, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(true); }, true);
+    window.List().setColumnWidth(3, 177);
+    window.close();
   }
   {
-    TForm1 form(Setup());
-    TForm2 options(form);
-    EXPECT_EQ(form.KelListView1().columnWidth(3), 177);
-    RunOptions(form, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(false); }, true);
-    EXPECT_FALSE(form.Core().Store.KeyExists(QStringLiteral("ListViewInfo")));
+    MainWindow window(Setup());
+    OptionsDialog options(window);
+    EXPECT_EQ(window.List().columnWidth(3), 177);
+    RunOptions(
+        window, options, [&] { options.RememberColumnsSizeCheckBox->setChecked(false); }, true);
+    EXPECT_FALSE(window.Core().Store.KeyExists(QStringLiteral("ListViewInfo")));
   }
 }
 
 TEST_F(OptionsDialogTest, TheProxyReachesTheUpdateCommandsOnlyWhenUsed) {
   qputenv("http_proxy", "http://cache.lan:3128/");
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   EXPECT_TRUE(options.UseProxyServerCheckBox->isChecked());
-  EXPECT_EQ(form.Core().UpdateProxy.Address, QStringLiteral("cache.lan"));
-  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("3128"));
+  EXPECT_EQ(window.Core().UpdateProxy.Address, QStringLiteral("cache.lan"));
+  EXPECT_EQ(window.Core().UpdateProxy.Port, QStringLiteral("3128"));
 
-  RunOptions(form, options, [&] { options.Button(7, QStringLiteral("Default"))->click(); }, true);
+  RunOptions(
+      window, options, [&] { options.Button(7, QStringLiteral("Default"))->click(); }, true);
   EXPECT_FALSE(options.ProxyAddressEdit->isEnabled());
-  EXPECT_TRUE(form.Core().UpdateProxy.Address.isEmpty());
-  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("80"));
+  EXPECT_TRUE(window.Core().UpdateProxy.Address.isEmpty());
+  EXPECT_EQ(window.Core().UpdateProxy.Port, QStringLiteral("80"));
 
   // Unchecked, typed values stay in the dialog but do not reach the update commands.
-  RunOptions(form, options, [&] { options.ProxyAddressEdit->setText(QStringLiteral("other")); }, true);
-  EXPECT_TRUE(form.Core().UpdateProxy.Address.isEmpty());
+  RunOptions(
+      window, options, [&] { options.ProxyAddressEdit->setText(QStringLiteral("other")); }, true);
+  EXPECT_TRUE(window.Core().UpdateProxy.Address.isEmpty());
 
-  RunOptions(form, options, [&] { options.Button(7, QStringLiteral("IE"))->click(); }, true);
+  RunOptions(
+      window, options, [&] { options.Button(7, QStringLiteral("IE"))->click(); }, true);
   EXPECT_TRUE(options.ProxyAddressEdit->isEnabled());
   EXPECT_EQ(options.ProxyAddressEdit->text(), QStringLiteral("cache.lan"));
-  EXPECT_EQ(form.Core().UpdateProxy.Port, QStringLiteral("3128"));
+  EXPECT_EQ(window.Core().UpdateProxy.Port, QStringLiteral("3128"));
 }
 
 TEST_F(OptionsDialogTest, EnablingFollowsItsCheckBox) {
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   struct Rule {
     QCheckBox* Box;
     QWidget* Field;
     bool EnabledWhenChecked;
   };
-  const Rule rules[] = {{options.LimitSearchDepthCheckBox, options.MaxSearchDepthEdit, true},
-                        {options.UseProxyServerCheckBox, options.ProxyAddressEdit, true},
-                        {options.UseProxyServerCheckBox, options.ProxyPortEdit, true},
-                        {options.UseMP3GainUserInterfaceCheckBox, options.MP3GainDefaultVolumeEdit, false}};
+  const Rule rules[] = {
+      {options.LimitSearchDepthCheckBox, options.MaxSearchDepthEdit, true},
+      {options.UseProxyServerCheckBox, options.ProxyAddressEdit, true},
+      {options.UseProxyServerCheckBox, options.ProxyPortEdit, true},
+      {options.UseMP3GainUserInterfaceCheckBox, options.MP3GainDefaultVolumeEdit, false}};
   for (const Rule& rule : rules) {
     for (bool checked : {true, false, true}) {
       rule.Box->setChecked(checked);
-      EXPECT_EQ(rule.Field->isEnabled(), checked == rule.EnabledWhenChecked) << rule.Box->text().toStdString();
+      EXPECT_EQ(rule.Field->isEnabled(), checked == rule.EnabledWhenChecked)
+          << rule.Box->text().toStdString();
     }
   }
   // The port takes digits only.
@@ -282,8 +305,8 @@ TEST_F(OptionsDialogTest, EnablingFollowsItsCheckBox) {
 }
 
 TEST_F(OptionsDialogTest, DefaultButtonsResetOnlyTheirOwnValues) {
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   options.RecentlyUsedFileListEdit->setValue(40);
   options.RecursiveCheckBox->setChecked(false);
   options.Button(0, QStringLiteral("Default"))->click();
@@ -299,20 +322,21 @@ TEST_F(OptionsDialogTest, DefaultButtonsResetOnlyTheirOwnValues) {
   EXPECT_EQ(options.MP3NameComputingRadioGroup->checkedId(), nmMixed);
 
   options.Button(5, QStringLiteral("Default"))->click();
-  EXPECT_EQ(Texts(options.SuffixesCheckListBox),
-            QStringList({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"}));
+  EXPECT_EQ(
+      Texts(options.SuffixesCheckListBox),
+      QStringList({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"}));
   EXPECT_TRUE(AllChecked(options.SuffixesCheckListBox));
 
   options.GenresCheckListBox->clear();
   options.Button(4, QStringLiteral("Default"))->click();
   EXPECT_EQ(options.GenresCheckListBox->count(),
-            form.Core().DataFiles.MP3GenresKelFlatFile.StringList().size());
+            window.Core().DataFiles.MP3GenresKelFlatFile.StringList().size());
   EXPECT_TRUE(AllChecked(options.GenresCheckListBox));
 }
 
 TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
-  for (const auto& [name, genre] : {std::pair{"a.mp3", "Rock"}, {"b.mp3", "rock"}, {"c.mp3", "Jazz"},
-                                    {"d.mp3", ""}}) {
+  for (const auto& [name, genre] :
+       {std::pair{"a.mp3", "Rock"}, {"b.mp3", "rock"}, {"c.mp3", "Jazz"}, {"d.mp3", ""}}) {
     const QString path = Song(QString::fromLatin1(name), QStringLiteral("X"), QStringLiteral("Y"));
     TID3v2 tag;
     tag.SetFileName(path);
@@ -320,11 +344,11 @@ TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
     tag.Texts().SetContentType({QString::fromLatin1(genre)});
     tag.Commit();
   }
-  TForm1 form(Setup());
-  TForm2 options(form);
-  form.BrowseMP3Folder(FMusic.Path(""));
-  ASSERT_EQ(form.Core().State.Rows.Count(), 4);
-  form.KelListView1().Sort(siGenre + 1, true);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
+  window.BrowseMP3Folder(FMusic.Path(""));
+  ASSERT_EQ(window.Core().State.Rows.Count(), 4);
+  window.List().Sort(siGenre + 1, true);
   options.Button(4, QStringLiteral("Learn From Data File"))->click();
   const QStringList learned = Texts(options.GenresCheckListBox);
   ASSERT_EQ(learned.size(), 2);
@@ -334,13 +358,13 @@ TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
 }
 
 TEST_F(OptionsDialogTest, TheEditorsCancelLeavesTheListAlone) {
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   const int genres = options.GenresCheckListBox->count();
   ASSERT_GT(genres, 100);
   QString caption;
   QTimer::singleShot(0, &options, [&] {
-    auto* editor = options.findChild<TForm3*>();
+    auto* editor = options.findChild<StringListEditor*>();
     ASSERT_NE(editor, nullptr);
     caption = editor->windowTitle();
     editor->List()->selectAll();
@@ -354,8 +378,8 @@ TEST_F(OptionsDialogTest, TheEditorsCancelLeavesTheListAlone) {
 }
 
 TEST_F(OptionsDialogTest, DataFileListShowsItsSourceAndOpensIt) {
-  TForm1 form(Setup());
-  TForm2 options(form);
+  MainWindow window(Setup());
+  OptionsDialog options(window);
   QStringList opened;
   options.OpenSource = [&](const QString& source) { opened << source; };
   QListWidget* list = options.UpdateDataFilesCheckListBox;
@@ -367,7 +391,8 @@ TEST_F(OptionsDialogTest, DataFileListShowsItsSourceAndOpensIt) {
 
   list->setCurrentRow(0);
   emit list->itemClicked(list->item(0));
-  const QString data = form.Core().DataFiles.UpdateDataFilesKelFlatFile.GetValueData(list->item(0)->text());
+  const QString data =
+      window.Core().DataFiles.UpdateDataFilesKelFlatFile.GetValueData(list->item(0)->text());
   EXPECT_EQ(list->toolTip(), data.section(u'|', 0, 0));
   emit list->itemDoubleClicked(list->item(0));
   EXPECT_EQ(opened, QStringList({data.section(u'|', 0, 0)}));
@@ -379,9 +404,9 @@ TEST_F(OptionsDialogTest, DataFileListShowsItsSourceAndOpensIt) {
 }
 
 TEST_F(OptionsDialogTest, PathFieldsAskForAFolder) {
-  TForm1 form(Setup());
-  form.SetPrompt(&FPrompt);
-  TForm2 options(form);
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
+  OptionsDialog options(window);
   FPrompt.Folders << QStringLiteral("/opt/mp3val");
   options.MP3valPathButtonedEdit->actions().constFirst()->trigger();
   EXPECT_EQ(options.MP3valPathButtonedEdit->text(), QStringLiteral("/opt/mp3val"));
@@ -402,23 +427,29 @@ TEST_F(OptionsDialogTest, TheCommandLineOpensFilesAndTheFirstFolder) {
   const QString link = FHome.Write("music.lnk", MakeLink(FMusic.Path("First").toUtf8(), ""));
   const Case cases[] = {
       {"shortcut to a folder", {link}, {FMusic.Path("First")}},
-      {"two folders browse only the first", {FMusic.Path("First"), FMusic.Path("Second")},
+      {"two folders browse only the first",
+       {FMusic.Path("First"), FMusic.Path("Second")},
        {FMusic.Path("First")}},
       {"a missing mp3 is ignored", {FMusic.Path("gone.mp3"), single}, {FMusic.Path("Loose")}},
       // Browsing starts a new list, so the file opened before it is gone again.
-      {"a file then a folder", {single, FMusic.Path("Second"), FMusic.Path("First")},
+      {"a file then a folder",
+       {single, FMusic.Path("Second"), FMusic.Path("First")},
        {FMusic.Path("Second")}},
-      {"two files", {single, FMusic.Path("First/a.mp3")}, {FMusic.Path("Loose"), FMusic.Path("First")}},
+      {"two files",
+       {single, FMusic.Path("First/a.mp3")},
+       {FMusic.Path("Loose"), FMusic.Path("First")}},
       {"nothing", {}, {}},
   };
   for (const Case& c : cases) {
-    TForm1 form(Setup());
-    TForm2 options(form);
+    MainWindow window(Setup());
+    OptionsDialog options(window);
     options.HandleCommandLine(c.Arguments);
     QStringList locations;
-    for (qsizetype row = 0; row < form.Core().State.Rows.Count(); ++row) locations << RowLocation(form, int(row));
+    for (qsizetype row = 0; row < window.Core().State.Rows.Count(); ++row)
+      locations << RowLocation(window, int(row));
     EXPECT_EQ(locations, c.Locations) << c.Name;
-    EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("%1 file(s) - ").arg(c.Locations.size())))
+    EXPECT_TRUE(
+        window.StatusText().startsWith(QStringLiteral("%1 file(s) - ").arg(c.Locations.size())))
         << c.Name;
   }
 }

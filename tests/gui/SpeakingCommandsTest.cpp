@@ -53,19 +53,19 @@ class TOpenRecorder : public QObject {
 class SpeakingCommandsTest : public TWindowTestBase {
  protected:
   SpeakingCommandsTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
-    FForm->Core().BulkEditor.WriteLockFile = FHome.Path("write.lock");
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
+    FWindow->Core().BulkEditor.WriteLockFile = FHome.Path("write.lock");
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   QAction* PopupEntry(const QString& caption) {
-    for (QAction* action : Form().ListPopupMenu()->actions())
+    for (QAction* action : Window().ListPopupMenu()->actions())
       if (action->text() == caption) return action;
     return nullptr;
   }
   // The menu bar's entry of that caption (without "&" and "...").
   QAction* MenuEntry(const QString& menu, const QString& caption) {
-    for (QAction* top : Form().menuBar()->actions()) {
+    for (QAction* top : Window().menuBar()->actions()) {
       if (QString(top->text()).remove(u'&') != menu) continue;
       for (QAction* action : top->menu()->actions())
         if (QString(action->text()).remove(u'&').remove(QStringLiteral("...")) == caption)
@@ -74,11 +74,11 @@ class SpeakingCommandsTest : public TWindowTestBase {
     return nullptr;
   }
   int RowOf(const QString& name) {
-    for (int i = 0; i < Form().Core().State.Rows.Count(); ++i)
-      if (Form().Core().State.Rows.At(i)->Caption == name) return i;
+    for (int i = 0; i < Window().Core().State.Rows.Count(); ++i)
+      if (Window().Core().State.Rows.At(i)->Caption == name) return i;
     return -1;
   }
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(SpeakingCommandsTest, ReleaseNotesOpenFromBesideTheProgramOrSayWhatIsMissing) {
@@ -132,9 +132,9 @@ TEST_F(SpeakingCommandsTest, EmbedCoverArtTakesFrontPngAndNamesTheFilesLeftWitho
   FMusic.Write("One/front.png", "png bytes");
   FMusic.Write("One/back.png", "not a cover name");
   const QString bare = Song("Two/b.mp3", "Band", "B");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_EQ(Form().Core().State.Rows.Count(), 2);
-  Form().KelListView1().selectAll();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Window().Core().State.Rows.Count(), 2);
+  Window().List().selectAll();
   QAction* embed = PopupEntry("Embed Cover Art");
   ASSERT_TRUE(embed && embed->isEnabled());
   embed->trigger();
@@ -142,9 +142,9 @@ TEST_F(SpeakingCommandsTest, EmbedCoverArtTakesFrontPngAndNamesTheFilesLeftWitho
   EXPECT_EQ(FPrompt.FailureCaptions, QStringList{"These files could not be given a cover:"});
   EXPECT_EQ(FPrompt.FailureLines,
             QStringList{bare + QStringLiteral(": ") + QString::fromLatin1(kNoPictureBeside)});
-  EXPECT_EQ(Form().Core().State.Rows.At(RowOf("a.mp3"))->SubItems[siCoverArt],
+  EXPECT_EQ(Window().Core().State.Rows.At(RowOf("a.mp3"))->SubItems[siCoverArt],
             QStringLiteral("Yes (image/png)"));
-  EXPECT_EQ(Form().Core().State.Rows.At(RowOf("b.mp3"))->SubItems[siCoverArt],
+  EXPECT_EQ(Window().Core().State.Rows.At(RowOf("b.mp3"))->SubItems[siCoverArt],
             QStringLiteral("No"));
   TID3v2 tag;
   tag.SetFileName(withPng);
@@ -154,8 +154,8 @@ TEST_F(SpeakingCommandsTest, EmbedCoverArtTakesFrontPngAndNamesTheFilesLeftWitho
 
 TEST_F(SpeakingCommandsTest, ExploreSaysWhenNoProgramOpensFolders) {
   Song("Album/a.mp3", "Band", "A");
-  Form().BrowseMP3Folder(FMusic.Path("Album"));
-  Form().KelListView1().SelectRow(0);
+  Window().BrowseMP3Folder(FMusic.Path("Album"));
+  Window().List().SelectRow(0);
   const QString folder = QDir::cleanPath(FMusic.Path("Album"));
   {
     TOpenRecorder desktop(QStringLiteral("file"));
@@ -182,7 +182,7 @@ TEST_F(SpeakingCommandsTest, TheProxyButtonSaysWhenTheEnvironmentHasNone) {
     qunsetenv("HTTP_PROXY");
     qputenv("http_proxy", c.Value);
     FPrompt.Texts.clear();
-    TForm2 options(Form());
+    OptionsDialog options(Window());
     options.ProxyAddressEdit->setText(QStringLiteral("old"));
     options.Button(7, QStringLiteral("IE"))->click();
     EXPECT_EQ(FPrompt.Texts.size(), c.Told ? 1 : 0) << c.Value;
@@ -202,16 +202,16 @@ TEST_F(SpeakingCommandsTest, TheFailureListWrapsLongReasonsInsteadOfCuttingThem)
       "a file name long enough to run far past the right edge of "
       "the failure dialog, and longer still.mp3");
   FMusic.Write(name, QByteArray("not music, only words\n").repeated(20));
-  TForm1 form(Setup());  // with the window's own dialogs
-  form.Core().Fixer.WriteLockFile = FHome.Path("write.lock");
-  form.Core().Options.ForceFixStateToEnabled = true;
-  form.BrowseMP3Folder(FMusic.Path("."));
+  MainWindow window(Setup());  // with the window's own dialogs
+  window.Core().Fixer.WriteLockFile = FHome.Path("write.lock");
+  window.Core().Options.ForceFixStateToEnabled = true;
+  window.BrowseMP3Folder(FMusic.Path("."));
   int horizontalRange = -1, lines = 0, blocks = 0;
   bool seen = false;
   // The fix lets events run before its report comes up; look until it does.
-  auto* poll = new QTimer(&form);
+  auto* poll = new QTimer(&window);
   poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, &form, [&] {
+  QObject::connect(poll, &QTimer::timeout, &window, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     auto* list = dialog ? dialog->findChild<QPlainTextEdit*>("FailureList") : nullptr;
     if (!list) return;
@@ -226,7 +226,7 @@ TEST_F(SpeakingCommandsTest, TheFailureListWrapsLongReasonsInsteadOfCuttingThem)
     dialog->close();
   });
   poll->start();
-  form.Action("Fix")->trigger();
+  window.Action("Fix")->trigger();
   ASSERT_TRUE(seen);
   EXPECT_EQ(horizontalRange, 0) << "nothing hidden beyond the right edge";
   EXPECT_GT(lines, blocks) << "the reason goes on in a second line";
@@ -234,11 +234,11 @@ TEST_F(SpeakingCommandsTest, TheFailureListWrapsLongReasonsInsteadOfCuttingThem)
 
 TEST_F(SpeakingCommandsTest, ThePropertiesDialogNamesItsFile) {
   Song("Some Band - Their Song.mp3", "Some Band", "Their Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().KelListView1().SelectRow(0);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
   QString title;
-  QTimer::singleShot(0, &Form(), [&] {
-    auto* dialog = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+  QTimer::singleShot(0, &Window(), [&] {
+    auto* dialog = qobject_cast<PropertiesDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     title = dialog->windowTitle();
     dialog->reject();
@@ -248,13 +248,13 @@ TEST_F(SpeakingCommandsTest, ThePropertiesDialogNamesItsFile) {
 }
 
 TEST_F(SpeakingCommandsTest, TheSuffixesEditorShowsCheckBoxesAndKeepsTheTexts) {
-  TForm2 options(Form());
+  OptionsDialog options(Window());
   SetCheckListItems(options.SuffixesCheckListBox, {{"(Live)", true}, {"(Demo)", false}});
   QStringList texts;
   QList<Qt::CheckState> states;
   QString caption;
   QTimer::singleShot(0, &options, [&] {
-    auto* editor = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+    auto* editor = qobject_cast<StringListEditor*>(QApplication::activeModalWidget());
     if (!editor) return;
     caption = editor->windowTitle();
     QListWidget* list = editor->List();

@@ -31,7 +31,7 @@ namespace {
 
 // Runs check as soon as the Output dialog is up, then presses one of its buttons. The events
 // of a waited tool run come first, so this looks again until the dialog shows.
-void WhenShown(TForm5& dialog, const std::function<void()>& check, QPushButton* press) {
+void WhenShown(OutputDialog& dialog, const std::function<void()>& check, QPushButton* press) {
   auto* poll = new QTimer(&dialog);
   poll->setInterval(10);
   QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, check, press, poll] {
@@ -45,7 +45,7 @@ void WhenShown(TForm5& dialog, const std::function<void()>& check, QPushButton* 
 }
 
 TEST(OutputDialog, StartsWithItsCaptionsAndKeepsTheBackupChoice) {
-  TForm5 dialog;
+  OutputDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Output"));
   EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("0 error"));
   EXPECT_EQ(dialog.DeleteBackupFilesCheckBox->text(), QStringLiteral("Delete backup files"));
@@ -53,8 +53,8 @@ TEST(OutputDialog, StartsWithItsCaptionsAndKeepsTheBackupChoice) {
   EXPECT_EQ(dialog.FixButton->text(), QStringLiteral("Fix"));
   EXPECT_TRUE(dialog.FixButton->isDefault());
   EXPECT_EQ(dialog.CloseButton->text(), QStringLiteral("Close"));
-  EXPECT_TRUE(dialog.Memo1->isReadOnly());
-  EXPECT_EQ(dialog.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(dialog.OutputText->isReadOnly());
+  EXPECT_EQ(dialog.OutputText->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // a fixed frame
 
   dialog.SetText({"WARNING: one", "WARNING: two"});
@@ -65,7 +65,7 @@ TEST(OutputDialog, StartsWithItsCaptionsAndKeepsTheBackupChoice) {
         EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("2 error(s)"));
         EXPECT_TRUE(dialog.ErrorCountLabel->isVisible());
         EXPECT_TRUE(dialog.DeleteBackupFilesCheckBox->isVisible());
-        EXPECT_EQ(dialog.Memo1->toPlainText(), QStringLiteral("WARNING: one\nWARNING: two"));
+        EXPECT_EQ(dialog.OutputText->toPlainText(), QStringLiteral("WARNING: one\nWARNING: two"));
         dialog.DeleteBackupFilesCheckBox->setChecked(false);
       },
       dialog.FixButton);
@@ -90,43 +90,43 @@ const QString kTwoWarnings = QStringLiteral(
 class ToolsWindowTest : public TWindowTestBase {
  protected:
   ToolsWindowTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
-    TOptionValues& options = FForm->Core().Options;
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
+    TOptionValues& options = FWindow->Core().Options;
     options.MP3valPath = options.MP3GainPath = options.MP3tagPath = FTools.Path("tools");
   }
   TStandInTool Tool(const char* name) const {
     return {FTools.Path("tools"), QString::fromLatin1(name)};
   }
-  bool Enabled(const char* name) { return FForm->Action(name)->isEnabled(); }
+  bool Enabled(const char* name) { return FWindow->Action(name)->isEnabled(); }
   QAction* PopupEntry(const QString& caption) {
-    for (QAction* action : FForm->ListPopupMenu()->actions())
+    for (QAction* action : FWindow->ListPopupMenu()->actions())
       if (action->text() == caption) return action;
     return nullptr;
   }
   void ExpectToolCommandsBlocked(bool blocked) {
     for (const char* name : {"Fix", "MP3val", "MP3Gain", "Mp3tag"})
       EXPECT_EQ(Enabled(name), !blocked) << name;
-    FForm->KelListView1().SelectRow(0);
+    FWindow->List().SelectRow(0);
     for (const char* caption : {"Fix", "Mp3tag"})
       EXPECT_EQ(PopupEntry(caption)->isEnabled(), !blocked) << caption;
   }
   void WaitUntilIdle() {
     QElapsedTimer clock;
     clock.start();
-    while (FForm->Tools().Running() && clock.elapsed() < 10000)
+    while (FWindow->Tools().Running() && clock.elapsed() < 10000)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
 
   TTestFolder FTools;
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(ToolsWindowTest, ToolCommandsNeedRowsAndTheirProgramInTheFolder) {
   for (const char* name : {"mp3val", "mp3gain", "MP3GainGUI", "Mp3tag"}) Tool(name).Write();
   for (const char* name : {"MP3val", "MP3Gain", "Mp3tag"}) EXPECT_FALSE(Enabled(name)) << name;
   Song("a.mp3", "Band", "One");
-  FForm->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
   for (const char* name : {"MP3val", "MP3Gain", "Mp3tag"}) EXPECT_TRUE(Enabled(name)) << name;
   struct TCase {
     const char* removed;
@@ -141,12 +141,12 @@ TEST_F(ToolsWindowTest, ToolCommandsNeedRowsAndTheirProgramInTheFolder) {
   for (const TCase& c : cases) {
     for (const char* name : {"mp3val", "mp3gain", "MP3GainGUI", "Mp3tag"}) Tool(name).Write();
     QFile::remove(Tool(c.removed).Program());
-    FForm->Core().Options.UseMP3GainUserInterface = c.userInterface;
-    FForm->UpdateStatusBar();
+    FWindow->Core().Options.UseMP3GainUserInterface = c.userInterface;
+    FWindow->UpdateStatusBar();
     EXPECT_EQ(Enabled("MP3val"), c.mp3val) << c.removed;
     EXPECT_EQ(Enabled("MP3Gain"), c.mp3gain) << c.removed;
     EXPECT_EQ(Enabled("Mp3tag"), c.mp3tag) << c.removed;
-    FForm->KelListView1().SelectRow(0);
+    FWindow->List().SelectRow(0);
     EXPECT_EQ(PopupEntry("Mp3tag")->isEnabled(), c.mp3tag) << c.removed;
   }
 }
@@ -156,25 +156,25 @@ TEST_F(ToolsWindowTest, MP3valFixRefreshesTheListAndBlocksToolsMeanwhile) {
   const QString gone = Song("b.mp3", "Band", "Two");
   Tool("mp3val").Write(kTwoWarnings);
   for (const char* name : {"mp3gain", "Mp3tag"}) Tool(name).Write();
-  FForm->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
   TRecordingPrompt no(pbNo);
-  FForm->SetPrompt(&no);
-  TForm5& dialog = FForm->Form5();
+  FWindow->SetPrompt(&no);
+  OutputDialog& dialog = FWindow->ToolOutput();
   WhenShown(
       dialog,
       [&] {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("MP3val Output"));
         EXPECT_EQ(dialog.ErrorCountLabel->text(), QStringLiteral("2 error(s)"));
-        EXPECT_TRUE(dialog.Memo1->toPlainText().startsWith("WARNING: \"a.mp3\""));
+        EXPECT_TRUE(dialog.OutputText->toPlainText().startsWith("WARNING: \"a.mp3\""));
         ExpectToolCommandsBlocked(true);
         // A file that goes while the dialog is open leaves the list with the refresh.
         QFile::remove(gone);
       },
       dialog.FixButton);
-  FForm->Action("MP3val")->trigger();
+  FWindow->Action("MP3val")->trigger();
   EXPECT_EQ(no.Texts, QStringList{"MP3val has been run succesfully against file(s).\r"
                                   "Do you want to re-fix file(s)?"});
-  EXPECT_EQ(FForm->Core().State.Rows.Count(), 1);
+  EXPECT_EQ(FWindow->Core().State.Rows.Count(), 1);
   EXPECT_EQ(Tool("mp3val").Arguments().value(0), QStringLiteral("-f"));
   ExpectToolCommandsBlocked(false);
 }
@@ -183,12 +183,12 @@ TEST_F(ToolsWindowTest, CloseLeavesTheListAsItWas) {
   Song("a.mp3", "Band", "One");
   const QString gone = Song("b.mp3", "Band", "Two");
   Tool("mp3val").Write(kTwoWarnings);
-  FForm->BrowseMP3Folder(FMusic.Path("."));
-  TForm5& dialog = FForm->Form5();
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  OutputDialog& dialog = FWindow->ToolOutput();
   WhenShown(
       dialog, [&] { QFile::remove(gone); }, dialog.CloseButton);
-  FForm->MP3valToolButtonClick();
-  EXPECT_EQ(FForm->Core().State.Rows.Count(), 2);
+  FWindow->onMP3val();
+  EXPECT_EQ(FWindow->Core().State.Rows.Count(), 2);
   EXPECT_TRUE(FPrompt.Texts.isEmpty());
 }
 
@@ -198,30 +198,30 @@ TEST_F(ToolsWindowTest, MessagesWhenThereIsNothingToDoOrNoTool) {
   Tool("mp3gain").Write(QStringLiteral("File\tMP3 gain\tdB gain\n%1\t0\t0.4\t1\n"
                                        "\"Album\"\t0\t0.4\t1\n")
                             .arg(a));
-  FForm->BrowseMP3Folder(FMusic.Path("."));
-  FForm->MP3valToolButtonClick();
-  FForm->MP3GainToolButtonClick();
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->onMP3val();
+  FWindow->onMP3Gain();
   QFile::remove(Tool("mp3val").Program());
-  FForm->MP3valToolButtonClick();
+  FWindow->onMP3val();
   EXPECT_EQ(FPrompt.Texts,
             (QStringList{"No need to run MP3val against file(s).",
                          "No need to run MP3Gain against file(s).", "File was not found"}));
-  EXPECT_FALSE(FForm->Form5().isVisible());
+  EXPECT_FALSE(FWindow->ToolOutput().isVisible());
 }
 
 TEST_F(ToolsWindowTest, AWaitedRunKeepsTheToolCommandsDisabled) {
   Song("a.mp3", "Band", "One");
   Tool("mp3val").Write(QStringLiteral("INFO: fine\n"), 0, QString(), QStringLiteral("0.6"));
   for (const char* name : {"mp3gain", "Mp3tag"}) Tool(name).Write();
-  FForm->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
   bool checked = false;
-  QTimer::singleShot(250, FForm.get(), [&] {
+  QTimer::singleShot(250, FWindow.get(), [&] {
     ExpectToolCommandsBlocked(true);
     // A second click meanwhile starts nothing.
-    FForm->Mp3tagToolButtonClick();
+    FWindow->onMp3tag();
     checked = true;
   });
-  FForm->MP3valToolButtonClick();
+  FWindow->onMP3val();
   EXPECT_TRUE(checked);
   EXPECT_FALSE(Tool("Mp3tag").Ran());
   ExpectToolCommandsBlocked(false);
@@ -232,14 +232,14 @@ TEST_F(ToolsWindowTest, AnEditorStartedWithoutWaitingIsWatchedAndTheListRefreshe
   const QString b = Song("b.mp3", "Band", "Two");
   Tool("Mp3tag").Write(QString(), 0, QString(), QStringLiteral("0.4"));
   for (const char* name : {"mp3val", "mp3gain"}) Tool(name).Write();
-  FForm->BrowseMP3Folder(FMusic.Path("."));
-  FForm->KelListView1().SelectRow(1);
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->List().SelectRow(1);
   PopupEntry("Mp3tag")->trigger();
   ExpectToolCommandsBlocked(true);
   QFile::remove(b);  // as if the editor had renamed it
   WaitUntilIdle();
   EXPECT_EQ(Tool("Mp3tag").Arguments(), QStringList{"/fn:" + b});
-  EXPECT_EQ(FForm->Core().State.Rows.Count(), 1);
+  EXPECT_EQ(FWindow->Core().State.Rows.Count(), 1);
   ExpectToolCommandsBlocked(false);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ToolsWindowTest, AnEditorStartedWithoutWaitingIsWatchedAndTheListRefreshe
 class RealToolsWindowTest : public ToolsWindowTest {
  protected:
   RealToolsWindowTest() {
-    TOptionValues& options = FForm->Core().Options;
+    TOptionValues& options = FWindow->Core().Options;
     options.MP3valPath = options.MP3GainPath = QStringLiteral("/usr/bin");
   }
   QString Tone(const QString& name, const char* volume, const char* seconds = "2") {
@@ -275,16 +275,16 @@ TEST_F(RealToolsWindowTest, MP3valChecksEveryFileAndTheOutputListsTheFilesWarned
     FMusic.Write(name, bad ? clean + QByteArray("xyz").repeated(50) : clean);
     if (bad) damaged << FMusic.Path(name);
   }
-  FForm->BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_EQ(FForm->Core().State.Rows.Count(), count);
-  if (count == 240) FForm->Tools().ArgumentSpace = 4000;  // several runs
-  TForm5& dialog = FForm->Form5();
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(FWindow->Core().State.Rows.Count(), count);
+  if (count == 240) FWindow->Tools().ArgumentSpace = 4000;  // several runs
+  OutputDialog& dialog = FWindow->ToolOutput();
   bool shown = false;
   WhenShown(
       dialog,
       [&] {
         shown = true;
-        EXPECT_EQ(dialog.Memo1->toPlainText().count(QStringLiteral("Analyzing file")), count);
+        EXPECT_EQ(dialog.OutputText->toPlainText().count(QStringLiteral("Analyzing file")), count);
         EXPECT_EQ(dialog.ErrorCountLabel->text(),
                   QStringLiteral("%1 error(s)").arg(damaged.size()));
         EXPECT_TRUE(dialog.FilesList->isVisible());
@@ -297,7 +297,7 @@ TEST_F(RealToolsWindowTest, MP3valChecksEveryFileAndTheOutputListsTheFilesWarned
         SaveScreenshot(dialog, QStringLiteral("mp3val-output-%1-files.png").arg(count));
       },
       dialog.CloseButton);
-  FForm->Action("MP3val")->trigger();
+  FWindow->Action("MP3val")->trigger();
   EXPECT_TRUE(shown);
 }
 
@@ -306,8 +306,8 @@ TEST_F(RealToolsWindowTest, MP3GainNamesTheFileItCouldNotAnalyseAndFixesTheOther
   const QString b = Tone("b.mp3", "8");
   const QString notes = FMusic.Write("notes.mp3", QByteArray("not music at all\n").repeated(40));
   const QByteArray before = TTestFolder::Read(a);
-  FForm->BrowseMP3Folder(FMusic.Path("."));
-  TForm5& dialog = FForm->Form5();
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  OutputDialog& dialog = FWindow->ToolOutput();
   bool shown = false;
   WhenShown(
       dialog,
@@ -321,7 +321,7 @@ TEST_F(RealToolsWindowTest, MP3GainNamesTheFileItCouldNotAnalyseAndFixesTheOther
         EXPECT_EQ(TTestFolder::Read(a), before);  // looking wrote nothing
       },
       dialog.FixButton);
-  FForm->Action("MP3Gain")->trigger();
+  FWindow->Action("MP3Gain")->trigger();
   EXPECT_TRUE(shown);
   EXPECT_EQ(FPrompt.Texts, QStringList{"MP3Gain has been run succesfully against file(s)."});
   const QStringList lines =

@@ -21,9 +21,9 @@ namespace {
 class UndoWindowTest : public TWindowTestBase {
  protected:
   UndoWindowTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
-    TSonariumCore& core = FForm->Core();
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
+    TSonariumCore& core = FWindow->Core();
     core.Options.MP3NameComputing = nmCompact;
     core.Options.Genres = {{"Rock", true}};
     for (TWritePath* path : {&core.Fixer.WritePath(), &core.BulkEditor.WritePath(),
@@ -33,10 +33,10 @@ class UndoWindowTest : public TWindowTestBase {
     core.Fixer.WriteLockFile = core.BulkEditor.WriteLockFile = lock;
     core.Properties.WriteLockFile = core.Undo.WriteLockFile = lock;
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   // The entry of the Edit menu as the user sees it when the menu opens.
   QAction* UndoEntry() {
-    auto* edit = Form().menuBar()->findChild<QMenu*>(QStringLiteral("EditMenu"));
+    auto* edit = Window().menuBar()->findChild<QMenu*>(QStringLiteral("EditMenu"));
     EXPECT_NE(edit, nullptr);
     edit->popup(QPoint(0, 0));
     QAction* entry = edit->actions().value(0);
@@ -58,17 +58,17 @@ class UndoWindowTest : public TWindowTestBase {
     tag.Open();
     return tag.Texts().Title();
   }
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
   Song("one.mp3", "Band", "One");
   Song("two.mp3", "Band", "Two");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
   const auto before = Tree();
   EXPECT_FALSE(UndoEntry()->isEnabled());
 
-  Form().Action("Fix")->trigger();
+  Window().Action("Fix")->trigger();
   ASSERT_TRUE(QFileInfo::exists(FMusic.Path("Band-One.mp3")));
   QAction* undo = UndoEntry();
   EXPECT_EQ(undo->text(), QStringLiteral("Undo Fix (2 files)"));
@@ -77,7 +77,7 @@ TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
   undo->trigger();
   EXPECT_EQ(Tree(), before);
   EXPECT_TRUE(FPrompt.FailureLines.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
-  TSonariumCore& core = Form().Core();
+  TSonariumCore& core = Window().Core();
   QStringList names;
   for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) names << core.State.Rows.At(i)->Caption;
   names.sort();
@@ -88,7 +88,7 @@ TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
 TEST_F(UndoWindowTest, AFileTheCommandLineChangedAfterTheListWasReadIsLeftAndReported) {
   Song("one.mp3", "Band", "One");
   Song("two.mp3", "Band", "Two");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_STATE_HOME", FHome.Path("state"));
@@ -99,7 +99,7 @@ TEST_F(UndoWindowTest, AFileTheCommandLineChangedAfterTheListWasReadIsLeftAndRep
   ASSERT_TRUE(edit.waitForFinished(60000));
   ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
 
-  Form().Action("Fix")->trigger();
+  Window().Action("Fix")->trigger();
   EXPECT_EQ(FPrompt.FailureLines,
             QStringList({FMusic.Path("two.mp3") + ": changed since the list was read"}));
   EXPECT_EQ(Title("two.mp3"), QStringLiteral("Two LIVE"));
@@ -123,11 +123,11 @@ TEST(UndoWindowStart, PutsBackWhatAnInterruptedCommandLeftAndSaysSo) {
   TSonariumCore::TSetup setup;
   setup.StoreFile = home.Path("settings");
   setup.LogFile = home.Path("sonarium.log");
-  TForm1 form(setup);
+  MainWindow window(setup);
   TRecordingPrompt prompt;
-  form.SetPrompt(&prompt);
-  form.Core().Undo.WritePath().JournalFolder = journalFolder;
-  form.Core().Undo.WriteLockFile = home.Path("write.lock");
+  window.SetPrompt(&prompt);
+  window.Core().Undo.WritePath().JournalFolder = journalFolder;
+  window.Core().Undo.WriteLockFile = home.Path("write.lock");
   QCoreApplication::processEvents();
   EXPECT_EQ(TTestFolder::Read(path), original);
   ASSERT_EQ(prompt.Texts.size(), 1);

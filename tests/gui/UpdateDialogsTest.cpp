@@ -87,40 +87,40 @@ TEST_F(UpdateDialogsTest, TheDataFileDialogShowsTheTransferAndCancels) {
   const QByteArray old("Rock\r\n");
   files.MP3GenresKelFlatFile.FileName = FData.Write("MP3Genres.def", old);
 
-  TForm6 form(files, FData.Path(QString()), FYes, TWebSettings{});
+  UpdateDataFilesDialog dialog(files, FData.Path(QString()), FYes, TWebSettings{});
   QString file, status, transfer;
   bool visible = false, cancelEnabled = false;
-  int bar1 = 0, bar2 = 0;
-  WhenTransferring(form, *form.Panel, [&] {
-    visible = form.isVisible();
-    file = form.Panel->KelFileLabel->text();
-    status = form.Panel->StatusLabel->text();
-    transfer = form.Panel->TransferLabel->text();
-    cancelEnabled = form.CancelButton->isEnabled();
-    bar1 = form.Panel->ProgressBar1->value();
-    bar2 = form.Panel->ProgressBar2->value();
-    Screenshot(form, "update-data-files.png");
-    form.CancelButton->click();
+  int fileBar = 0, runBar = 0;
+  WhenTransferring(dialog, *dialog.Panel, [&] {
+    visible = dialog.isVisible();
+    file = dialog.Panel->KelFileLabel->text();
+    status = dialog.Panel->StatusLabel->text();
+    transfer = dialog.Panel->TransferLabel->text();
+    cancelEnabled = dialog.CancelButton->isEnabled();
+    fileBar = dialog.Panel->FileProgressBar->value();
+    runBar = dialog.Panel->RunProgressBar->value();
+    Screenshot(dialog, "update-data-files.png");
+    dialog.CancelButton->click();
   });
-  EXPECT_EQ(form.Execute({TCheckItem{QStringLiteral("Genres"), true}}),
+  EXPECT_EQ(dialog.Execute({TCheckItem{QStringLiteral("Genres"), true}}),
             TDataFileUpdate::rrCancelled);
   EXPECT_TRUE(visible);
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Update Data Files"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Update Data Files"));
   EXPECT_EQ(file, FServer->Url(kSlow + "MP3Genres.def"));
   EXPECT_EQ(status, QStringLiteral("Downloading file"));
   EXPECT_TRUE(MidTransfer(transfer)) << transfer.toStdString();
   EXPECT_TRUE(cancelEnabled);
-  EXPECT_GT(bar1, 0);
-  EXPECT_EQ(bar1, bar2);
-  EXPECT_FALSE(form.isVisible());
-  EXPECT_FALSE(form.CancelButton->isEnabled());
+  EXPECT_GT(fileBar, 0);
+  EXPECT_EQ(fileBar, runBar);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.CancelButton->isEnabled());
   EXPECT_EQ(FYes.Texts, (QStringList{QStringLiteral("Do you want to cancel the download?"),
                                      QStringLiteral("The update was not completed.")}));
   EXPECT_EQ(TTestFolder::Read(files.MP3GenresKelFlatFile.FileName), old);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // A cancelled transfer does not end looking done.
-  EXPECT_LT(form.Panel->ProgressBar1->value(), form.Panel->ProgressBar1->maximum());
-  EXPECT_LT(form.Panel->ProgressBar2->value(), form.Panel->ProgressBar2->maximum());
+  EXPECT_LT(dialog.Panel->FileProgressBar->value(), dialog.Panel->FileProgressBar->maximum());
+  EXPECT_LT(dialog.Panel->RunProgressBar->value(), dialog.Panel->RunProgressBar->maximum());
 }
 
 TEST_F(UpdateDialogsTest, AFailedDataFileIsNamedWithItsReasonAndLeftUnfinished) {
@@ -139,18 +139,18 @@ TEST_F(UpdateDialogsTest, AFailedDataFileIsNamedWithItsReasonAndLeftUnfinished) 
   files.MP3GenresKelFlatFile.FileName = FData.Write("MP3Genres.def", "Rock\r\n");
   files.MP3ArtistExceptionsKelFlatFile.FileName = FData.Write("MP3ArtistExceptions.def", "");
 
-  TForm6 form(files, FData.Path(QString()), FPrompt, TWebSettings{});
-  EXPECT_EQ(form.Execute({TCheckItem{"Artists", true}, TCheckItem{"Genres", true}}),
+  UpdateDataFilesDialog dialog(files, FData.Path(QString()), FPrompt, TWebSettings{});
+  EXPECT_EQ(dialog.Execute({TCheckItem{"Artists", true}, TCheckItem{"Genres", true}}),
             TDataFileUpdate::rrFailed);
   ASSERT_EQ(FPrompt.Texts.size(), 1);
   EXPECT_EQ(FPrompt.Texts[0],
             "The update has not been completed successfully. One or more files may not be "
             "up-to-date.\nGenres\r\r" +
                 refused + ": Failed: 404 Not Found");
-  EXPECT_NE(form.Panel->Shortened(refused), refused)
+  EXPECT_NE(dialog.Panel->Shortened(refused), refused)
       << "the file field cuts what the message names";
-  EXPECT_LT(form.Panel->ProgressBar1->value(), form.Panel->ProgressBar1->maximum());
-  EXPECT_LT(form.Panel->ProgressBar2->value(), form.Panel->ProgressBar2->maximum());
+  EXPECT_LT(dialog.Panel->FileProgressBar->value(), dialog.Panel->FileProgressBar->maximum());
+  EXPECT_LT(dialog.Panel->RunProgressBar->value(), dialog.Panel->RunProgressBar->maximum());
 }
 
 // Records the bar of the download dialog as each message comes.
@@ -160,8 +160,8 @@ class TBarWatchingPrompt : public TRecordingPrompt {
   TPromptButton MessageBox(TPromptKind kind, const QString& text, int buttons) override {
     if (Download)
       Bars << QStringLiteral("%1/%2")
-                  .arg(Download->Panel->ProgressBar1->value())
-                  .arg(Download->Panel->ProgressBar1->maximum());
+                  .arg(Download->Panel->FileProgressBar->value())
+                  .arg(Download->Panel->FileProgressBar->maximum());
     return TRecordingPrompt::MessageBox(kind, text, buttons);
   }
   TKelAppUpdateDownloadBox* Download = nullptr;
@@ -206,26 +206,26 @@ TEST_F(UpdateDialogsTest, ARefusedDownloadSaysWhyAndItsBarStaysShort) {
 }
 
 TEST_F(UpdateDialogsTest, CheckForUpdatesShowsItsWaitAndCancelEndsIt) {
-  TForm1 form(Setup());
-  form.SetPrompt(&FPrompt);
-  form.UpdateFileURL = FServer->Url("/hang/CorvaneUpdates.txt");
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
+  window.UpdateFileURL = FServer->Url("/hang/CorvaneUpdates.txt");
   QString status;
   bool busy = false, shown = false;
-  auto* poll = new QTimer(&form);
+  auto* poll = new QTimer(&window);
   poll->setInterval(20);
-  QObject::connect(poll, &QTimer::timeout, &form, [&] {
+  QObject::connect(poll, &QTimer::timeout, &window, [&] {
     auto* box = dynamic_cast<TKelAppUpdateCheckBox*>(QApplication::activeModalWidget());
     if (!box) return;
     poll->stop();
     shown = box->isVisible();
     status = box->StatusLabel->text();
-    busy = box->ProgressBar1->maximum() == 0 && box->ProgressBar1->isVisible();
+    busy = box->BusyBar->maximum() == 0 && box->BusyBar->isVisible();
     QTest::mouseClick(box->CancelButton, Qt::LeftButton);
   });
   poll->start();
-  form.Action(QStringLiteral("Check for Updates"))->trigger();
+  window.Action(QStringLiteral("Check for Updates"))->trigger();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(status, "Looking for a new version at " + form.UpdateFileURL);
+  EXPECT_EQ(status, "Looking for a new version at " + window.UpdateFileURL);
   EXPECT_TRUE(busy);
   // The check ends at once and says it could not be made.
   ASSERT_FALSE(FPrompt.Texts.isEmpty());
@@ -320,7 +320,7 @@ TEST_F(UpdateDialogsTest, TheDownloadDialogShowsTheTransferAndCancels) {
         visible = download->isVisible();
         transfer = download->Panel->TransferLabel->text();
         status = download->Panel->StatusLabel->text();
-        bar = download->Panel->ProgressBar1->value();
+        bar = download->Panel->FileProgressBar->value();
         cancelEnabled = download->CancelButton->isEnabled();
         download->CancelButton->click();
         cancelEnabled = cancelEnabled && !download->CancelButton->isEnabled();
@@ -358,14 +358,15 @@ TEST_F(UpdateDialogsTest, TheDownloadDialogShowsTheTransferAndCancels) {
 }
 
 TEST_F(UpdateDialogsTest, TheWindowRunsTheUpdateOfItsCheckedDataFiles) {
-  TForm1 form(Setup());
-  form.SetPrompt(&FPrompt);
-  EXPECT_TRUE(form.Action(QStringLiteral("Update Data Files"))->isEnabled());
-  EXPECT_TRUE(form.Action(QStringLiteral("Check for Updates"))->isEnabled());
-  EXPECT_EQ(form.Action(QStringLiteral("Check for Updates"))->shortcut(), QKeySequence(Qt::Key_F9));
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
+  EXPECT_TRUE(window.Action(QStringLiteral("Update Data Files"))->isEnabled());
+  EXPECT_TRUE(window.Action(QStringLiteral("Check for Updates"))->isEnabled());
+  EXPECT_EQ(window.Action(QStringLiteral("Check for Updates"))->shortcut(),
+            QKeySequence(Qt::Key_F9));
   // Nothing checked: the run ends at once, without a request.
-  for (TCheckItem& item : form.Core().Options.UpdateDataFiles) item.Checked = false;
-  form.Action(QStringLiteral("Update Data Files"))->trigger();
+  for (TCheckItem& item : window.Core().Options.UpdateDataFiles) item.Checked = false;
+  window.Action(QStringLiteral("Update Data Files"))->trigger();
   EXPECT_EQ(FPrompt.Texts,
             QStringList{QStringLiteral("The update has been completed successfully. All files are "
                                        "up-to-date.")});

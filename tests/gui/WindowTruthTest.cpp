@@ -1,6 +1,7 @@
 // The window does what its menus say and tells the user what went wrong.
-#include "fileio/WriteLock.h"
 #include "dialogs/OptionsDialog.h"
+#include "fileio/WriteLock.h"
+#include "mainwindow/CommandRunner.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -29,49 +30,49 @@ namespace {
 class WindowTruthTest : public TWindowTestBase {
  protected:
   WindowTruthTest() {
-    FForm = std::make_unique<TForm1>(Setup());
-    FForm->SetPrompt(&FPrompt);
+    FWindow = std::make_unique<MainWindow>(Setup());
+    FWindow->SetPrompt(&FPrompt);
   }
-  TForm1& Form() { return *FForm; }
+  MainWindow& Window() { return *FWindow; }
   // The popup's entry of that caption, as a right click shows it.
   QAction* PopupEntry(const QString& caption) {
-    for (QAction* action : Form().ListPopupMenu()->actions()) {
+    for (QAction* action : Window().ListPopupMenu()->actions()) {
       if (action->text() == caption) return action;
     }
     return nullptr;
   }
-  void SelectOnly(int row) { Form().KelListView1().SelectRow(row); }
-  QString Caption(int row) { return Form().Core().State.Rows.At(row)->Caption; }
+  void SelectOnly(int row) { Window().List().SelectRow(row); }
+  QString Caption(int row) { return Window().Core().State.Rows.At(row)->Caption; }
 
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<MainWindow> FWindow;
 };
 
 TEST_F(WindowTruthTest, ThePopupsFixAndRefreshWorkOnTheSelectedRows) {
   Song("one.mp3", "Band", "One");
   Song("two.mp3", "Band", "Two");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_EQ(Form().StatusText(), QStringLiteral("2 file(s) - 2 mismatch(es)"));
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_EQ(Window().StatusText(), QStringLiteral("2 file(s) - 2 mismatch(es)"));
   SelectOnly(1);
   QAction* fix = PopupEntry("Fix");
   ASSERT_TRUE(fix && fix->isEnabled());
   fix->trigger();
   EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Two.mp3")));
   EXPECT_TRUE(QFile::exists(FMusic.Path("one.mp3"))) << "a row that was not selected is left alone";
-  EXPECT_EQ(Form().StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+  EXPECT_EQ(Window().StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
 
   QFile::remove(FMusic.Path("Band - Two.mp3"));
   SelectOnly(1);
   PopupEntry("Refresh")->trigger();
-  EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 1 mismatch(es)"));
+  EXPECT_EQ(Window().StatusText(), QStringLiteral("1 file(s) - 1 mismatch(es)"));
 }
 
 TEST_F(WindowTruthTest, FilesAFixCouldNotWriteAreListedOnceAndLogged) {
   FMusic.Write("notes.mp3", QByteArray("not music, only words\n").repeated(20));
   FMusic.Write("empty.mp3", QByteArray());
   Song("good.mp3", "Band", "Good");
-  Form().Core().Options.ForceFixStateToEnabled = true;
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().Action("Fix")->trigger();
+  Window().Core().Options.ForceFixStateToEnabled = true;
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().Action("Fix")->trigger();
   ASSERT_EQ(FPrompt.FailureCaptions, QStringList({"These files could not be written:"}));
   EXPECT_EQ(FPrompt.FailureLines,
             QStringList({FMusic.Path("empty.mp3") + ": no MPEG audio found",
@@ -83,18 +84,18 @@ TEST_F(WindowTruthTest, FilesAFixCouldNotWriteAreListedOnceAndLogged) {
   // Once all is well, nothing is shown.
   QFile::remove(FMusic.Path("notes.mp3"));
   QFile::remove(FMusic.Path("empty.mp3"));
-  Form().Action("Refresh")->trigger();
+  Window().Action("Refresh")->trigger();
   FPrompt.FailureCaptions.clear();
   FPrompt.FailureLines.clear();
-  Form().Action("Fix")->trigger();
+  Window().Action("Fix")->trigger();
   EXPECT_TRUE(FPrompt.FailureCaptions.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
 }
 
 TEST_F(WindowTruthTest, ARenameFailureSaysWhy) {
   Song("a.mp3", "Band", "Same");
   Song("b.mp3", "Band", "Same");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().Action("Fix")->trigger();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().Action("Fix")->trigger();
   ASSERT_EQ(FPrompt.FailureLines.size(), 1);
   EXPECT_EQ(FPrompt.FailureLines[0], FMusic.Path("b.mp3") + ": Cannot rename to \"" +
                                          FMusic.Path("Band - Same.mp3") +
@@ -106,8 +107,8 @@ TEST_F(WindowTruthTest, SubmenuCaptionsAreTheExactValuesInOneScrollingColumn) {
   QList<TCheckItem> genres = {{"R&B", true}, {"Drum & Bass", true}};
   for (int i = 0; i < 200; ++i)
     genres.append({QStringLiteral("Genre %1").arg(i, 3, 10, QChar(u'0')), true});
-  Form().Core().Options.Genres = genres;
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().Core().Options.Genres = genres;
+  Window().BrowseMP3Folder(FMusic.Path("."));
   SelectOnly(0);
   QMenu* submenu = PopupEntry("Set Genre To")->menu();
   ASSERT_TRUE(submenu);
@@ -141,8 +142,8 @@ TEST_F(WindowTruthTest, MismatchRowsReadWellOnLightAndDarkBackgrounds) {
     EXPECT_NE(grey, s.Text) << s.Name << ": still told apart from the other rows";
   }
   Song("x.mp3", "Band", "Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  const QVariant brush = Form().KelListView1().Model().index(0, 0).data(Qt::ForegroundRole);
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  const QVariant brush = Window().List().Model().index(0, 0).data(Qt::ForegroundRole);
   EXPECT_EQ(brush.value<QBrush>().color(), MismatchTextColor(QGuiApplication::palette()));
 }
 
@@ -151,48 +152,48 @@ TEST_F(WindowTruthTest, FindNextGoesOnFromTheRowTheKeyboardMovedTo) {
   Song("2.mp3", "Band", "other");
   Song("3.mp3", "Band", "match two");
   Song("4.mp3", "Band", "match three");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  TKelListView& list = Form().KelListView1();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = Window().List();
   list.SearchFor("match");
-  ASSERT_EQ(list.SelectedRows(), QList<TListRow*>({Form().Core().State.Rows.At(0)}));
+  ASSERT_EQ(list.SelectedRows(), QList<TListRow*>({Window().Core().State.Rows.At(0)}));
   QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
   QApplication::sendEvent(&list, &end);
   list.FindNext();
   list.SearchFor("match");
-  EXPECT_EQ(list.SelectedRows(), QList<TListRow*>({Form().Core().State.Rows.At(3)}));
+  EXPECT_EQ(list.SelectedRows(), QList<TListRow*>({Window().Core().State.Rows.At(3)}));
 }
 
 TEST_F(WindowTruthTest, UnmaximizingAfterARestartGivesBackTheNormalSize) {
   {
-    TForm1 form(Setup());
-    form.show();
-    form.setGeometry(30, 40, 640, 420);
+    MainWindow window(Setup());
+    window.show();
+    window.setGeometry(30, 40, 640, 420);
     QApplication::processEvents();
-    form.showMaximized();
+    window.showMaximized();
     QApplication::processEvents();
-    form.close();
+    window.close();
   }
-  TForm1 form(Setup());
-  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
-  form.show();
+  MainWindow window(Setup());
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+  window.show();
   QApplication::processEvents();
-  form.showNormal();
+  window.showNormal();
   QApplication::processEvents();
-  EXPECT_EQ(form.size(), QSize(640, 420));
+  EXPECT_EQ(window.size(), QSize(640, 420));
 }
 
 TEST_F(WindowTruthTest, TheDialogsStartAtHomeWhenTheMusicFolderIsMissing) {
-  Form().Core().Options.MusicLibraryHomePath = FHome.Path("no such folder/Music");
-  Form().Action("Browse")->trigger();
-  Form().Action("Open")->trigger();
+  Window().Core().Options.MusicLibraryHomePath = FHome.Path("no such folder/Music");
+  Window().Action("Browse")->trigger();
+  Window().Action("Open")->trigger();
   EXPECT_EQ(FPrompt.Starts, QStringList({QDir::homePath(), QDir::homePath()}));
 }
 
 TEST_F(WindowTruthTest, TheSortArrowShowsOnlyWhenTheRowsAreInThatOrder) {
   Song("b.mp3", "Band", "B");
   Song("a.mp3", "Band", "A");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  QHeaderView* header = Form().KelListView1().header();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  QHeaderView* header = Window().List().header();
   EXPECT_EQ(header->sortIndicatorSection(), -1);
   emit header->sectionClicked(0);
   EXPECT_EQ(header->sortIndicatorSection(), 0);
@@ -203,18 +204,18 @@ TEST_F(WindowTruthTest, APlaylistGivesCleanLocations) {
   QDir().mkpath(FMusic.Path("lists"));
   const QString playlist = FMusic.Write("lists/list.m3u", "../song.mp3\n");
   FPrompt.Files << playlist;
-  Form().Action("Open")->trigger();
-  ASSERT_EQ(Form().Core().State.Rows.Count(), 1);
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siLocation],
+  Window().Action("Open")->trigger();
+  ASSERT_EQ(Window().Core().State.Rows.Count(), 1);
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siLocation],
             QDir::cleanPath(FMusic.Path(".")));
 }
 
 TEST_F(WindowTruthTest, ACutCellShowsItsWholeTextAsATip) {
   const QString longTitle = QString("A title far too long for its column ").repeated(4).trimmed();
   Song("a.mp3", "Band", longTitle);
-  Form().show();
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  TKelListView& list = Form().KelListView1();
+  Window().show();
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = Window().List();
   const QRect cell = list.visualRect(list.Model().index(0, 5));
   QHelpEvent tip(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
   QApplication::sendEvent(list.viewport(), &tip);
@@ -225,20 +226,20 @@ TEST_F(WindowTruthTest, ACutCellShowsItsWholeTextAsATip) {
 TEST_F(WindowTruthTest, AfterACommandTheProgressBarIsEmptyAndAStoppedBrowseSaysSo) {
   for (int i = 0; i < 6; ++i) Song(QStringLiteral("song%1.mp3").arg(i), "Band", "Tune");
   TRecordingPrompt yes(pbYes);
-  Form().SetPrompt(&yes);
-  QTimer::singleShot(0, &Form(), [this] { Form().KelListView1Click(); });
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_TRUE(Form().StatusText().endsWith(" - stopped, the list is partial"))
-      << Form().StatusText().toStdString();
-  Form().Action("Fix")->trigger();
-  EXPECT_EQ(Form().findChild<QProgressBar*>()->value(), -1);
+  Window().SetPrompt(&yes);
+  QTimer::singleShot(0, &Window(), [this] { Window().onListClicked(); });
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  EXPECT_TRUE(Window().StatusText().endsWith(" - stopped, the list is partial"))
+      << Window().StatusText().toStdString();
+  Window().Action("Fix")->trigger();
+  EXPECT_EQ(Window().findChild<QProgressBar*>()->value(), -1);
 }
 
 TEST_F(WindowTruthTest, EveryCommandIsOfferedOnceThereAreRows) {
   Song("x.mp3", "Band", "Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
+  Window().BrowseMP3Folder(FMusic.Path("."));
   for (const char* name : {"Export", "Statistics", "Update Data Files", "Check for Updates"})
-    EXPECT_TRUE(Form().Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(Window().Action(name)->isEnabled()) << name;
   SelectOnly(0);
   for (const char* name : {"Fix", "Properties", "Clear", "Add Suffix To Title", "Lowercase Title",
                            "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
@@ -252,62 +253,62 @@ TEST_F(WindowTruthTest, EveryWayInOpensThePathsAlike) {
   const QStringList expected = {"song.mp3", "other.mp3"};
   const auto captions = [this] {
     QStringList names;
-    for (qsizetype i = 0; i < Form().Core().State.Rows.Count(); ++i) names << Caption(int(i));
+    for (qsizetype i = 0; i < Window().Core().State.Rows.Count(); ++i) names << Caption(int(i));
     return names;
   };
-  Form().KelFileDrag1Drop({song, playlist});
+  Window().onFilesDropped({song, playlist});
   EXPECT_EQ(captions(), expected) << "drop";
-  TForm2 options(Form());
+  OptionsDialog options(Window());
   options.HandleCommandLine({song, playlist});
   EXPECT_EQ(captions(), expected) << "command line";
   FPrompt.Files << playlist;
-  Form().Action("Open")->trigger();
+  Window().Action("Open")->trigger();
   EXPECT_EQ(captions(), QStringList({"other.mp3"})) << "Open";
-  Form().OpenHistoryMenu()->actions().constLast()->trigger();
+  Window().OpenHistoryMenu()->actions().constLast()->trigger();
   EXPECT_EQ(captions(), QStringList({"song.mp3"})) << "history";
-  EXPECT_EQ(Form().Core().State.Rows.At(0)->SubItems[siLocation],
+  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siLocation],
             QDir::cleanPath(FMusic.Path(".")));
 }
 
 TEST_F(WindowTruthTest, AnExceptionInALongCommandLeavesTheWindowUsable) {
   Song("a.mp3", "Band", "Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  ASSERT_TRUE(Form().Action("Fix")->isEnabled());
-  Form().RunLongCommand(
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  ASSERT_TRUE(Window().Action("Fix")->isEnabled());
+  Window().Runner().Run(
       QStringLiteral("Fixing files"), QStringLiteral("These files could not be written:"),
       []() -> TCommandOutcome { throw EGeneralError(QStringLiteral("the disk went away")); });
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(Form().Action("Fix")->isEnabled());
-  EXPECT_TRUE(Form().Action("Browse")->isEnabled());
-  EXPECT_FALSE(Form().Core().State.Flags.Processing);
+  EXPECT_TRUE(Window().Action("Fix")->isEnabled());
+  EXPECT_TRUE(Window().Action("Browse")->isEnabled());
+  EXPECT_FALSE(Window().Core().State.Flags.Processing);
   EXPECT_EQ(FPrompt.FailureLines, QStringList({"the disk went away"}));
 }
 
 TEST_F(WindowTruthTest, AFixWaitingForAnotherRunSaysSoAndThenWrites) {
   Song("a.mp3", "Band", "Song");
-  Form().BrowseMP3Folder(FMusic.Path("."));
-  Form().Core().Fixer.WriteLockFile = FHome.Path("write.lock");
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().Core().Fixer.WriteLockFile = FHome.Path("write.lock");
   auto other = std::make_unique<TUserWriteLock>(FHome.Path("write.lock"), nullptr);
   ASSERT_TRUE(other->Held());
   QString shownWhileWaiting;
   bool writtenWhileWaiting = true;
-  QTimer::singleShot(300, &Form(), [&] {
-    shownWhileWaiting = Form().StatusText();
+  QTimer::singleShot(300, &Window(), [&] {
+    shownWhileWaiting = Window().StatusText();
     writtenWhileWaiting = QFile::exists(FMusic.Path("Band - Song.mp3"));
     other.reset();
   });
-  Form().Action("Fix")->trigger();
+  Window().Action("Fix")->trigger();
   EXPECT_EQ(shownWhileWaiting, QString::fromLatin1(kWaitingForWriteLock));
   EXPECT_FALSE(writtenWhileWaiting);
   EXPECT_TRUE(QFile::exists(FMusic.Path("Band - Song.mp3")));
-  EXPECT_EQ(Form().StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+  EXPECT_EQ(Window().StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
 }
 
 TEST_F(WindowTruthTest, AMessageBoxBreaksItsLinesAtCarriageReturns) {
-  TForm1 form(Setup());
-  TQtUserPrompt prompt(&form);
+  MainWindow window(Setup());
+  TQtUserPrompt prompt(&window);
   QString shown;
-  QTimer::singleShot(0, &form, [&] {
+  QTimer::singleShot(0, &window, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_TRUE(box);
     shown = box->text();
@@ -319,13 +320,13 @@ TEST_F(WindowTruthTest, AMessageBoxBreaksItsLinesAtCarriageReturns) {
 }
 
 TEST_F(WindowTruthTest, MessageBoxesAreWideEnoughForTheirTitles) {
-  TForm1 form(Setup());  // with its own dialogs
-  TQtUserPrompt prompt(&form);
+  MainWindow window(Setup());  // with its own dialogs
+  TQtUserPrompt prompt(&window);
   for (const auto& [caption, text] :
        {std::pair{QStringLiteral("About Sonarium"), QStringLiteral("Sonarium")},
         std::pair{QStringLiteral("A caption far longer than its text"), QStringLiteral("Hi")}}) {
     int width = 0, titleWidth = 0;
-    QTimer::singleShot(0, &form, [&] {
+    QTimer::singleShot(0, &window, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_TRUE(box);
       width = box->width();

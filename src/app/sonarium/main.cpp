@@ -20,13 +20,13 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("com.corvane.Sonarium"));
   QApplication::setWindowIcon(ProgramIcon());
 
-  TForm1 form;
-  TForm2 options(form);
-  form.show();
+  MainWindow window;
+  OptionsDialog options(window);
+  window.show();
   options.HandleCommandLine(QApplication::arguments().mid(1));
   const int status = QApplication::exec();
   // An update's installer starts once this program has ended.
-  if (!form.InstallerToOpen().isEmpty())
-    QDesktopServices::openUrl(QUrl::fromLocalFile(form.InstallerToOpen()));
+  if (!window.InstallerToOpen().isEmpty())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(window.InstallerToOpen()));
   return status;
 }

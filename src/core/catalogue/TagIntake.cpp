@@ -13,7 +13,7 @@
 #include <QFileInfo>
 
 TTagComponents::TTagComponents()
-    : ID3v11(std::make_unique<TID3v1>()), ID3v21(std::make_unique<TID3v2>()) {}
+    : ID3v1(std::make_unique<TID3v1>()), ID3v2(std::make_unique<TID3v2>()) {}
 
 TTagComponents::~TTagComponents() = default;
 
@@ -251,8 +251,8 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   const QString& FileName = bytes.FileName;
   // A file that exists but cannot be read is an error to report; anything else is no file.
   if (!bytes.Regular && !(bytes.Error && QFileInfo(FileName).isFile())) return nullptr;
-  TID3v1& v1 = *FTags.ID3v11;
-  TID3v2& v2 = *FTags.ID3v21;
+  TID3v1& v1 = *FTags.ID3v1;
+  TID3v2& v2 = *FTags.ID3v2;
   v1.OpenFrom(bytes);
   // Closes both components however the intake ends.
   struct TCloser {

@@ -21,8 +21,8 @@ bool IsPlayerComment(const TID3ContentFrame& frame);
 struct TTagComponents {
   TTagComponents();
   ~TTagComponents();
-  std::unique_ptr<TID3v1> ID3v11;
-  std::unique_ptr<TID3v2> ID3v21;
+  std::unique_ptr<TID3v1> ID3v1;
+  std::unique_ptr<TID3v2> ID3v2;
 };
 
 // Turns an MP3 file into a catalogue entry: the values of its tags with their fallbacks,

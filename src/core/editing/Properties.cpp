@@ -53,7 +53,7 @@ bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   values.Year = s[siYear];
   values.Genre = s[siGenre];
   values.Comments = s[siComments];
-  TID3v2& tag = *FTags.ID3v21;
+  TID3v2& tag = *FTags.ID3v2;
   tag.SetFileName(path);
   try {
     tag.Open();

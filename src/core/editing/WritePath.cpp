@@ -141,9 +141,9 @@ TFileStamp TWritePath::Written(const QString& path, const QString& finalPath) {
   return FJournal.Written(path, finalPath);
 }
 
-TID3v1& TWritePath::ID3v1() { return *FTags.ID3v11; }
+TID3v1& TWritePath::ID3v1() { return *FTags.ID3v1; }
 
-TID3v2& TWritePath::ID3v2() { return *FTags.ID3v21; }
+TID3v2& TWritePath::ID3v2() { return *FTags.ID3v2; }
 
 QString TWritePath::CommitID3v1() {
   TID3v1& v1 = ID3v1();
@@ -170,8 +170,8 @@ QString TWritePath::CommitID3v2() {
 }
 
 void TWritePath::Close() {
-  if (FTags.ID3v11) ID3v1().Close();
-  if (FTags.ID3v21) ID3v2().Close();
+  if (FTags.ID3v1) ID3v1().Close();
+  if (FTags.ID3v2) ID3v2().Close();
 }
 
 QString TWritePath::Rename(const QString& from, const QString& to) {

@@ -388,7 +388,7 @@ void TToolCommands::Mp3tagToolButtonClick() {
     StartMp3tag(PathParameters());
 }
 
-void TToolCommands::Mp3tag2Click(const QList<TListRow*>& selected) {
+void TToolCommands::Mp3tagOnSelected(const QList<TListRow*>& selected) {
   if (selected.size() != 1 || Running()) return;
   StartMp3tag({QStringLiteral("/fn:") + ToolPathParameter(RowFilePath(*selected.first()))});
 }

@@ -74,7 +74,7 @@ class TToolCommands : public QObject {
   void MP3GainToolButtonClick();
   void Mp3tagToolButtonClick();
   // Mp3tag on the one selected row.
-  void Mp3tag2Click(const QList<TListRow*>& selected);
+  void Mp3tagOnSelected(const QList<TListRow*>& selected);
 
   bool Running() const;
 

@@ -76,8 +76,8 @@ TDataFileUpdate::TDataFileUpdate(TDataFiles& files, QString dataFolder, IUserPro
       FPrompt(prompt),
       FView(view),
       FClient(std::move(web)) {
-  FTimer1.setInterval(1000);
-  QObject::connect(&FTimer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  FClock.setInterval(1000);
+  QObject::connect(&FClock, &QTimer::timeout, [this] { ClockTick(); });
 }
 
 void TDataFileUpdate::Changed() {
@@ -105,7 +105,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
   FFields.CancelEnabled = true;
   FRunBytes = 0;
   Changed();
-  FTimer1.start();
+  FClock.start();
   FStart.start();
 
   QList<TDataFileData> files;
@@ -115,7 +115,7 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
     if (Cancelled()) return rrCancelled;
 
     for (const TDataFileData& file : files) {
-      FFields.Bar2Maximum += file.FileSize;
+      FFields.RunMaximum += file.FileSize;
       if (file.FileSize == 0) failed.insert(file.DisplayName);
     }
     Changed();
@@ -133,20 +133,20 @@ TDataFileUpdate::TRunResult TDataFileUpdate::UpdateDataFiles(const QList<TCheckI
       if (fetch == ffCancelled) break;
     }
   } catch (const EGeneralError& error) {
-    FTimer1.stop();
+    FClock.stop();
     FFields.CancelEnabled = false;
     Changed();
     FPrompt.MessageBox(pkError, error.Message(), pbOK);
     return rrFailed;
   }
 
-  FTimer1.stop();
-  FFields.Bar2Position = FFields.Bar2Maximum;
+  FClock.stop();
+  FFields.RunPosition = FFields.RunMaximum;
   Changed();
   if (Cancelled()) return rrCancelled;
   FFields.CancelEnabled = false;
   Changed();
-  if (FFields.Bar2Maximum > 0) {
+  if (FFields.RunMaximum > 0) {
     for (auto [field, text] : {std::pair{&FFields.Speed, "0 KB/sec"},
                                {&FFields.Status, "Converting file"},
                                {&FFields.RemainingTime, "00:00:00"},
@@ -227,10 +227,10 @@ void TDataFileUpdate::ShowTransfer(qint64 fileBytes) {
   const qint64 step = fileBytes - FFileBytes;
   FFileBytes = fileBytes;
   FRunBytes += step;
-  FFields.Bar2Position = qMin(FFields.Bar2Position + step, FFields.Bar2Maximum);
-  FFields.Bar1Position = qMin(fileBytes, FFields.Bar1Maximum);
-  if (FFields.Bar2Maximum > 0)
-    FFields.Transfer = TransferText(FFields.Bar2Position, FFields.Bar2Maximum, fsuKiloBytes);
+  FFields.RunPosition = qMin(FFields.RunPosition + step, FFields.RunMaximum);
+  FFields.FilePosition = qMin(fileBytes, FFields.FileMaximum);
+  if (FFields.RunMaximum > 0)
+    FFields.Transfer = TransferText(FFields.RunPosition, FFields.RunMaximum, fsuKiloBytes);
   Changed();
 }
 
@@ -248,8 +248,8 @@ TFileFetch TDataFileUpdate::UpdateFileFromWeb(const QString& source, const QStri
                        ? QStringLiteral("Downloading file using proxy server (%1:%2)")
                              .arg(web_.ProxyAddress, web_.ProxyPort)
                        : QStringLiteral("Downloading file");
-  FFields.Bar1Position = 0;
-  FFields.Bar1Maximum = fileSize;
+  FFields.FilePosition = 0;
+  FFields.FileMaximum = fileSize;
   Changed();
   if (fileSize < 1) return ffFailed;
 
@@ -272,7 +272,7 @@ TFileFetch TDataFileUpdate::UpdateFileFromWeb(const QString& source, const QStri
     ShowTransfer(0);
     fetch = CopyUNCFile(source, temp);
   }
-  FFields.Bar1Position = FFields.Bar1Maximum;
+  FFields.FilePosition = FFields.FileMaximum;
   Changed();
   if (fetch != ffReplaced) return fetch;
   if (!temp.flush())
@@ -344,11 +344,11 @@ QString TDataFileUpdate::TooLargeText() const {
       .arg(FormatFileSize(MaxFileSize, MaxFileSize < 1048576 ? fsuBytes : fsuMegaBytes));
 }
 
-void TDataFileUpdate::Timer1Timer() {
+void TDataFileUpdate::ClockTick() {
   const qint64 s = FStart.elapsed() / 1000;
   FFields.Speed = s == 0 ? QStringLiteral("0 KB/sec")
                          : FormatFileSize(FRunBytes / s, fsuKiloBytes) + QStringLiteral("/sec");
-  SetTransferTimes(FFields, s, FRunBytes, FFields.Bar2Maximum);
+  SetTransferTimes(FFields, s, FRunBytes, FFields.RunMaximum);
   Changed();
 }
 
@@ -366,6 +366,6 @@ void TDataFileUpdate::Stop() {
   if (!FFields.CancelEnabled) return;
   FClient.Abort();
   FFields.CancelEnabled = false;
-  FTimer1.stop();
+  FClock.stop();
   Changed();
 }

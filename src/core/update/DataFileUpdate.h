@@ -53,7 +53,7 @@ class TDataFileUpdate {
   void ShowTransfer(qint64 fileBytes);
   TFileFetch CopyUNCFile(const QString& source, QIODevice& destination);
   TFileFetch ReplaceIfChanged(const QString& downloaded, const QString& fileName);
-  void Timer1Timer();
+  void ClockTick();
   QString TooLargeText() const;
   // The checked items with where each comes from and goes to, and its size on the server.
   QList<TDataFileData> CheckedFiles(const QList<TCheckItem>& items);
@@ -65,7 +65,7 @@ class TDataFileUpdate {
   ITransferView* FView;
   TWebClient FClient;
   TTransferFields FFields;
-  QTimer FTimer1;
+  QTimer FClock;
   QElapsedTimer FStart;
   qint64 FRunBytes = 0;
   qint64 FFileBytes = 0;

@@ -106,8 +106,8 @@ QString InstallationsFolder() {
 TKelAppUpdateDownload::TKelAppUpdateDownload(IUserPrompt& prompt, ITransferView* view,
                                              TWebSettings web, TKelAppUpdateFileSizeUnit unit)
     : FPrompt(prompt), FView(view), FClient(std::move(web)), FUnit(unit) {
-  FTimer1.setInterval(1000);
-  QObject::connect(&FTimer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  FClock.setInterval(1000);
+  QObject::connect(&FClock, &QTimer::timeout, [this] { ClockTick(); });
 }
 
 void TKelAppUpdateDownload::Changed() {
@@ -152,7 +152,7 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
     size = file.isFile() && file.isReadable() ? file.size() : 0;
     FFields.Status = QStringLiteral("Downloading file");
   }
-  FFields.Bar1Maximum = size;
+  FFields.FileMaximum = size;
   FFields.Transfer = FormatFileSize(0, FUnit) + QStringLiteral(" of ") +
                      FormatFileSize(size, FUnit) + QStringLiteral(" (0%)");
   FFields.CancelEnabled = size > 0;
@@ -165,7 +165,7 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
     return QString();
   }
 
-  FTimer1.start();
+  FClock.start();
   FStart.start();
   if (Show) Show();
   bool ok = Fetch(source, destination, size);
@@ -173,8 +173,8 @@ QString TKelAppUpdateDownload::Run(const TAppUpdateInfo& info, const QString& fo
     FFields.CancelEnabled = false;
   else
     ok = false;
-  FTimer1.stop();
-  FFields.Bar1Position = FFields.Bar1Maximum;
+  FClock.stop();
+  FFields.FilePosition = FFields.FileMaximum;
   Changed();
 
   if (ok) {
@@ -234,15 +234,15 @@ bool TKelAppUpdateDownload::Fetch(const QString& source, const QString& destinat
 
 void TKelAppUpdateDownload::Received(qint64 bytes, qint64 size) {
   FReceived = bytes;
-  FFields.Bar1Position = qMin(bytes, FFields.Bar1Maximum);
+  FFields.FilePosition = qMin(bytes, FFields.FileMaximum);
   FFields.Transfer = TransferText(bytes, size, FUnit);
   Changed();
 }
 
-void TKelAppUpdateDownload::Timer1Timer() {
+void TKelAppUpdateDownload::ClockTick() {
   const qint64 s = FStart.elapsed() / 1000;
   FFields.Speed = FormatFileSize(s == 0 ? 0 : FReceived / s, FUnit) + QStringLiteral("/sec");
-  SetTransferTimes(FFields, s, FReceived, FFields.Bar1Maximum);
+  SetTransferTimes(FFields, s, FReceived, FFields.FileMaximum);
   Changed();
 }
 
@@ -253,7 +253,7 @@ void TKelAppUpdateDownload::CancelButtonClick() {
     return;
   FClient.Abort();
   FFields.CancelEnabled = false;
-  FTimer1.stop();
+  FClock.stop();
   Changed();
   FPrompt.MessageBox(pkError, QStringLiteral("The update was not completed."), pbOK);
 }

@@ -84,7 +84,7 @@ class TKelAppUpdateDownload {
   bool Fetch(const QString& source, const QString& destination, qint64 size);
   bool DigestsMatch(const QString& fileName, const TAppUpdateInfo& info) const;
   void Received(qint64 bytes, qint64 size);
-  void Timer1Timer();
+  void ClockTick();
   void Changed();
 
   IUserPrompt& FPrompt;
@@ -92,7 +92,7 @@ class TKelAppUpdateDownload {
   TWebClient FClient;
   TKelAppUpdateFileSizeUnit FUnit;
   TTransferFields FFields;
-  QTimer FTimer1;
+  QTimer FClock;
   QElapsedTimer FStart;
   qint64 FReceived = 0;
 };

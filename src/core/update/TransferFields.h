@@ -12,10 +12,10 @@ struct TTransferFields {
   QString RemainingTime = QStringLiteral("00:00:00");
   QString Transfer = QStringLiteral("0 KB of 0 KB");
   // The current file, and (for the data file update) the whole run, in bytes.
-  qint64 Bar1Position = 0;
-  qint64 Bar1Maximum = 0;
-  qint64 Bar2Position = 0;
-  qint64 Bar2Maximum = 0;
+  qint64 FilePosition = 0;
+  qint64 FileMaximum = 0;
+  qint64 RunPosition = 0;
+  qint64 RunMaximum = 0;
   // Also the sign that a run is under way and not cancelled.
   bool CancelEnabled = false;
 };

@@ -85,10 +85,10 @@ TKelAppUpdateCheckBox::TKelAppUpdateCheckBox(const QString& source, QWidget* par
   StatusLabel->setWordWrap(true);
   StatusLabel->setMinimumWidth(420);
   layout->addWidget(StatusLabel);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setRange(0, 0);  // how long the server takes is unknown
-  ProgressBar1->setTextVisible(false);
-  layout->addWidget(ProgressBar1);
+  BusyBar = new QProgressBar(this);
+  BusyBar->setRange(0, 0);  // how long the server takes is unknown
+  BusyBar->setTextVisible(false);
+  layout->addWidget(BusyBar);
   CancelButton = AddCancelRow(this, layout);
   CancelButton->setEnabled(true);
 }

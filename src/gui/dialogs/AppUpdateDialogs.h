@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/KelAppUpdate.h"
 #include "dialogs/TransferPanel.h"
+#include "update/KelAppUpdate.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -62,7 +62,7 @@ class TKelAppUpdateCheckBox : public QDialog {
   TKelAppUpdateCheckBox(const QString& source, QWidget* parent = nullptr);
 
   QLabel* StatusLabel = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
+  QProgressBar* BusyBar = nullptr;
   QPushButton* CancelButton = nullptr;
 
  protected:

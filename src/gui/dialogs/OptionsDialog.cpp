@@ -32,8 +32,16 @@
 
 namespace {
 
-enum { tabPreferences, tabAdvanced, tabIntegration, tabMP3Name, tabGenres, tabSuffixes,
-       tabUpdateDataFiles, tabUpdate };
+enum {
+  tabPreferences,
+  tabAdvanced,
+  tabIntegration,
+  tabMP3Name,
+  tabGenres,
+  tabSuffixes,
+  tabUpdateDataFiles,
+  tabUpdate
+};
 
 QSpinBox* NumberEdit(int maximum) {
   auto* edit = new QSpinBox;
@@ -89,38 +97,40 @@ void SetCheckListItems(QListWidget* list, QList<TCheckItem> items) {
   }
 }
 
-TForm2::TForm2(IOptionsHost& host, QWidget* parent)
-    : QDialog(parent ? parent : host.HostWidget()), FForm1(host), FCore(host.Core()) {
+OptionsDialog::OptionsDialog(IOptionsHost& host, QWidget* parent)
+    : QDialog(parent ? parent : host.HostWidget()), FHost(host), FCore(host.Core()) {
   setWindowTitle(QStringLiteral("Options"));
-  PageControl1 = new QTabWidget(this);
+  Pages = new QTabWidget(this);
   // Every tab stays in sight; the dialog grows to fit them.
-  PageControl1->setUsesScrollButtons(false);
-  PageControl1->addTab(CreatePreferencesTab(), QStringLiteral("Preferences"));
-  PageControl1->addTab(CreateAdvancedTab(), QStringLiteral("Advanced"));
-  PageControl1->addTab(CreateIntegrationTab(), QStringLiteral("Integration"));
-  PageControl1->addTab(CreateMP3NameTab(), QStringLiteral("MP3 Name"));
-  PageControl1->addTab(CreateCheckListTab(GenresCheckListBox,
-                                          {QStringLiteral("Learn From Data File"),
-                                           QStringLiteral("Edit..."), QStringLiteral("Default")}),
-                       QStringLiteral("Genres"));
-  PageControl1->addTab(CreateCheckListTab(SuffixesCheckListBox,
-                                          {QStringLiteral("Edit..."), QStringLiteral("Default")}),
-                       QStringLiteral("Suffixes"));
-  PageControl1->addTab(CreateCheckListTab(UpdateDataFilesCheckListBox, {QStringLiteral("Default")}),
-                       QStringLiteral("Update Data Files"));
-  PageControl1->addTab(CreateUpdateTab(), QStringLiteral("Update"));
+  Pages->setUsesScrollButtons(false);
+  Pages->addTab(CreatePreferencesTab(), QStringLiteral("Preferences"));
+  Pages->addTab(CreateAdvancedTab(), QStringLiteral("Advanced"));
+  Pages->addTab(CreateIntegrationTab(), QStringLiteral("Integration"));
+  Pages->addTab(CreateMP3NameTab(), QStringLiteral("MP3 Name"));
+  Pages->addTab(CreateCheckListTab(GenresCheckListBox,
+                                   {QStringLiteral("Learn From Data File"),
+                                    QStringLiteral("Edit..."), QStringLiteral("Default")}),
+                QStringLiteral("Genres"));
+  Pages->addTab(CreateCheckListTab(SuffixesCheckListBox,
+                                   {QStringLiteral("Edit..."), QStringLiteral("Default")}),
+                QStringLiteral("Suffixes"));
+  Pages->addTab(CreateCheckListTab(UpdateDataFilesCheckListBox, {QStringLiteral("Default")}),
+                QStringLiteral("Update Data Files"));
+  Pages->addTab(CreateUpdateTab(), QStringLiteral("Update"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(PageControl1);
+  layout->addWidget(Pages);
   layout->addWidget(buttons);
 
-  OpenSource = [](const QString& source) { QDesktopServices::openUrl(QUrl::fromUserInput(source)); };
+  OpenSource = [](const QString& source) {
+    QDesktopServices::openUrl(QUrl::fromUserInput(source));
+  };
   EditList = [this](const QString& caption, QList<TCheckItem>& items) {
-    TForm3 editor(this);
+    StringListEditor editor(this);
     editor.setWindowTitle(caption);
     editor.SetItems(items);
     if (editor.exec() != QDialog::Accepted) return false;
@@ -134,9 +144,9 @@ TForm2::TForm2(IOptionsHost& host, QWidget* parent)
   ActivateOptions();
 }
 
-TForm2::~TForm2() { FForm1.SetOptionsDialog(nullptr); }
+OptionsDialog::~OptionsDialog() { FHost.SetOptionsDialog(nullptr); }
 
-QWidget* TForm2::CreatePreferencesTab() {
+QWidget* OptionsDialog::CreatePreferencesTab() {
   auto* content = new QVBoxLayout;
   auto box = [content](QCheckBox*& target, const char* caption) {
     target = new QCheckBox(QString::fromUtf8(caption));
@@ -159,7 +169,7 @@ QWidget* TForm2::CreatePreferencesTab() {
   return Page(content);
 }
 
-QWidget* TForm2::CreateAdvancedTab() {
+QWidget* OptionsDialog::CreateAdvancedTab() {
   auto* content = new QVBoxLayout;
   LimitSearchDepthCheckBox = new QCheckBox(QStringLiteral("Limit search depth"));
   content->addWidget(LimitSearchDepthCheckBox);
@@ -183,7 +193,7 @@ QWidget* TForm2::CreateAdvancedTab() {
   return Page(content);
 }
 
-QWidget* TForm2::CreateIntegrationTab() {
+QWidget* OptionsDialog::CreateIntegrationTab() {
   const TOptionValues defaults;
   auto* content = new QVBoxLayout;
   content->addWidget(new QLabel(QStringLiteral("MP3val path :")));
@@ -204,7 +214,7 @@ QWidget* TForm2::CreateIntegrationTab() {
   return Page(content);
 }
 
-QWidget* TForm2::CreateMP3NameTab() {
+QWidget* OptionsDialog::CreateMP3NameTab() {
   auto* content = new QVBoxLayout;
   auto* group = new QGroupBox(QStringLiteral("MP3 Name Computing"));
   auto* choices = new QVBoxLayout(group);
@@ -223,7 +233,7 @@ QWidget* TForm2::CreateMP3NameTab() {
   return Page(content);
 }
 
-QWidget* TForm2::CreateCheckListTab(QListWidget*& list, const QStringList& buttons) {
+QWidget* OptionsDialog::CreateCheckListTab(QListWidget*& list, const QStringList& buttons) {
   auto* content = new QVBoxLayout;
   list = new QListWidget;
   list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -238,7 +248,7 @@ QWidget* TForm2::CreateCheckListTab(QListWidget*& list, const QStringList& butto
   return page;
 }
 
-QWidget* TForm2::CreateUpdateTab() {
+QWidget* OptionsDialog::CreateUpdateTab() {
   auto* content = new QVBoxLayout;
   UseProxyServerCheckBox = new QCheckBox(QStringLiteral("Use proxy server"));
   content->addWidget(UseProxyServerCheckBox);
@@ -255,40 +265,44 @@ QWidget* TForm2::CreateUpdateTab() {
   return Page(content);
 }
 
-QLineEdit* TForm2::CreatePathEdit(const QString& defaultFolder) {
+QLineEdit* OptionsDialog::CreatePathEdit(const QString& defaultFolder) {
   auto* edit = new QLineEdit;
-  QAction* pick = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                  QLineEdit::TrailingPosition);
+  QAction* pick =
+      edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
   pick->setToolTip(QStringLiteral("Browse"));
   connect(pick, &QAction::triggered, this, [this, edit, defaultFolder] {
     QString start = edit->text();
     if (start.isEmpty() && QFileInfo(defaultFolder).isDir()) start = defaultFolder;
-    const QString chosen = FForm1.Prompt().AskFolder(start);
+    const QString chosen = FHost.Prompt().AskFolder(start);
     if (!chosen.isEmpty()) edit->setText(chosen);
   });
   return edit;
 }
 
-QPushButton* TForm2::Button(int tab, const QString& caption) const {
-  for (QPushButton* button : PageControl1->widget(tab)->findChildren<QPushButton*>())
+QPushButton* OptionsDialog::Button(int tab, const QString& caption) const {
+  for (QPushButton* button : Pages->widget(tab)->findChildren<QPushButton*>())
     if (button->text() == caption) return button;
   return nullptr;
 }
 
-void TForm2::ConnectButtons() {
+void OptionsDialog::ConnectButtons() {
   auto on = [this](int tab, const char* caption, auto handler) {
     connect(Button(tab, QString::fromUtf8(caption)), &QPushButton::clicked, this, handler);
   };
   on(tabPreferences, "Default", [this] { RecentlyUsedFileListEdit->setValue(5); });
   on(tabAdvanced, "Default", [this] { MaxSearchDepthEdit->setValue(8); });
-  on(tabMP3Name, "Default", [this] { MP3NameComputingRadioGroup->button(nmMixed)->setChecked(true); });
+  on(tabMP3Name, "Default",
+     [this] { MP3NameComputingRadioGroup->button(nmMixed)->setChecked(true); });
   on(tabGenres, "Default", [this] {
-    SetCheckListItems(GenresCheckListBox, AllChecked(FCore.DataFiles.MP3GenresKelFlatFile.StringList()));
+    SetCheckListItems(GenresCheckListBox,
+                      AllChecked(FCore.DataFiles.MP3GenresKelFlatFile.StringList()));
   });
   on(tabGenres, "Learn From Data File",
      [this] { SetCheckListItems(GenresCheckListBox, GenresOfRows(FCore.State.Rows)); });
-  on(tabGenres, "Edit...", [this] { EditCheckList(GenresCheckListBox, QStringLiteral("Genres Editor")); });
-  on(tabSuffixes, "Default", [this] { SetCheckListItems(SuffixesCheckListBox, DefaultSuffixes()); });
+  on(tabGenres, "Edit...",
+     [this] { EditCheckList(GenresCheckListBox, QStringLiteral("Genres Editor")); });
+  on(tabSuffixes, "Default",
+     [this] { SetCheckListItems(SuffixesCheckListBox, DefaultSuffixes()); });
   on(tabSuffixes, "Edit...",
      [this] { EditCheckList(SuffixesCheckListBox, QStringLiteral("Suffixes Editor")); });
   on(tabUpdateDataFiles, "Default", [this] {
@@ -306,34 +320,39 @@ void TForm2::ConnectButtons() {
     ProxyAddressEdit->setText(proxy.Address);
     ProxyPortEdit->setText(QString::number(proxy.Port));
     if (!proxy.UseProxy)
-      FForm1.Prompt().MessageBox(
+      FHost.Prompt().MessageBox(
           pkInformation,
           QStringLiteral("No proxy server is set in the environment (http_proxy or HTTP_PROXY)."),
           pbOK);
   });
-  for (QCheckBox* box : {LimitSearchDepthCheckBox, UseProxyServerCheckBox, UseMP3GainUserInterfaceCheckBox})
-    connect(box, &QCheckBox::toggled, this, &TForm2::ApplyEnabling);
-  connect(UpdateDataFilesCheckListBox, &QListWidget::itemClicked, this, &TForm2::ShowDataFileSource);
-  connect(UpdateDataFilesCheckListBox, &QListWidget::itemDoubleClicked, this, &TForm2::BrowseDataFile);
+  for (QCheckBox* box :
+       {LimitSearchDepthCheckBox, UseProxyServerCheckBox, UseMP3GainUserInterfaceCheckBox})
+    connect(box, &QCheckBox::toggled, this, &OptionsDialog::ApplyEnabling);
+  connect(UpdateDataFilesCheckListBox, &QListWidget::itemClicked, this,
+          &OptionsDialog::ShowDataFileSource);
+  connect(UpdateDataFilesCheckListBox, &QListWidget::itemDoubleClicked, this,
+          &OptionsDialog::BrowseDataFile);
 }
 
-void TForm2::ApplyEnabling() {
+void OptionsDialog::ApplyEnabling() {
   MaxSearchDepthEdit->setEnabled(LimitSearchDepthCheckBox->isChecked());
   ProxyAddressEdit->setEnabled(UseProxyServerCheckBox->isChecked());
   ProxyPortEdit->setEnabled(UseProxyServerCheckBox->isChecked());
   MP3GainDefaultVolumeEdit->setEnabled(!UseMP3GainUserInterfaceCheckBox->isChecked());
 }
 
-QMenu* TForm2::CheckListMenu(QListWidget* list) {
+QMenu* OptionsDialog::CheckListMenu(QListWidget* list) {
   delete FMenu;
   FMenu = new QMenu(this);
   if (list == UpdateDataFilesCheckListBox) {
-    QAction* browse = FMenu->addAction(QStringLiteral("Browse"), this, &TForm2::BrowseDataFile);
+    QAction* browse =
+        FMenu->addAction(QStringLiteral("Browse"), this, &OptionsDialog::BrowseDataFile);
     browse->setEnabled(list->currentItem() != nullptr);
     FMenu->setDefaultAction(browse);
     FMenu->addSeparator();
   }
-  QAction* checkAll = FMenu->addAction(QStringLiteral("Check All"), this, [list] { SetAllChecked(list, true); });
+  QAction* checkAll =
+      FMenu->addAction(QStringLiteral("Check All"), this, [list] { SetAllChecked(list, true); });
   QAction* uncheckAll =
       FMenu->addAction(QStringLiteral("Uncheck All"), this, [list] { SetAllChecked(list, false); });
   if (list == UpdateDataFilesCheckListBox) {
@@ -343,28 +362,28 @@ QMenu* TForm2::CheckListMenu(QListWidget* list) {
   return FMenu;
 }
 
-QString TForm2::DataFileSource(const QString& key) const {
+QString OptionsDialog::DataFileSource(const QString& key) const {
   return FCore.DataFiles.UpdateDataFilesKelFlatFile.GetValueData(key).section(u'|', 0, 0);
 }
 
-void TForm2::ShowDataFileSource() {
+void OptionsDialog::ShowDataFileSource() {
   if (const QListWidgetItem* item = UpdateDataFilesCheckListBox->currentItem())
     UpdateDataFilesCheckListBox->setToolTip(DataFileSource(item->text()));
 }
 
-void TForm2::BrowseDataFile() {
+void OptionsDialog::BrowseDataFile() {
   const QListWidgetItem* item = UpdateDataFilesCheckListBox->currentItem();
   if (!item) return;
   const QString source = DataFileSource(item->text());
   if (!source.isEmpty()) OpenSource(source);
 }
 
-void TForm2::EditCheckList(QListWidget* list, const QString& caption) {
+void OptionsDialog::EditCheckList(QListWidget* list, const QString& caption) {
   QList<TCheckItem> items = CheckListItems(list);
   if (EditList(caption, items)) SetCheckListItems(list, items);
 }
 
-void TForm2::ValuesToControls() {
+void OptionsDialog::ValuesToControls() {
   const TOptionValues& o = FCore.Options;
   RecursiveCheckBox->setChecked(o.Recursive);
   PromptBeforeOverwritingFilesCheckBox->setChecked(o.PromptBeforeOverwritingFiles);
@@ -396,7 +415,7 @@ void TForm2::ValuesToControls() {
   ApplyEnabling();
 }
 
-void TForm2::ControlsToValues() {
+void OptionsDialog::ControlsToValues() {
   TOptionValues& o = FCore.Options;
   o.Recursive = RecursiveCheckBox->isChecked();
   o.PromptBeforeOverwritingFiles = PromptBeforeOverwritingFilesCheckBox->isChecked();
@@ -410,7 +429,8 @@ void TForm2::ControlsToValues() {
   o.LimitSearchDepth = LimitSearchDepthCheckBox->isChecked();
   o.MaxSearchDepth = MaxSearchDepthEdit->value();
   o.PreserveFileDateTime = PreserveFileDateTimeCheckBox->isChecked();
-  o.ExportPlaylistUsingExtendedM3UFormat = ExportPlaylistUsingExtendedM3UFormatCheckBox->isChecked();
+  o.ExportPlaylistUsingExtendedM3UFormat =
+      ExportPlaylistUsingExtendedM3UFormatCheckBox->isChecked();
   o.ExportPlaylistUsingAbsolutePath = ExportPlaylistUsingAbsolutePathCheckBox->isChecked();
   o.MusicLibraryHomePath = MusicLibraryHomePathButtonedEdit->text();
   o.MP3valPath = MP3valPathButtonedEdit->text();
@@ -427,7 +447,7 @@ void TForm2::ControlsToValues() {
   o.UpdateDataFiles = CheckListItems(UpdateDataFilesCheckListBox);
 }
 
-void TForm2::LoadOptionsFromRegistry() {
+void OptionsDialog::LoadOptionsFromRegistry() {
   TOptionValues& o = FCore.Options;
   o = TOptionValues();
   o.Load(FCore.Store);
@@ -436,41 +456,42 @@ void TForm2::LoadOptionsFromRegistry() {
   ValuesToControls();
 }
 
-void TForm2::SaveOptionsToRegistry() {
+void OptionsDialog::SaveOptionsToRegistry() {
   ControlsToValues();
   FCore.Options.Save(FCore.Store);
   FCore.Options.SaveCheckLists(FCore.Store);
 }
 
-void TForm2::ActivateOptions() {
+void OptionsDialog::ActivateOptions() {
   ControlsToValues();
   const TOptionValues& o = FCore.Options;
   FCore.FileFind.Recursive = o.Recursive;
   if (o.RememberColumnsSize) {
-    FForm1.ApplyColumnWidths(FCore.Store.GetListViewInfo(QStringLiteral("ListViewInfo\\Main Window")));
+    FHost.ApplyColumnWidths(
+        FCore.Store.GetListViewInfo(QStringLiteral("ListViewInfo\\Main Window")));
   } else {
     FCore.Store.DeleteKey(QStringLiteral("ListViewInfo"));
   }
   ApplyEnabling();
   FCore.UpdateProxy.Address = o.UseProxyServer ? o.ProxyAddress : QString();
   FCore.UpdateProxy.Port = o.UseProxyServer ? o.ProxyPort : QStringLiteral("80");
-  FForm1.UpdateStatusBar();
+  FHost.UpdateStatusBar();
 }
 
-void TForm2::Execute() {
-  PageControl1->setCurrentIndex(tabPreferences);
+void OptionsDialog::Execute() {
+  Pages->setCurrentIndex(tabPreferences);
   const int mode = MP3NameComputingRadioGroup->checkedId();
   if (exec() == QDialog::Accepted) {
     ActivateOptions();
     SaveOptionsToRegistry();
-    if (MP3NameComputingRadioGroup->checkedId() != mode) FForm1.RefreshToolButtonClick();
+    if (MP3NameComputingRadioGroup->checkedId() != mode) FHost.onRefreshAll();
   } else {
     LoadOptionsFromRegistry();
     ActivateOptions();
   }
 }
 
-void TForm2::HandleCommandLine(const QStringList& arguments) {
+void OptionsDialog::HandleCommandLine(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
   // Everything up to the first folder: that folder's files are the list.
   QStringList paths;
@@ -478,5 +499,5 @@ void TForm2::HandleCommandLine(const QStringList& arguments) {
     paths << argument;
     if (QFileInfo(argument).isDir()) break;
   }
-  FForm1.OpenPaths(paths);
+  FHost.OpenPaths(paths);
 }

@@ -20,12 +20,12 @@ class TSonariumCore;
 // The Options dialog. It lives as long as the main window; its controls hold the options
 // while it is open, and the core's option values are brought level with them when it closes
 // with OK (or back to the stored ones with Cancel).
-class TForm2 : public QDialog {
+class OptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm2(IOptionsHost& host, QWidget* parent = nullptr);
-  ~TForm2() override;
+  explicit OptionsDialog(IOptionsHost& host, QWidget* parent = nullptr);
+  ~OptionsDialog() override;
 
   void LoadOptionsFromRegistry();
   void SaveOptionsToRegistry();
@@ -36,7 +36,7 @@ class TForm2 : public QDialog {
   void HandleCommandLine(const QStringList& arguments);
 
   // For the tests and the main window: controls by name.
-  QTabWidget* PageControl1 = nullptr;
+  QTabWidget* Pages = nullptr;
   QCheckBox* RecursiveCheckBox = nullptr;
   QCheckBox* PromptBeforeOverwritingFilesCheckBox = nullptr;
   QCheckBox* CleanAttributesDuringReadingProcessCheckBox = nullptr;
@@ -91,7 +91,7 @@ class TForm2 : public QDialog {
   void EditCheckList(QListWidget* list, const QString& caption);
   QString DataFileSource(const QString& key) const;
 
-  IOptionsHost& FForm1;
+  IOptionsHost& FHost;
   TSonariumCore& FCore;
   QMenu* FMenu = nullptr;
 };

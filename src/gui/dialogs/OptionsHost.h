@@ -5,7 +5,7 @@
 
 class IUserPrompt;
 class QWidget;
-class TForm2;
+class OptionsDialog;
 class TSonariumCore;
 
 // What the Options dialog needs of the window it belongs to, so that neither includes the other.
@@ -15,11 +15,11 @@ class IOptionsHost {
   virtual TSonariumCore& Core() = 0;
   virtual QWidget* HostWidget() = 0;
   virtual IUserPrompt& Prompt() = 0;
-  virtual void SetOptionsDialog(TForm2* dialog) = 0;
+  virtual void SetOptionsDialog(OptionsDialog* dialog) = 0;
   // Column widths as stored; a width of 0 leaves its column alone.
   virtual void ApplyColumnWidths(const QList<int>& widths) = 0;
   virtual void UpdateStatusBar() = 0;
-  virtual void RefreshToolButtonClick() = 0;
+  virtual void onRefreshAll() = 0;
   // Opens files, playlists and folders as a drop of them does.
   virtual void OpenPaths(const QStringList& paths) = 0;
 };

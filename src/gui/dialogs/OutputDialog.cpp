@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm5::TForm5(QWidget* parent)
+OutputDialog::OutputDialog(QWidget* parent)
     : QDialog(parent),
-      Memo1(new QPlainTextEdit(this)),
+      OutputText(new QPlainTextEdit(this)),
       FilesLabel(new QLabel(this)),
       FilesList(new QListWidget(this)),
       ErrorCountLabel(new QLabel(QStringLiteral("0 error"), this)),
@@ -18,11 +18,11 @@ TForm5::TForm5(QWidget* parent)
       FixButton(new QPushButton(QStringLiteral("Fix"), this)),
       CloseButton(new QPushButton(QStringLiteral("Close"), this)) {
   setWindowTitle(QStringLiteral("Output"));
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  OutputText->setObjectName(QStringLiteral("OutputText"));
+  OutputText->setReadOnly(true);
+  OutputText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  OutputText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  OutputText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FilesLabel->setObjectName(QStringLiteral("FilesLabel"));
   FilesLabel->setTextFormat(Qt::PlainText);
   FilesList->setObjectName(QStringLiteral("FilesList"));
@@ -49,7 +49,7 @@ TForm5::TForm5(QWidget* parent)
   bottom->addWidget(FixButton);
   bottom->addWidget(CloseButton);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Memo1, 3);
+  layout->addWidget(OutputText, 3);
   layout->addWidget(FilesLabel);
   layout->addWidget(FilesList, 2);
   layout->addLayout(bottom);
@@ -59,9 +59,11 @@ TForm5::TForm5(QWidget* parent)
   setFixedSize(760, 560);
 }
 
-void TForm5::SetText(const QStringList& lines) { Memo1->setPlainText(lines.join(u'\n')); }
+void OutputDialog::SetText(const QStringList& lines) {
+  OutputText->setPlainText(lines.join(u'\n'));
+}
 
-void TForm5::SetFiles(const QString& heading, const QStringList& files) {
+void OutputDialog::SetFiles(const QString& heading, const QStringList& files) {
   FilesList->clear();
   FilesList->addItems(files);
   FilesLabel->setText(heading);
@@ -69,7 +71,7 @@ void TForm5::SetFiles(const QString& heading, const QStringList& files) {
   FilesList->setVisible(!files.isEmpty());
 }
 
-bool TForm5::Execute(const QString& caption, int errorCount) {
+bool OutputDialog::Execute(const QString& caption, int errorCount) {
   setWindowTitle(caption);
   const bool counted = errorCount >= 0;
   ErrorCountLabel->setVisible(counted);
@@ -79,4 +81,4 @@ bool TForm5::Execute(const QString& caption, int errorCount) {
   return exec() == QDialog::Accepted;
 }
 
-bool TForm5::DeleteBackupFiles() const { return DeleteBackupFilesCheckBox->isChecked(); }
+bool OutputDialog::DeleteBackupFiles() const { return DeleteBackupFilesCheckBox->isChecked(); }

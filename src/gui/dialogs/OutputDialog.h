@@ -12,18 +12,18 @@ class QPushButton;
 
 // The Output dialog: what MP3val or MP3Gain reported, and the choice of a correcting run.
 // Created once and reused, so the backup box keeps its state between runs.
-class TForm5 : public QDialog, public IToolOutputView {
+class OutputDialog : public QDialog, public IToolOutputView {
   Q_OBJECT
 
  public:
-  explicit TForm5(QWidget* parent = nullptr);
+  explicit OutputDialog(QWidget* parent = nullptr);
 
   void SetText(const QStringList& lines) override;
   void SetFiles(const QString& heading, const QStringList& files) override;
   bool Execute(const QString& caption, int errorCount) override;
   bool DeleteBackupFiles() const override;
 
-  QPlainTextEdit* Memo1 = nullptr;
+  QPlainTextEdit* OutputText = nullptr;
   QLabel* FilesLabel = nullptr;
   QListWidget* FilesList = nullptr;
   QLabel* ErrorCountLabel = nullptr;

@@ -86,11 +86,26 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(&prompt) {
+PropertiesDialog::PropertiesDialog(IUserPrompt& prompt, QWidget* parent)
+    : QDialog(parent), FPrompt(&prompt) {
   setWindowTitle(QStringLiteral("Properties"));
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
                  ~Qt::WindowContextHelpButtonHint);
+  CreateFields();
+  CreateCoverArtBox();
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  LayOut();
+  connect(OKButton, &QPushButton::clicked, this, &PropertiesDialog::OKButtonClick);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CoverArtAssignButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtAssignButtonClick);
+  connect(CoverArtClearButton, &QPushButton::clicked, this,
+          &PropertiesDialog::CoverArtClearButtonClick);
+}
 
+void PropertiesDialog::CreateFields() {
   ArtistEdit = new QLineEdit(this);
   TitleEdit = new QLineEdit(this);
   TrackNumberEdit = DigitsEdit(0, this);
@@ -107,7 +122,9 @@ TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(
   CommentsEdit = new QLineEdit(this);
   for (QLineEdit* edit : {ArtistEdit, TitleEdit, AlbumTitleEdit, CommentsEdit})
     edit->setMinimumWidth(360);
+}
 
+void PropertiesDialog::CreateCoverArtBox() {
   CoverArtGroupBox = new QGroupBox(QStringLiteral("Cover Art"), this);
   CoverArtImage = new QLabel(CoverArtGroupBox);
   CoverArtImage->setFixedSize(kPictureSide, kPictureSide);
@@ -123,11 +140,9 @@ TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(
   coverButtons->addStretch();
   coverLayout->addLayout(coverButtons);
   coverLayout->addStretch();
+}
 
-  OKButton = new QPushButton(QStringLiteral("OK"), this);
-  OKButton->setDefault(true);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-
+void PropertiesDialog::LayOut() {
   auto* fields = new QGridLayout;
   int line = 0;
   auto fullWidth = [&](const QString& text, QWidget* field) {
@@ -163,19 +178,14 @@ TForm4::TForm4(IUserPrompt& prompt, QWidget* parent) : QDialog(parent), FPrompt(
   layout->addLayout(fields);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(OKButton, &QPushButton::clicked, this, &TForm4::OKButtonClick);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CoverArtAssignButton, &QPushButton::clicked, this, &TForm4::CoverArtAssignButtonClick);
-  connect(CoverArtClearButton, &QPushButton::clicked, this, &TForm4::CoverArtClearButtonClick);
 }
 
-void TForm4::SetFileName(const QString& fileName) {
+void PropertiesDialog::SetFileName(const QString& fileName) {
   setWindowTitle(QStringLiteral("Properties - ") + fileName);
 }
 
-void TForm4::Open(const QStringList& genres, const TPropertiesValues& values,
-                  const QString& pictureStart) {
+void PropertiesDialog::Open(const QStringList& genres, const TPropertiesValues& values,
+                            const QString& pictureStart) {
   QStringList sorted = genres;
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -199,7 +209,7 @@ void TForm4::Open(const QStringList& genres, const TPropertiesValues& values,
   FPicture = values.Picture;
 }
 
-TPropertiesValues TForm4::Values(const TPropertiesValues& opened) const {
+TPropertiesValues PropertiesDialog::Values(const TPropertiesValues& opened) const {
   TPropertiesValues values = opened;
   values.Artist = ArtistEdit->text();
   values.Title = TitleEdit->text();
@@ -213,7 +223,7 @@ TPropertiesValues TForm4::Values(const TPropertiesValues& opened) const {
   return values;
 }
 
-void TForm4::OKButtonClick() {
+void PropertiesDialog::OKButtonClick() {
   if (ArtistEdit->text().isEmpty()) {
     FPrompt->MessageBox(pkError, QStringLiteral("The artist value must be non-empty."), pbOK);
     return;
@@ -221,7 +231,7 @@ void TForm4::OKButtonClick() {
   accept();
 }
 
-void TForm4::CoverArtAssignButtonClick() {
+void PropertiesDialog::CoverArtAssignButtonClick() {
   const QString file = FPrompt->AskOpenFile(
       FPictureStart, QStringLiteral("JPEG files (*.jpg);;PNG files (*.png);;All files (*)"));
   if (file.isEmpty()) return;
@@ -238,12 +248,12 @@ void TForm4::CoverArtAssignButtonClick() {
   FPictureMIME = picture.PictureMIME;
 }
 
-void TForm4::CoverArtClearButtonClick() {
+void PropertiesDialog::CoverArtClearButtonClick() {
   CoverArtImage->clear();
   FPicture.clear();
 }
 
-bool TForm4::ShowPicture(const QByteArray& bytes) {
+bool PropertiesDialog::ShowPicture(const QByteArray& bytes) {
   const QImage image = QImage::fromData(bytes);
   if (image.isNull()) return false;
   CoverArtImage->setPixmap(QPixmap::fromImage(image.scaled(
@@ -251,7 +261,7 @@ bool TForm4::ShowPicture(const QByteArray& bytes) {
   return true;
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void PropertiesDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ArtistEdit->setFocus();
 }

@@ -13,8 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// Arrows beside a number field that step it within a range; the field stays free text, so
-// it can be emptied.
+// Arrows beside a number field that step it within a range; the field stays
+// free text, so it can be emptied.
 class TUpDown : public QWidget {
   Q_OBJECT
 
@@ -34,16 +34,16 @@ class TUpDown : public QWidget {
   int FMin, FMax, FPosition = 0;
 };
 
-// The Properties dialog: one file's tag values edited by hand. Made once and used again; its
-// fields keep what they held, except what opening sets.
-class TForm4 : public QDialog {
+// The Properties dialog: one file's tag values edited by hand. Made once and
+// used again; its fields keep what they held, except what opening sets.
+class PropertiesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm4(IUserPrompt& prompt, QWidget* parent = nullptr);
+  explicit PropertiesDialog(IUserPrompt& prompt, QWidget* parent = nullptr);
 
-  // Sets the fields for a file: the genre list (shown sorted), the values, and where Assign...
-  // starts (the folder picture, or the file's folder).
+  // Sets the fields for a file: the genre list (shown sorted), the values, and
+  // where Assign... starts (the folder picture, or the file's folder).
   void Open(const QStringList& genres, const TPropertiesValues& values,
             const QString& pictureStart);
   // The title names the file the dialog shows.
@@ -77,7 +77,13 @@ class TForm4 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Shows the picture; false when its bytes are no image the platform can decode.
+  void CreateFields();
+  void CreateCoverArtBox();
+  // The fields above the cover art, the buttons below it; the dialog keeps its
+  // size.
+  void LayOut();
+  // Shows the picture; false when its bytes are no image the platform can
+  // decode.
   bool ShowPicture(const QByteArray& bytes);
 
   IUserPrompt* FPrompt;

@@ -42,13 +42,13 @@ const TTabInfo kTabs[] = {{"Artists", " artist(s)", siArtist, 2},
                           {"Years", " year(s)", siYear, 1},
                           {"Genres", " genre(s)", siGenre, 1}};
 
-const TStatisticsTable& TableOf(const TStatisticsFigures& figures, TForm7::TTab tab) {
+const TStatisticsTable& TableOf(const TStatisticsFigures& figures, StatisticsDialog::TTab tab) {
   switch (tab) {
-    case TForm7::tabArtists:
+    case StatisticsDialog::tabArtists:
       return figures.ArtistsTable;
-    case TForm7::tabYears:
+    case StatisticsDialog::tabYears:
       return figures.YearsTable;
-    case TForm7::tabGenres:
+    case StatisticsDialog::tabGenres:
       break;
   }
   return figures.GenresTable;
@@ -56,9 +56,10 @@ const TStatisticsTable& TableOf(const TStatisticsFigures& figures, TForm7::TTab 
 
 }  // namespace
 
-TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+StatisticsDialog::StatisticsDialog(IStatisticsHost& host, QWidget* parent)
+    : QDialog(parent), FHost(host) {
   setWindowTitle(QStringLiteral("Statistics"));
-  setObjectName(QStringLiteral("Form7"));
+  setObjectName(QStringLiteral("StatisticsDialog"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
@@ -75,7 +76,7 @@ TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(
   grid->setRowStretch(5, 1);
   FSummaryPopup = new QMenu(this);
   connect(FSummaryPopup->addAction(QStringLiteral("Export...")), &QAction::triggered, this,
-          &TForm7::ExportSummary);
+          &StatisticsDialog::ExportSummary);
   FSummary->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FSummary, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { FSummaryPopup->popup(FSummary->mapToGlobal(at)); });
@@ -83,7 +84,8 @@ TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(
   FPages = new QTabWidget(this);
   for (const TTab tab : {tabArtists, tabYears, tabGenres})
     FPages->addTab(MakePage(tab), QString::fromLatin1(kTabs[tab].Caption));
-  connect(FPages, &QTabWidget::currentChanged, this, &TForm7::StatisticsPageControlChange);
+  connect(FPages, &QTabWidget::currentChanged, this,
+          &StatisticsDialog::StatisticsPageControlChange);
 
   FStatus = new QLabel(QStringLiteral("0 artist(s)"), this);
   auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -102,7 +104,7 @@ TForm7::TForm7(IStatisticsHost& host, QWidget* parent) : QDialog(parent), FHost(
   resize(1040, 700);
 }
 
-QWidget* TForm7::MakePage(TTab tab) {
+QWidget* StatisticsDialog::MakePage(TTab tab) {
   auto* splitter = new QSplitter(Qt::Horizontal);
   auto* list = new QTreeWidget(splitter);
   list->setObjectName(QString::fromLatin1(kTabs[tab].Caption) + QStringLiteral("KelListView"));
@@ -155,7 +157,7 @@ QWidget* TForm7::MakePage(TTab tab) {
   return splitter;
 }
 
-void TForm7::Fill(const TStatisticsFigures& figures) {
+void StatisticsDialog::Fill(const TStatisticsFigures& figures) {
   FFigures = figures;
   const QStringList values = StatisticsSummaryValues(figures, QLocale());
   for (int i = 0; i < 5; ++i) FValues[i]->setText(values[i]);
@@ -164,7 +166,7 @@ void TForm7::Fill(const TStatisticsFigures& figures) {
   StatisticsPageControlChange();
 }
 
-void TForm7::FillTab(TTab tab) {
+void StatisticsDialog::FillTab(TTab tab) {
   const TStatisticsTable& table = TableOf(FFigures, tab);
   QTreeWidget* list = FLists[tab];
   list->setUpdatesEnabled(false);
@@ -243,7 +245,7 @@ void TForm7::FillTab(TTab tab) {
   });
 }
 
-void TForm7::SortTable(TTab tab, int column) {
+void StatisticsDialog::SortTable(TTab tab, int column) {
   QTreeWidget* list = FLists[tab];
   const bool ascending = column == FSortColumns[tab] ? !FSortAscending[tab] : true;
   FSortColumns[tab] = column;
@@ -268,21 +270,21 @@ void TForm7::SortTable(TTab tab, int column) {
   list->addTopLevelItems(sorted);
 }
 
-void TForm7::Execute() { exec(); }
+void StatisticsDialog::Execute() { exec(); }
 
-void TForm7::StatisticsPageControlChange() {
+void StatisticsDialog::StatisticsPageControlChange() {
   const int tab = std::max(FPages->currentIndex(), 0);
   FStatus->setText(QString::number(FLists[tab]->topLevelItemCount()) +
                    QString::fromLatin1(kTabs[tab].Unit));
 }
 
-TForm7::TTab TForm7::TabOf(const QTreeWidget* list) const {
+StatisticsDialog::TTab StatisticsDialog::TabOf(const QTreeWidget* list) const {
   for (const TTab tab : {tabArtists, tabYears, tabGenres})
     if (FLists[tab] == list) return tab;
   return tabArtists;
 }
 
-int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
+int StatisticsDialog::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
   const QList<QTreeWidgetItem*> selected = StatisticsKelListView->selectedItems();
   if (selected.isEmpty()) {
     FHost.UpdateStatusBar();
@@ -299,7 +301,7 @@ int TForm7::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) {
   return count;
 }
 
-QString TForm7::AskExportName() {
+QString StatisticsDialog::AskExportName() {
   const QString last = FHost.LastOpenFile();
   const QString start = !last.isEmpty()
                             ? ExtractFileDir(last)
@@ -314,7 +316,7 @@ QString TForm7::AskExportName() {
   return answer.FileName;
 }
 
-void TForm7::WriteLines(const QString& fileName, const QStringList& lines) {
+void StatisticsDialog::WriteLines(const QString& fileName, const QStringList& lines) {
   BackupExportFile(fileName);
   const QString error = WriteExportFile(fileName, EncodeCsvText(lines));
   // Saying nothing would leave the user believing the file is there.
@@ -323,13 +325,13 @@ void TForm7::WriteLines(const QString& fileName, const QStringList& lines) {
         pkError, QStringLiteral("Cannot write \"%1\".\r%2").arg(fileName, error), pbOK);
 }
 
-void TForm7::ExportKelListView(QTreeWidget* AKelListView) {
+void StatisticsDialog::ExportKelListView(QTreeWidget* AKelListView) {
   const QString fileName = AskExportName();
   if (fileName.isEmpty()) return;
   WriteLines(fileName, StatisticsTableLines(TableOf(FFigures, TabOf(AKelListView)), FCollation));
 }
 
-void TForm7::ExportSummary() {
+void StatisticsDialog::ExportSummary() {
   const QString fileName = AskExportName();
   if (fileName.isEmpty()) return;
   QStringList titles, values;

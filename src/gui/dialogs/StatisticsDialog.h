@@ -18,13 +18,13 @@ class QTreeWidget;
 // The Statistics dialog: the summary of the main list, and per tab (artists, years, genres) a
 // table and a bar chart of it. From a table the user selects the rows of an entry in the main
 // list or exports the table.
-class TForm7 : public QDialog {
+class StatisticsDialog : public QDialog {
   Q_OBJECT
 
  public:
   enum TTab { tabArtists, tabYears, tabGenres };
 
-  explicit TForm7(IStatisticsHost& host, QWidget* parent = nullptr);
+  explicit StatisticsDialog(IStatisticsHost& host, QWidget* parent = nullptr);
 
   // Puts the figures into the labels, tables and charts; the Artists tab comes first.
   void Fill(const TStatisticsFigures& figures);

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent), FList(new QListWidget(this)) {
+StringListEditor::StringListEditor(QWidget* parent)
+    : QDialog(parent), FList(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("String List Editor"));
   FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -37,18 +38,18 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent), FList(new QListWidget(this)) 
   resize(420, 420);
 }
 
-void TForm3::AddItem(const TCheckItem& item) {
+void StringListEditor::AddItem(const TCheckItem& item) {
   auto* row = new QListWidgetItem(item.Text, FList);
   row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
   row->setCheckState(item.Checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TForm3::SetItems(const QList<TCheckItem>& items) {
+void StringListEditor::SetItems(const QList<TCheckItem>& items) {
   FList->clear();
   for (const TCheckItem& item : items) AddItem(item);
 }
 
-QList<TCheckItem> TForm3::Items() const {
+QList<TCheckItem> StringListEditor::Items() const {
   QList<TCheckItem> items;
   for (int i = 0; i < FList->count(); ++i)
     items.append({FList->item(i)->text(), FList->item(i)->checkState() == Qt::Checked});

@@ -9,11 +9,11 @@ class QPushButton;
 
 // The String List Editor: a check list whose entries are edited in place (double click or F2),
 // checked with their check boxes, added and deleted.
-class TForm3 : public QDialog {
+class StringListEditor : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit StringListEditor(QWidget* parent = nullptr);
   void SetItems(const QList<TCheckItem>& items);
   QList<TCheckItem> Items() const;
   QListWidget* List() const { return FList; }

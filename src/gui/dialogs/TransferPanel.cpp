@@ -40,19 +40,19 @@ TTransferPanel::TTransferPanel(bool capitalTimes, bool twoBars, QWidget* parent)
       grid, capitalTimes ? QStringLiteral("Remaining Time :") : QStringLiteral("Remaining time :"),
       initial.RemainingTime);
   TransferLabel = AddField(grid, QStringLiteral("Transfer :"), initial.Transfer);
-  ProgressBar1 = new QProgressBar(this);
-  layout->addWidget(ProgressBar1);
+  FileProgressBar = new QProgressBar(this);
+  layout->addWidget(FileProgressBar);
   if (twoBars) {
-    ProgressBar2 = new QProgressBar(this);
-    layout->addWidget(ProgressBar2);
+    RunProgressBar = new QProgressBar(this);
+    layout->addWidget(RunProgressBar);
   }
-  for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+  for (QProgressBar* bar : {FileProgressBar, RunProgressBar}) {
     if (!bar) continue;
     bar->setRange(0, 0);
     bar->setTextVisible(false);
   }
-  SetBar(ProgressBar1, 0, 0);
-  SetBar(ProgressBar2, 0, 0);
+  SetBar(FileProgressBar, 0, 0);
+  SetBar(RunProgressBar, 0, 0);
 }
 
 QLabel* TTransferPanel::AddField(QGridLayout* grid, const QString& caption, const QString& text) {
@@ -76,7 +76,7 @@ void TTransferPanel::Show(const TTransferFields& fields) {
   // to their ends however it ended.
   const bool failing = fields.Status.startsWith(QLatin1String("Failed"));
   // The next file starts its bar at 0.
-  if (fields.Bar1Position == 0) FFileFailed = false;
+  if (fields.FilePosition == 0) FFileFailed = false;
   if (failing) {
     FFailed = FFileFailed = true;
     const QString reason =
@@ -84,10 +84,10 @@ void TTransferPanel::Show(const TTransferFields& fields) {
     if (!FReasons.contains(reason)) FReasons << reason;
   }
   if (FHeld) return;
-  if (!FFileFailed) SetBar(ProgressBar1, fields.Bar1Position, fields.Bar1Maximum);
+  if (!FFileFailed) SetBar(FileProgressBar, fields.FilePosition, fields.FileMaximum);
   const bool filledAfterFailure =
-      FFailed && fields.Bar2Maximum > 0 && fields.Bar2Position >= fields.Bar2Maximum;
-  if (!filledAfterFailure) SetBar(ProgressBar2, fields.Bar2Position, fields.Bar2Maximum);
+      FFailed && fields.RunMaximum > 0 && fields.RunPosition >= fields.RunMaximum;
+  if (!filledAfterFailure) SetBar(RunProgressBar, fields.RunPosition, fields.RunMaximum);
 }
 
 QString TTransferPanel::Shortened(const QString& source) const {

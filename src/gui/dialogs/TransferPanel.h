@@ -35,8 +35,8 @@ class TTransferPanel : public QWidget {
   QLabel* ElapsedTimeLabel = nullptr;
   QLabel* RemainingTimeLabel = nullptr;
   QLabel* TransferLabel = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  QProgressBar* ProgressBar2 = nullptr;
+  QProgressBar* FileProgressBar = nullptr;
+  QProgressBar* RunProgressBar = nullptr;
 
  private:
   QLabel* AddField(QGridLayout* grid, const QString& caption, const QString& text);

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm6::TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt, TWebSettings web,
-               QWidget* parent)
+UpdateDataFilesDialog::UpdateDataFilesDialog(TDataFiles& files, const QString& dataFolder,
+                                             IUserPrompt& prompt, TWebSettings web, QWidget* parent)
     : QDialog(parent),
       FPrompt(prompt, [this] { return Panel ? Panel->Reasons() : QStringList(); }),
       FUpdate(std::make_unique<TDataFileUpdate>(files, dataFolder, FPrompt, this, std::move(web))) {
@@ -18,12 +18,12 @@ TForm6::TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt
   Panel = new TTransferPanel(false, true, this);
   layout->addWidget(Panel);
   CancelButton = AddCancelRow(this, layout);
-  connect(CancelButton, &QPushButton::clicked, this, &TForm6::CancelButtonClick);
+  connect(CancelButton, &QPushButton::clicked, this, &UpdateDataFilesDialog::CancelButtonClick);
 }
 
-TForm6::~TForm6() { RestoreCursor(); }
+UpdateDataFilesDialog::~UpdateDataFilesDialog() { RestoreCursor(); }
 
-TDataFileUpdate::TRunResult TForm6::Execute(const QList<TCheckItem>& items) {
+TDataFileUpdate::TRunResult UpdateDataFilesDialog::Execute(const QList<TCheckItem>& items) {
   show();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   FBusyCursor = true;
@@ -33,38 +33,38 @@ TDataFileUpdate::TRunResult TForm6::Execute(const QList<TCheckItem>& items) {
   return result;
 }
 
-void TForm6::RestoreCursor() {
+void UpdateDataFilesDialog::RestoreCursor() {
   if (!FBusyCursor) return;
   FBusyCursor = false;
   QApplication::restoreOverrideCursor();
 }
 
-void TForm6::FieldsChanged(const TTransferFields& fields) {
+void UpdateDataFilesDialog::FieldsChanged(const TTransferFields& fields) {
   Panel->Show(fields);
   CancelButton->setEnabled(fields.CancelEnabled);
 }
 
-QString TForm6::ShortenSource(const QString& source) {
+QString UpdateDataFilesDialog::ShortenSource(const QString& source) {
   Panel->SetSource(source);
   return Panel->Shortened(source);
 }
 
-void TForm6::CancelButtonClick() {
+void UpdateDataFilesDialog::CancelButtonClick() {
   FUpdate->CancelButtonClick();
   if (!FUpdate->Fields().CancelEnabled) Panel->Cancelled();
 }
 
-void TForm6::CloseView() {
+void UpdateDataFilesDialog::CloseView() {
   RestoreCursor();
   hide();
 }
 
 // Escape and the window's close button mean Cancel while a run is under way.
-void TForm6::reject() {
+void UpdateDataFilesDialog::reject() {
   if (CancelButton->isEnabled()) CancelButtonClick();
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
+void UpdateDataFilesDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
   reject();
 }

@@ -12,11 +12,11 @@ class IUserPrompt;
 struct TDataFiles;
 
 // "Update Data Files": the progress of one data file update run, with Cancel.
-class TForm6 : public QDialog, public ITransferView {
+class UpdateDataFilesDialog : public QDialog, public ITransferView {
  public:
-  TForm6(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt, TWebSettings web,
-         QWidget* parent = nullptr);
-  ~TForm6() override;
+  UpdateDataFilesDialog(TDataFiles& files, const QString& dataFolder, IUserPrompt& prompt,
+                        TWebSettings web, QWidget* parent = nullptr);
+  ~UpdateDataFilesDialog() override;
 
   // Shows the dialog, runs the update over the items, and closes the dialog.
   TDataFileUpdate::TRunResult Execute(const QList<TCheckItem>& items);

@@ -564,7 +564,7 @@ TEST_F(ToolCommandsStarted, Mp3tagOpensTheFolderTheOneFileOrTheFiles) {
   FCommands.Mp3tagToolButtonClick();
   WaitUntilIdle(FCommands);
   EXPECT_EQ(mp3tag.Arguments(), (QStringList{b, a}));
-  FCommands.Mp3tag2Click({FState.Rows.At(1)});
+  FCommands.Mp3tagOnSelected({FState.Rows.At(1)});
   WaitUntilIdle(FCommands);
   EXPECT_EQ(mp3tag.Arguments(), QStringList{"/fn:" + a});
   EXPECT_EQ(FRefreshes, 4);
@@ -579,7 +579,7 @@ TEST_F(ToolCommandsStarted, NoSecondToolWhileOneRuns) {
   FCommands.Mp3tagToolButtonClick();
   EXPECT_TRUE(FCommands.Running());
   FCommands.MP3valToolButtonClick();
-  FCommands.Mp3tag2Click({FState.Rows.At(0)});
+  FCommands.Mp3tagOnSelected({FState.Rows.At(0)});
   WaitUntilIdle(FCommands);
   EXPECT_FALSE(mp3val.Ran());
   EXPECT_EQ(mp3tag.Arguments(), QStringList{"/fp:" + MusicFolder()});

@@ -380,8 +380,8 @@ TEST_F(DataFileUpdateTest, CancelDuringALocalCopyDropsThePartialFile) {
   auto update = Update();
   qint64 copiedAtCancel = 0;
   FView.OnChange = [&](const TTransferFields& fields) {
-    if (fields.CancelEnabled && fields.Bar1Position >= 32768) {
-      copiedAtCancel = fields.Bar1Position;
+    if (fields.CancelEnabled && fields.FilePosition >= 32768) {
+      copiedAtCancel = fields.FilePosition;
       update->CancelButtonClick();
     }
   };
