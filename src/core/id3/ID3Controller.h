@@ -10,23 +10,17 @@
 #include <QIODevice>
 #include <QString>
 
-#include <functional>
-#include <vector>
-
 class TID3v1;
 
 enum TID3ControllerState : std::uint8_t { icsReading = 1, icsWriting = 2, icsUsingTempStream = 4 };
 enum TID3ControllerOption : std::uint8_t { coAutoCorrect = 1, coRemoveEmptyFrames = 2 };
 using TID3ControllerOptions = std::uint8_t;
 enum TID3ForceVersion : std::uint8_t { ifvDontCare = 0, ifv2_2 = 1, ifv2_3 = 2, ifv2_4 = 3 };
-enum TID3Event : std::uint8_t { ideFrameChange, ideID3Change, ideFrameListChange };
 
 // Opens the ID3v2 tag at the start of one file, holds it as a frame list and commits it back,
 // in place when the new tag fits into the old tag area, else through a rebuilt file.
 class TID3Controller {
  public:
-  using TActivateHandler = std::function<void(TID3Controller&, bool active)>;
-
   explicit TID3Controller(const QString& name = QString());
   virtual ~TID3Controller();
   TID3Controller(const TID3Controller&) = delete;
@@ -89,15 +83,12 @@ class TID3Controller {
   int GetFrameCountFor(TID3FrameID frameID) const { return FFrames.CountOf(frameID); }
   void EnsureExists(const QSet<TID3FrameID>& frameIDs);
 
-  void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate();
-  void Notify(TID3Event event);
+  // A frame's value or the frame list changed: the tag is modified unless it is being read or
+  // written.
+  void FramesChanged();
 
   void Commit();
   void Erase();
-
-  void RegisterClient(const void* client, TActivateHandler handler);
-  void UnregisterClient(const void* client);
 
   bool CopyFromID3v1(bool doOverwrite);
   void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
@@ -129,7 +120,6 @@ class TID3Controller {
   QString FName;
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
-  std::vector<std::pair<const void*, TActivateHandler>> FClients;
   mutable TID3FileInfo FFileInfo;
   mutable bool FFileInfoRead = false;
   TID3Header FHeader{this};
@@ -149,7 +139,6 @@ class TID3Controller {
   TID3ForceEncoding FReadEncodingAs = ifeAuto;
   TID3ForceVersion FReadVersionAs = ifvDontCare;
   TID3ForceVersion FWriteVersionAs = ifvDontCare;
-  int FUpdateCount = 0;
 };
 
 // The padding that makes a grown tag end on a 2048-byte boundary with room to spare.

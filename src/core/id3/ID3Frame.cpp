@@ -173,7 +173,7 @@ void TID3Frame::Changed() {
   FUndecodedFlags.clear();
   FUndecodedBody.clear();
   FFrameSize = static_cast<quint32>(BodySize(FEncoding));
-  if (FController) FController->Notify(ideFrameChange);
+  if (FController) FController->FramesChanged();
 }
 
 void TID3Frame::Assign(const TID3Frame& source) {

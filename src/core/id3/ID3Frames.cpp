@@ -13,7 +13,7 @@ TID3Frame* TID3Frames::Add(std::unique_ptr<TID3Frame> frame) {
   frame->FFrames = this;
   frame->FController = FController;
   FList.push_back(std::move(frame));
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FController) FController->FramesChanged();
   return FList.back().get();
 }
 
@@ -24,7 +24,7 @@ std::unique_ptr<TID3Frame> TID3Frames::Remove(TID3Frame* frame) {
   std::unique_ptr<TID3Frame> owned = std::move(*it);
   FList.erase(it);
   owned->FFrames = nullptr;
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FController) FController->FramesChanged();
   return owned;
 }
 
@@ -33,7 +33,7 @@ void TID3Frames::Delete(TID3Frame* frame) { Remove(frame); }
 void TID3Frames::Clear() {
   if (FList.empty()) return;
   while (!FList.empty()) FList.pop_back();
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FController) FController->FramesChanged();
 }
 
 int TID3Frames::IndexOf(const TID3Frame* frame) const {
