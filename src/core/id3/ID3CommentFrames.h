@@ -9,7 +9,7 @@
 
 class TID3ContentFrame : public TID3Frame {
  public:
-  TID3ContentFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3ContentFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcContent;
   TID3FrameClass FrameClass() const override { return fcContent; }
   const QByteArray& Language() const { return FLanguage; }
@@ -37,7 +37,7 @@ class TID3ContentFrame : public TID3Frame {
 
 class TID3TermsOfUseFrame : public TID3Frame {
  public:
-  TID3TermsOfUseFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3TermsOfUseFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcTermsOfUse;
   TID3FrameClass FrameClass() const override { return fcTermsOfUse; }
   const QString& Text() const { return FText; }

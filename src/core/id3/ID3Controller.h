@@ -4,6 +4,7 @@
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
+#include "id3/ID3FrameOwner.h"
 #include "id3/ID3Header.h"
 
 #include <QHash>
@@ -19,15 +20,14 @@ enum TID3ForceVersion : std::uint8_t { ifvDontCare = 0, ifv2_2 = 1, ifv2_3 = 2, 
 
 // Opens the ID3v2 tag at the start of one file, holds it as a frame list and commits it back,
 // in place when the new tag fits into the old tag area, else through a rebuilt file.
-class TID3Controller {
+class TID3Controller : public IID3FrameOwner {
  public:
   explicit TID3Controller(const QString& name = QString());
-  virtual ~TID3Controller();
+  ~TID3Controller() override;
   TID3Controller(const TID3Controller&) = delete;
   TID3Controller& operator=(const TID3Controller&) = delete;
 
-  // The component name that error messages start with ("ID3v21: ...").
-  const QString& Name() const { return FName; }
+  const QString& Name() const override { return FName; }
 
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
@@ -43,7 +43,7 @@ class TID3Controller {
   void SetOptions(TID3ControllerOptions options) { FOptions = options; }
   TID3ForceEncoding ReadEncodingAs() const { return FReadEncodingAs; }
   void SetReadEncodingAs(TID3ForceEncoding value);
-  TID3ForceEncoding WriteEncodingAs() const { return FWriteEncodingAs; }
+  TID3ForceEncoding WriteEncodingAs() const override { return FWriteEncodingAs; }
   void SetWriteEncodingAs(TID3ForceEncoding value);
   TID3ForceVersion ReadVersionAs() const { return FReadVersionAs; }
   void SetReadVersionAs(TID3ForceVersion value) { FReadVersionAs = value; }
@@ -64,6 +64,9 @@ class TID3Controller {
   int FrameCount() const { return FFrames.Count(); }
   TID3Frames& Frames() { return FFrames; }
   const TID3Frames& Frames() const { return FFrames; }
+  const TID3Frames* FramesInUse() const override {
+    return FActive || Reading() ? &FFrames : nullptr;
+  }
   TID3Version ReadVersion() const;
   TID3Version WriteVersion() const;
   TID3Header& Header() { return FHeader; }
@@ -74,18 +77,19 @@ class TID3Controller {
   bool Reading() const { return FState & icsReading; }
   bool Writing() const { return FState & icsWriting; }
 
-  TID3Frame* AddFrame(TID3FrameID frameID);
-  bool CanAddFrame(TID3FrameID frameID) const;
-  bool HasFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID) != nullptr; }
+  TID3Frame* AddFrame(TID3FrameID frameID) override;
+  bool CanAddFrame(TID3FrameID frameID) const override;
+  bool HasFrame(TID3FrameID frameID) const override {
+    return FFrames.FindFrame(frameID) != nullptr;
+  }
   TID3Frame* FindFirstFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID); }
   // The next frame of the kind after from (the first when from is null), or null.
   TID3Frame* FindNextFrame(TID3FrameID frameID, const TID3Frame* from) const;
   int GetFrameCountFor(TID3FrameID frameID) const { return FFrames.CountOf(frameID); }
   void EnsureExists(const QSet<TID3FrameID>& frameIDs);
 
-  // A frame's value or the frame list changed: the tag is modified unless it is being read or
-  // written.
-  void FramesChanged();
+  // The tag is modified unless it is being read or written.
+  void FramesChanged() override;
 
   void Commit();
   void Erase();

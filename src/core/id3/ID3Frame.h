@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class TID3Controller;
 class TID3Frames;
 
 enum TID3FrameHeaderFlag : std::uint8_t {
@@ -73,8 +72,8 @@ class TID3Frame {
   quint32 DataLengthIndicator() const { return FDataLengthIndicator; }
   quint32 FrameSize() const { return FFrameSize; }
 
-  TID3Controller* Controller() const { return FController; }
-  // The name error messages give the frame: the controller's name and the frame's ID, with a
+  IID3FrameOwner* Owner() const { return FOwner; }
+  // The name error messages give the frame: the owner's name and the frame's ID, with a
   // number from 2 on for later frames of the same name. Made when asked for.
   QString ComponentName() const;
   int Index() const;
@@ -99,7 +98,7 @@ class TID3Frame {
   // Copies another frame of the same class; subclasses copy their fields first.
   virtual void Assign(const TID3Frame& source);
 
-  // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
+  // Raises EID3Error "Error in frame ...", prefixed with the owner's name.
   [[noreturn]] void FrameError(const QString& message) const;
 
   // A frame whose header was sound but whose content could not be read: it holds no value and
@@ -111,7 +110,7 @@ class TID3Frame {
   void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
 
  protected:
-  TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr);
+  TID3Frame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr);
   // Common shape of validation: correct, raise or report per handleError.
   bool Invalid(TID3HandleError handleError, const QString& message, void (*correct)(TID3Frame&));
   void CheckIDForClass(TID3FrameID frameID) const;
@@ -136,7 +135,7 @@ class TID3Frame {
   void KeepUndecoded(const QByteArray& flags, const QByteArray& body, TID3Version version);
   void WriteUndecoded(TID3Stream& stream, TID3Version version) const;
 
-  TID3Controller* FController = nullptr;
+  IID3FrameOwner* FOwner = nullptr;
   TID3Frames* FFrames = nullptr;
   TID3FrameID FFrameID = fiErrorFrame;
   QString FFrameIDStr;
@@ -157,7 +156,7 @@ class TID3Frame {
 };
 
 // Creates an empty frame of the registry's class for a kind.
-std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID frameID);
+std::unique_ptr<TID3Frame> CreateFrame(IID3FrameOwner* owner, TID3FrameID frameID);
 
 // Whether a walk over the 2.4 frame headers of data from start, with their sizes read as
 // sync-safe numbers, lands well after every frame (then those are the sizes the frames use).

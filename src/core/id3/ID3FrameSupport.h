@@ -29,12 +29,12 @@ QByteArray CorrectedLanguage(const QByteArray& language);
 
 // Adds the recording time that a year and the tag's TDAT and TIME stand for, unless the tag
 // has one.
-void SetRecordingTime(TID3Controller* controller, int year);
+void SetRecordingTime(IID3FrameOwner* owner, int year);
 
 // Each public constructor checks that the kind belongs to its class; subclasses of the binary
 // frame build their base without that check, since the kind is theirs, not the base's.
 #define FRAME_CONSTRUCTOR(Class, BaseInit)                                                         \
-  Class::Class(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr) : BaseInit { \
+  Class::Class(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr) : BaseInit { \
     CheckIDForClass(frameID);                                                                      \
   }
 

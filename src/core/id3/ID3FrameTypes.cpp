@@ -1,9 +1,6 @@
 #include "id3/ID3FrameTypes.h"
 
-#include "id3/ID3Controller.h"
-
-bool ClassCanAddFrame(TID3FrameClass frameClass, const TID3Controller& controller,
-                      TID3FrameID frameID) {
+bool ClassCanAddFrame(TID3FrameClass frameClass, const IID3FrameOwner& owner, TID3FrameID frameID) {
   switch (frameClass) {
     case fcText:
     case fcSimpleList:
@@ -14,16 +11,15 @@ bool ClassCanAddFrame(TID3FrameClass frameClass, const TID3Controller& controlle
     case fcPlayCounter:
     case fcTermsOfUse:
     case fcOwnership:
-      return !controller.HasFrame(frameID);
+      return !owner.HasFrame(frameID);
     case fcURL:
-      return frameID == fiWWWCommercialInfo || frameID == fiWWWArtist ||
-             !controller.HasFrame(frameID);
+      return frameID == fiWWWCommercialInfo || frameID == fiWWWArtist || !owner.HasFrame(frameID);
     default:
       return true;
   }
 }
 
-std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID id) {
+std::unique_ptr<TID3Frame> CreateFrame(IID3FrameOwner* owner, TID3FrameID id) {
   switch (RegistryClass(id)) {
     case fcBinary:
       return std::make_unique<TID3BinaryFrame>(owner, id);

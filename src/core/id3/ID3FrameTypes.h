@@ -9,6 +9,5 @@
 #include "id3/ID3PictureFrames.h"
 #include "id3/ID3TextFrames.h"
 
-// Whether another frame of the kind may join the controller's tag outside reading.
-bool ClassCanAddFrame(TID3FrameClass frameClass, const TID3Controller& controller,
-                      TID3FrameID frameID);
+// Whether another frame of the kind may join the tag outside reading.
+bool ClassCanAddFrame(TID3FrameClass frameClass, const IID3FrameOwner& owner, TID3FrameID frameID);

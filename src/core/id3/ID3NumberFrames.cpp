@@ -11,11 +11,11 @@ const QDateTime kZeroDateTime = TagDateTime(QDate(1899, 12, 30));
 QDateTime Effective(const QDateTime& value) { return value.isValid() ? value : kZeroDateTime; }
 
 // The recording time that TYER, TDAT and TIME stand for together, as precise as they are.
-QDateTime RecordingTimeFrom(const TID3Controller* controller, int year,
+QDateTime RecordingTimeFrom(const IID3FrameOwner* owner, int year,
                             TID3TimestampFrame::TPrecision& precision) {
   precision = TID3TimestampFrame::tpYear;
   int day = 1, month = 1;
-  if (auto* date = FindFrameOf<TID3TextFrame>(controller, fiDate)) {
+  if (auto* date = FindFrameOf<TID3TextFrame>(owner, fiDate)) {
     const QString ddmm = date->Text();
     if (ddmm.size() == 4 && AllDigits(ddmm) &&
         QDate(year, ddmm.mid(2).toInt(), ddmm.left(2).toInt()).isValid()) {
@@ -27,7 +27,7 @@ QDateTime RecordingTimeFrom(const TID3Controller* controller, int year,
   const QDate d(year, month, day);
   if (!d.isValid()) return QDateTime();
   QTime t(0, 0);
-  if (auto* time = FindFrameOf<TID3TextFrame>(controller, fiTime);
+  if (auto* time = FindFrameOf<TID3TextFrame>(owner, fiTime);
       time && precision == TID3TimestampFrame::tpDay) {
     const QString hhmm = time->Text();
     const QTime parsed(hhmm.left(2).toInt(), hhmm.mid(2).toInt());
@@ -41,12 +41,12 @@ QDateTime RecordingTimeFrom(const TID3Controller* controller, int year,
 
 }  // namespace
 
-void SetRecordingTime(TID3Controller* controller, int year) {
-  if (!controller || year <= 0 || controller->HasFrame(fiRecordingTime)) return;
+void SetRecordingTime(IID3FrameOwner* owner, int year) {
+  if (!owner || year <= 0 || owner->HasFrame(fiRecordingTime)) return;
   TID3TimestampFrame::TPrecision precision;
-  const QDateTime value = RecordingTimeFrom(controller, year, precision);
+  const QDateTime value = RecordingTimeFrom(owner, year, precision);
   if (!value.isValid()) return;
-  if (auto* tdrc = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiRecordingTime)))
+  if (auto* tdrc = dynamic_cast<TID3TimestampFrame*>(owner->AddFrame(fiRecordingTime)))
     tdrc->SetValue(value, precision);
 }
 
@@ -68,14 +68,14 @@ bool TID3NumberFrame::IsEmpty() const {
 }
 
 void TID3NumberFrame::PrepareForVersion(TID3Version newVersion) {
-  TID3Controller* controller = Controller();
-  if (newVersion != ive2_4 || !controller) return;
+  IID3FrameOwner* owner = Owner();
+  if (newVersion != ive2_4 || !owner) return;
   if (FrameID() == fiYear) {
-    SetRecordingTime(controller, int(FValue));
-  } else if (FrameID() == fiOrigYear && !controller->HasFrame(fiOrigReleaseTime)) {
+    SetRecordingTime(owner, int(FValue));
+  } else if (FrameID() == fiOrigYear && !owner->HasFrame(fiOrigReleaseTime)) {
     const QDate date(int(FValue), 1, 1);
     if (!date.isValid() || FValue == 0) return;
-    if (auto* tdor = dynamic_cast<TID3TimestampFrame*>(controller->AddFrame(fiOrigReleaseTime)))
+    if (auto* tdor = dynamic_cast<TID3TimestampFrame*>(owner->AddFrame(fiOrigReleaseTime)))
       tdor->SetValue(TagDateTime(date), TID3TimestampFrame::tpYear);
   }
 }
@@ -159,26 +159,23 @@ void TID3TimestampFrame::SetText(const QString& text) {
 }
 
 void TID3TimestampFrame::PrepareForVersion(TID3Version newVersion) {
-  TID3Controller* controller = Controller();
-  if ((newVersion != ive2_2 && newVersion != ive2_3) || !controller) return;
+  IID3FrameOwner* owner = Owner();
+  if ((newVersion != ive2_2 && newVersion != ive2_3) || !owner) return;
   const QDateTime v = Effective(FValue);
   if (FrameID() == fiRecordingTime) {
-    if (controller->HasFrame(fiDate) || controller->HasFrame(fiTime) ||
-        controller->HasFrame(fiYear))
-      return;
+    if (owner->HasFrame(fiDate) || owner->HasFrame(fiTime) || owner->HasFrame(fiYear)) return;
     if (!FValue.isValid()) return;
     // Version 2.3 has no frame for a month alone, and no day or time is made up.
-    if (auto* year = dynamic_cast<TID3NumberFrame*>(controller->AddFrame(fiYear)))
+    if (auto* year = dynamic_cast<TID3NumberFrame*>(owner->AddFrame(fiYear)))
       year->SetValue(quint32(v.date().year()));
     if (Precision() < tpDay) return;
-    if (auto* date = dynamic_cast<TID3TextFrame*>(controller->AddFrame(fiDate)))
+    if (auto* date = dynamic_cast<TID3TextFrame*>(owner->AddFrame(fiDate)))
       date->SetText(Pad(v.date().day(), 2) + Pad(v.date().month(), 2));
     if (Precision() < tpMinute) return;
-    if (auto* time = dynamic_cast<TID3TextFrame*>(controller->AddFrame(fiTime)))
+    if (auto* time = dynamic_cast<TID3TextFrame*>(owner->AddFrame(fiTime)))
       time->SetText(Pad(v.time().hour(), 2) + Pad(v.time().minute(), 2));
-  } else if (FrameID() == fiOrigReleaseTime && FValue.isValid() &&
-             !controller->HasFrame(fiOrigYear)) {
-    if (auto* year = dynamic_cast<TID3NumberFrame*>(controller->AddFrame(fiOrigYear)))
+  } else if (FrameID() == fiOrigReleaseTime && FValue.isValid() && !owner->HasFrame(fiOrigYear)) {
+    if (auto* year = dynamic_cast<TID3NumberFrame*>(owner->AddFrame(fiOrigYear)))
       year->SetValue(quint32(v.date().year()));
   }
 }

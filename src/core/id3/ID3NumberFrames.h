@@ -10,7 +10,7 @@
 
 class TID3NumberFrame : public TID3CustomTextFrame {
  public:
-  TID3NumberFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3NumberFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcNumber;
   TID3FrameClass FrameClass() const override { return fcNumber; }
   quint32 Value() const { return FValue; }
@@ -37,7 +37,7 @@ inline QDateTime TagDateTime(const QDate& date, const QTime& time = QTime(0, 0))
 
 class TID3TimestampFrame : public TID3CustomTextFrame {
  public:
-  TID3TimestampFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3TimestampFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcTimestamp;
   TID3FrameClass FrameClass() const override { return fcTimestamp; }
   // How much of a timestamp a text holds: a year alone up to the seconds. A tag that says

@@ -11,7 +11,7 @@
 
 class TID3SkipFrame : public TID3BinaryFrame {
  public:
-  TID3SkipFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3SkipFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcSkip;
   TID3FrameClass FrameClass() const override { return fcSkip; }
   bool SameUniqueKey(const TID3Frame&) const override { return false; }
@@ -20,7 +20,7 @@ class TID3SkipFrame : public TID3BinaryFrame {
 
 class TID3AudioEncryptionFrame : public TID3BinaryFrame {
  public:
-  TID3AudioEncryptionFrame(TID3Controller* owner, TID3FrameID frameID,
+  TID3AudioEncryptionFrame(IID3FrameOwner* owner, TID3FrameID frameID,
                            const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcAudioEncryption;
   TID3FrameClass FrameClass() const override { return fcAudioEncryption; }
@@ -48,7 +48,7 @@ class TID3AudioEncryptionFrame : public TID3BinaryFrame {
 
 class TID3PopularimeterFrame : public TID3Frame {
  public:
-  TID3PopularimeterFrame(TID3Controller* owner, TID3FrameID frameID,
+  TID3PopularimeterFrame(IID3FrameOwner* owner, TID3FrameID frameID,
                          const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcPopularimeter;
   TID3FrameClass FrameClass() const override { return fcPopularimeter; }
@@ -76,7 +76,7 @@ class TID3PopularimeterFrame : public TID3Frame {
 
 class TID3PlayCounterFrame : public TID3Frame {
  public:
-  TID3PlayCounterFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3PlayCounterFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcPlayCounter;
   TID3FrameClass FrameClass() const override { return fcPlayCounter; }
   quint32 Counter() const { return FCounter; }
@@ -96,7 +96,7 @@ class TID3PlayCounterFrame : public TID3Frame {
 
 class TID3OwnershipFrame : public TID3Frame {
  public:
-  TID3OwnershipFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3OwnershipFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcOwnership;
   TID3FrameClass FrameClass() const override { return fcOwnership; }
   const QByteArray& PricePayed() const { return FPricePayed; }
@@ -124,7 +124,7 @@ class TID3OwnershipFrame : public TID3Frame {
 
 class TID3URLFrame : public TID3Frame {
  public:
-  TID3URLFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3URLFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcURL;
   TID3FrameClass FrameClass() const override { return fcURL; }
   const QByteArray& URL() const { return FURL; }
@@ -145,7 +145,7 @@ class TID3URLFrame : public TID3Frame {
 
 class TID3URLUserFrame : public TID3Frame {
  public:
-  TID3URLUserFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3URLUserFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcURLUser;
   TID3FrameClass FrameClass() const override { return fcURLUser; }
   const QString& Description() const { return FDescription; }

@@ -39,7 +39,7 @@ QString MimeTypeForExtension(const QString& Ext);
 
 class TID3BinaryFrame : public TID3Frame {
  public:
-  TID3BinaryFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3BinaryFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcBinary;
   TID3FrameClass FrameClass() const override { return fcBinary; }
 
@@ -60,7 +60,7 @@ class TID3BinaryFrame : public TID3Frame {
 
  protected:
   struct TUncheckedKind {};
-  TID3BinaryFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr,
+  TID3BinaryFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr,
                   TUncheckedKind)
       : TID3Frame(owner, frameID, frameIDStr) {}
   void ReadData(TID3Stream& stream) { FData = stream.ReadRest(); }
@@ -70,7 +70,7 @@ class TID3BinaryFrame : public TID3Frame {
 
 class TID3GeneralObjFrame : public TID3BinaryFrame {
  public:
-  TID3GeneralObjFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3GeneralObjFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcGeneralObj;
   TID3FrameClass FrameClass() const override { return fcGeneralObj; }
 
@@ -98,7 +98,7 @@ class TID3GeneralObjFrame : public TID3BinaryFrame {
 
 class TID3PictureFrame : public TID3BinaryFrame {
  public:
-  TID3PictureFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3PictureFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcPicture;
   TID3FrameClass FrameClass() const override { return fcPicture; }
 

@@ -57,11 +57,11 @@ bool TID3TextFrame::NeedsUnicode() const {
 
 void TID3TextFrame::PrepareForVersion(TID3Version newVersion) {
   if (newVersion != ive2_4 || (FrameID() != fiDate && FrameID() != fiTime)) return;
-  TID3Controller* controller = Controller();
-  if (!controller || controller->HasFrame(fiRecordingTime)) return;
+  IID3FrameOwner* owner = Owner();
+  if (!owner || owner->HasFrame(fiRecordingTime)) return;
   // A day without a year is no date: no year is made up for it.
-  if (auto* year = FindFrameOf<TID3NumberFrame>(controller, fiYear))
-    SetRecordingTime(controller, int(year->Value()));
+  if (auto* year = FindFrameOf<TID3NumberFrame>(owner, fiYear))
+    SetRecordingTime(owner, int(year->Value()));
 }
 
 bool TID3TextFrame::CheckFrame(TID3HandleError handleError) {
@@ -306,8 +306,8 @@ qint64 TID3DoubleListFrame::BodySize(TID3Encoding e) const {
 }
 
 void TID3DoubleListFrame::PrepareForVersion(TID3Version newVersion) {
-  TID3Controller* controller = Controller();
-  if (!controller || IsEmpty()) return;
+  IID3FrameOwner* owner = Owner();
+  if (!owner || IsEmpty()) return;
   const bool toOld = (newVersion == ive2_2 || newVersion == ive2_3) &&
                      (FrameID() == fiInvolvedPeople2 || FrameID() == fiMusicianCreditList);
   const bool toNew = newVersion == ive2_4 && FrameID() == fiInvolvedPeople;
@@ -315,10 +315,10 @@ void TID3DoubleListFrame::PrepareForVersion(TID3Version newVersion) {
   const TID3FrameID target = toOld ? fiInvolvedPeople : fiInvolvedPeople2;
   // A frame the tag already holds in the new version wins; the credits and the musicians of
   // version 2.4 both go into the one people list of 2.3.
-  auto* frame = FindFrameOf<TID3DoubleListFrame>(controller, target);
+  auto* frame = FindFrameOf<TID3DoubleListFrame>(owner, target);
   if (frame && !frame->FMadeByConversion) return;
   if (!frame) {
-    frame = dynamic_cast<TID3DoubleListFrame*>(controller->AddFrame(target));
+    frame = dynamic_cast<TID3DoubleListFrame*>(owner->AddFrame(target));
     if (!frame) return;
     frame->FMadeByConversion = true;
   }

@@ -23,7 +23,7 @@ class TID3CustomTextFrame : public TID3Frame {
 
 class TID3TextFrame : public TID3CustomTextFrame {
  public:
-  TID3TextFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3TextFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcText;
   TID3FrameClass FrameClass() const override { return fcText; }
   // The first value; the further values a 2.4 tag may hold stay as they are.
@@ -49,7 +49,7 @@ class TID3TextFrame : public TID3CustomTextFrame {
 
 class TID3SimpleListFrame : public TID3CustomTextFrame {
  public:
-  TID3SimpleListFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3SimpleListFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcSimpleList;
   TID3FrameClass FrameClass() const override { return fcSimpleList; }
   // The items a reader sees: for the "/" kinds, the "/" pieces of every value in turn.
@@ -85,7 +85,7 @@ class TID3SimpleListFrame : public TID3CustomTextFrame {
 
 class TID3DoubleListFrame : public TID3Frame {
  public:
-  TID3DoubleListFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3DoubleListFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcDoubleList;
   TID3FrameClass FrameClass() const override { return fcDoubleList; }
   // Lines of the form name "=" value.
@@ -112,7 +112,7 @@ class TID3DoubleListFrame : public TID3Frame {
 
 class TID3UserFrame : public TID3Frame {
  public:
-  TID3UserFrame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr = {});
+  TID3UserFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcUser;
   TID3FrameClass FrameClass() const override { return fcUser; }
   const QString& Description() const { return FDescription; }
