@@ -99,13 +99,6 @@ void TID3Controller::SetFileName(const QString& value) {
   if (wasActive) Open();
 }
 
-void TID3Controller::SetReadEncodingAs(TID3ForceEncoding value) {
-  if ((value == ifeUTF_16BE || value == ifeUTF_8) &&
-      (FReadVersionAs == ifv2_2 || FReadVersionAs == ifv2_3))
-    throw EID3Error(QStringLiteral("Encoding not supported in this version"), FName);
-  FReadEncodingAs = value;
-}
-
 void TID3Controller::SetWriteEncodingAs(TID3ForceEncoding value) {
   if ((value == ifeUTF_16BE || value == ifeUTF_8) &&
       (FWriteVersionAs == ifv2_2 || FWriteVersionAs == ifv2_3))

@@ -41,13 +41,8 @@ class TID3Controller : public IID3FrameOwner {
 
   TID3ControllerOptions Options() const { return FOptions; }
   void SetOptions(TID3ControllerOptions options) { FOptions = options; }
-  TID3ForceEncoding ReadEncodingAs() const { return FReadEncodingAs; }
-  void SetReadEncodingAs(TID3ForceEncoding value);
   TID3ForceEncoding WriteEncodingAs() const override { return FWriteEncodingAs; }
   void SetWriteEncodingAs(TID3ForceEncoding value);
-  TID3ForceVersion ReadVersionAs() const { return FReadVersionAs; }
-  void SetReadVersionAs(TID3ForceVersion value) { FReadVersionAs = value; }
-  TID3ForceVersion WriteVersionAs() const { return FWriteVersionAs; }
   void SetWriteVersionAs(TID3ForceVersion value) { FWriteVersionAs = value; }
 
   quint32 TagSize() const { return FActive ? FHeader.Size() : 0; }

@@ -57,12 +57,6 @@ void TID3Frame::CheckIDForClass(TID3FrameID frameID) const {
         QStringLiteral("Frame ID '%1' not supported by this frame").arg(FrameIDText(frameID, 4)));
 }
 
-void TID3Frame::SetFrameID(TID3FrameID frameID) {
-  CheckIDForClass(frameID);
-  FFrameID = frameID;
-  FFrameIDStr.clear();
-}
-
 QString TID3Frame::FrameName() const {
   return FFrameIDStr.isEmpty() ? FrameIDText(FFrameID, 4) : FFrameIDStr;
 }
@@ -164,7 +158,6 @@ void TID3Frame::Changed() {
   FUndecoded = false;
   FUndecodedFlags.clear();
   FUndecodedBody.clear();
-  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
   if (FOwner) FOwner->FramesChanged();
 }
 
@@ -332,7 +325,6 @@ TID3FrameRead TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
   }
   stream.EndReadFrame();
   if (!read) return frSkipped;
-  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
   FKeptBody = kept;
   FKeptVersion = version;
   return frTaken;
@@ -431,11 +423,7 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
   const bool kept = WritesKeptBody(stream, version);
   if (!kept) FFlags &= ~fhfIsCompressed;
   if (writeEncodingAs == ifeAuto && !kept) {
-    const TID3Encoding wanted = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
-    if (wanted != FEncoding) {
-      FEncoding = wanted;
-      FFrameSize = static_cast<quint32>(BodySize(FEncoding));
-    }
+    FEncoding = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
   }
   stream.SetSourceEncoding(FEncoding);
 

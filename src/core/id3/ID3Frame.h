@@ -53,7 +53,6 @@ class TID3Frame {
   QString ClassName() const { return FrameClassName(FrameClass()); }
 
   TID3FrameID FrameID() const { return FFrameID; }
-  void SetFrameID(TID3FrameID frameID);
   // The ID text: the one read for unknown kinds, else the registry's 4-character text.
   QString FrameName() const;
   void SetFrameName(const QString& name);
@@ -65,12 +64,6 @@ class TID3Frame {
   TID3FrameHeaderFlags Flags() const { return FFlags; }
   // Compression and encryption cannot be switched on: neither is ever written.
   void SetFlags(TID3FrameHeaderFlags flags);
-  quint8 EncryptionID() const { return FEncryptionID; }
-  void SetEncryptionID(quint8 id) { FEncryptionID = id; }
-  quint8 GroupID() const { return FGroupID; }
-  void SetGroupID(quint8 id) { FGroupID = id; }
-  quint32 DataLengthIndicator() const { return FDataLengthIndicator; }
-  quint32 FrameSize() const { return FFrameSize; }
 
   IID3FrameOwner* Owner() const { return FOwner; }
   // The name error messages give the frame: the owner's name and the frame's ID, with a
@@ -139,7 +132,6 @@ class TID3Frame {
   TID3Frames* FFrames = nullptr;
   TID3FrameID FFrameID = fiErrorFrame;
   QString FFrameIDStr;
-  quint32 FFrameSize = 0;
   quint32 FDataLengthIndicator = 0;
   quint32 FDecompressedSize = 0;
   TID3Encoding FEncoding = ienISO_8859_1;

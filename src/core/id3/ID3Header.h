@@ -39,7 +39,6 @@ class TID3Header : public TID3Base {
 
   bool HasTag() const { return FHasTag; }
   quint8 MajorVersion() const { return FMajorVersion; }
-  quint8 RevisionNumber() const { return FRevisionNumber; }
   TID3Version Version() const { return VersionFromMajor(FMajorVersion); }
   TID3HeaderFlags Flags() const { return FFlags; }
   // Adding a footer is refused: it is never written.

@@ -25,13 +25,6 @@ class TID3AudioEncryptionFrame : public TID3BinaryFrame {
   static constexpr TID3FrameClass kClass = fcAudioEncryption;
   TID3FrameClass FrameClass() const override { return fcAudioEncryption; }
 
-  const QByteArray& OwnerID() const { return FOwnerID; }
-  void SetOwnerID(const QByteArray& v) { SetField(FOwnerID, v); }
-  quint16 PreviewStart() const { return FPreviewStart; }
-  void SetPreviewStart(quint16 v) { SetField(FPreviewStart, v); }
-  quint16 PreviewLength() const { return FPreviewLength; }
-  void SetPreviewLength(quint16 v) { SetField(FPreviewLength, v); }
-
   void ReadBody(TID3Stream& stream) override;
   void WriteBody(TID3Stream& stream) const override;
   bool IsEmpty() const override;
@@ -52,12 +45,6 @@ class TID3PopularimeterFrame : public TID3Frame {
                          const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcPopularimeter;
   TID3FrameClass FrameClass() const override { return fcPopularimeter; }
-  quint8 Rating() const { return FRating; }
-  void SetRating(quint8 v) { SetField(FRating, v); }
-  quint32 Counter() const { return FCounter; }
-  void SetCounter(quint32 v) { SetField(FCounter, v); }
-  const QByteArray& EMailAddress() const { return FEMailAddress; }
-  void SetEMailAddress(const QByteArray& v) { SetField(FEMailAddress, v); }
 
   void ReadBody(TID3Stream& stream) override;
   void WriteBody(TID3Stream& stream) const override;
@@ -79,8 +66,6 @@ class TID3PlayCounterFrame : public TID3Frame {
   TID3PlayCounterFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcPlayCounter;
   TID3FrameClass FrameClass() const override { return fcPlayCounter; }
-  quint32 Counter() const { return FCounter; }
-  void SetCounter(quint32 v) { SetField(FCounter, v); }
   void ReadBody(TID3Stream& stream) override { FCounter = stream.ReadNumber(); }
   void WriteBody(TID3Stream& stream) const override { stream.WriteNumber(FCounter); }
   bool IsEmpty() const override { return false; }
@@ -99,12 +84,6 @@ class TID3OwnershipFrame : public TID3Frame {
   TID3OwnershipFrame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr = {});
   static constexpr TID3FrameClass kClass = fcOwnership;
   TID3FrameClass FrameClass() const override { return fcOwnership; }
-  const QByteArray& PricePayed() const { return FPricePayed; }
-  void SetPricePayed(const QByteArray& v) { SetField(FPricePayed, v); }
-  const QString& Seller() const { return FSeller; }
-  void SetSeller(const QString& v) { SetField(FSeller, v); }
-  const QDate& DateOfPurch() const { return FDateOfPurch; }
-  void SetDateOfPurch(const QDate& v) { SetField(FDateOfPurch, v); }
 
   void ReadBody(TID3Stream& stream) override;
   void WriteBody(TID3Stream& stream) const override;

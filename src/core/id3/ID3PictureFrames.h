@@ -44,7 +44,6 @@ class TID3BinaryFrame : public TID3Frame {
   TID3FrameClass FrameClass() const override { return fcBinary; }
 
   const QByteArray& Data() const { return FData; }
-  quint32 DataSize() const { return static_cast<quint32>(FData.size()); }
   void SetData(const QByteArray& data) { SetField(FData, data); }
   bool LoadFromFile(const QString& fileName);
   bool SaveToFile(const QString& fileName) const;
