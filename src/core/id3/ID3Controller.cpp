@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +79,6 @@ class TStateGuard {
 TID3Controller::TID3Controller(const QString& name) : FName(name) {}
 
 TID3Controller::~TID3Controller() {
-  FClients.clear();
   // Frames report their names back to the controller as they go, so they go first.
   FFrames.Clear();
 }
@@ -89,8 +89,6 @@ void TID3Controller::SetActive(bool value) {
     DoOpen();
   else
     DoClose();
-  const auto clients = FClients;
-  for (const auto& [client, handler] : clients) handler(*this, FActive);
 }
 
 void TID3Controller::SetFileName(const QString& value) {
@@ -99,13 +97,6 @@ void TID3Controller::SetFileName(const QString& value) {
   Close();
   FFileName = value;
   if (wasActive) Open();
-}
-
-void TID3Controller::SetReadEncodingAs(TID3ForceEncoding value) {
-  if ((value == ifeUTF_16BE || value == ifeUTF_8) &&
-      (FReadVersionAs == ifv2_2 || FReadVersionAs == ifv2_3))
-    throw EID3Error(QStringLiteral("Encoding not supported in this version"), FName);
-  FReadEncodingAs = value;
 }
 
 void TID3Controller::SetWriteEncodingAs(TID3ForceEncoding value) {
@@ -245,11 +236,7 @@ void TID3Controller::DoClose() {
 void TID3Controller::ReadTag(QIODevice& file) {
   if (FState) throw EID3Error(QStringLiteral("Already reading or writing"));
   FState |= icsReading;
-  BeginUpdate();
-  TStateGuard guard([this] {
-    FState &= ~icsReading;
-    EndUpdate();
-  });
+  TStateGuard guard([this] { FState &= ~icsReading; });
 
   FHeader.Reset();
   FExtendedHeader.Reset();
@@ -336,11 +323,7 @@ void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
 QByteArray TID3Controller::RenderTag() {
   if (FState) throw EID3Error(QStringLiteral("Already reading or writing"));
   FState |= icsWriting;
-  BeginUpdate();
-  TStateGuard guard([this] {
-    FState &= ~icsWriting;
-    EndUpdate();
-  });
+  TStateGuard guard([this] { FState &= ~icsWriting; });
   const TID3Version version = WriteVersion();
   TID3Stream stream;
   stream.InitAllowedEncodings(version, FWriteEncodingAs);
@@ -463,21 +446,8 @@ void TID3Controller::EnsureExists(const QSet<TID3FrameID>& frameIDs) {
   }
 }
 
-void TID3Controller::EndUpdate() {
-  if (FUpdateCount > 0 && --FUpdateCount == 0) Notify(ideID3Change);
-}
-
-void TID3Controller::Notify(TID3Event event) {
-  if ((event == ideFrameChange || event == ideFrameListChange) && !Reading() && !Writing())
-    FModified = true;
-}
-
-void TID3Controller::RegisterClient(const void* client, TActivateHandler handler) {
-  FClients.emplace_back(client, std::move(handler));
-}
-
-void TID3Controller::UnregisterClient(const void* client) {
-  std::erase_if(FClients, [client](const auto& entry) { return entry.first == client; });
+void TID3Controller::FramesChanged() {
+  if (!Reading() && !Writing()) FModified = true;
 }
 
 bool TID3Controller::CopyFromID3v1(bool doOverwrite) {

@@ -4,14 +4,12 @@
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
+#include "id3/ID3FrameOwner.h"
 #include "id3/ID3Header.h"
 
 #include <QHash>
 #include <QIODevice>
 #include <QString>
-
-#include <functional>
-#include <vector>
 
 class TID3v1;
 
@@ -19,21 +17,17 @@ enum TID3ControllerState : std::uint8_t { icsReading = 1, icsWriting = 2, icsUsi
 enum TID3ControllerOption : std::uint8_t { coAutoCorrect = 1, coRemoveEmptyFrames = 2 };
 using TID3ControllerOptions = std::uint8_t;
 enum TID3ForceVersion : std::uint8_t { ifvDontCare = 0, ifv2_2 = 1, ifv2_3 = 2, ifv2_4 = 3 };
-enum TID3Event : std::uint8_t { ideFrameChange, ideID3Change, ideFrameListChange };
 
 // Opens the ID3v2 tag at the start of one file, holds it as a frame list and commits it back,
 // in place when the new tag fits into the old tag area, else through a rebuilt file.
-class TID3Controller {
+class TID3Controller : public IID3FrameOwner {
  public:
-  using TActivateHandler = std::function<void(TID3Controller&, bool active)>;
-
   explicit TID3Controller(const QString& name = QString());
-  virtual ~TID3Controller();
+  ~TID3Controller() override;
   TID3Controller(const TID3Controller&) = delete;
   TID3Controller& operator=(const TID3Controller&) = delete;
 
-  // The component name that error messages start with ("ID3v21: ...").
-  const QString& Name() const { return FName; }
+  const QString& Name() const override { return FName; }
 
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
@@ -47,13 +41,8 @@ class TID3Controller {
 
   TID3ControllerOptions Options() const { return FOptions; }
   void SetOptions(TID3ControllerOptions options) { FOptions = options; }
-  TID3ForceEncoding ReadEncodingAs() const { return FReadEncodingAs; }
-  void SetReadEncodingAs(TID3ForceEncoding value);
-  TID3ForceEncoding WriteEncodingAs() const { return FWriteEncodingAs; }
+  TID3ForceEncoding WriteEncodingAs() const override { return FWriteEncodingAs; }
   void SetWriteEncodingAs(TID3ForceEncoding value);
-  TID3ForceVersion ReadVersionAs() const { return FReadVersionAs; }
-  void SetReadVersionAs(TID3ForceVersion value) { FReadVersionAs = value; }
-  TID3ForceVersion WriteVersionAs() const { return FWriteVersionAs; }
   void SetWriteVersionAs(TID3ForceVersion value) { FWriteVersionAs = value; }
 
   quint32 TagSize() const { return FActive ? FHeader.Size() : 0; }
@@ -70,6 +59,9 @@ class TID3Controller {
   int FrameCount() const { return FFrames.Count(); }
   TID3Frames& Frames() { return FFrames; }
   const TID3Frames& Frames() const { return FFrames; }
+  const TID3Frames* FramesInUse() const override {
+    return FActive || Reading() ? &FFrames : nullptr;
+  }
   TID3Version ReadVersion() const;
   TID3Version WriteVersion() const;
   TID3Header& Header() { return FHeader; }
@@ -80,24 +72,22 @@ class TID3Controller {
   bool Reading() const { return FState & icsReading; }
   bool Writing() const { return FState & icsWriting; }
 
-  TID3Frame* AddFrame(TID3FrameID frameID);
-  bool CanAddFrame(TID3FrameID frameID) const;
-  bool HasFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID) != nullptr; }
+  TID3Frame* AddFrame(TID3FrameID frameID) override;
+  bool CanAddFrame(TID3FrameID frameID) const override;
+  bool HasFrame(TID3FrameID frameID) const override {
+    return FFrames.FindFrame(frameID) != nullptr;
+  }
   TID3Frame* FindFirstFrame(TID3FrameID frameID) const { return FFrames.FindFrame(frameID); }
   // The next frame of the kind after from (the first when from is null), or null.
   TID3Frame* FindNextFrame(TID3FrameID frameID, const TID3Frame* from) const;
   int GetFrameCountFor(TID3FrameID frameID) const { return FFrames.CountOf(frameID); }
   void EnsureExists(const QSet<TID3FrameID>& frameIDs);
 
-  void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate();
-  void Notify(TID3Event event);
+  // The tag is modified unless it is being read or written.
+  void FramesChanged() override;
 
   void Commit();
   void Erase();
-
-  void RegisterClient(const void* client, TActivateHandler handler);
-  void UnregisterClient(const void* client);
 
   bool CopyFromID3v1(bool doOverwrite);
   void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
@@ -129,7 +119,6 @@ class TID3Controller {
   QString FName;
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
-  std::vector<std::pair<const void*, TActivateHandler>> FClients;
   mutable TID3FileInfo FFileInfo;
   mutable bool FFileInfoRead = false;
   TID3Header FHeader{this};
@@ -149,7 +138,6 @@ class TID3Controller {
   TID3ForceEncoding FReadEncodingAs = ifeAuto;
   TID3ForceVersion FReadVersionAs = ifvDontCare;
   TID3ForceVersion FWriteVersionAs = ifvDontCare;
-  int FUpdateCount = 0;
 };
 
 // The padding that makes a grown tag end on a 2048-byte boundary with room to spare.

@@ -30,21 +30,13 @@ class TID3FileInfo {
   bool IsValid() const {
     return FHeaderFoundAt >= 0 && FLayer != mlNotDefined && FVersion != mvReserved;
   }
-  qint64 AudioSize() const { return FAudioSize; }
   int Bitrate() const { return FBitrate; }  // kbit/s; -2 free format, -1 invalid
-  std::uint8_t Bits() const { return FBits; }
-  TMPEGChannelMode ChannelMode() const { return FChannelMode; }
-  TMPEGEmphasis Emphasis() const { return FEmphasis; }
   qint64 FileSize() const { return FFileSize; }
   qint64 FrameCount() const { return FFrameCount; }
-  qint64 FrameLengthInBytes() const { return FFrameLengthInBytes; }
-  bool HasID3v1Tag() const { return FHasID3v1Tag; }
   qint64 HeaderFoundAt() const { return FHeaderFoundAt; }
   bool IsVBR() const { return FIsVBR; }
   TMPEGLayer Layer() const { return FLayer; }
   double LengthInSec() const { return FLengthInSec; }
-  int ModeExtension() const { return FModeExtension; }
-  int PaddingLength() const { return FPaddingLength; }
   int SamplingRateFrequency() const { return FSamplingRateFrequency; }
   TMPEGVersion Version() const { return FVersion; }
 

@@ -1,6 +1,5 @@
 #include "id3/ID3Frame.h"
 
-#include "id3/ID3Controller.h"
 #include "id3/ID3Error.h"
 #include "id3/ID3Tables.h"
 
@@ -13,12 +12,8 @@ TID3FrameClass RegistryClass(TID3FrameID frameID) {
   return frameClass == fcNone ? fcSkip : frameClass;
 }
 
-QString ControllerName(const TID3Controller* controller) {
-  return controller ? controller->Name() : QString();
-}
-
-TID3Frame::TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr)
-    : FController(owner), FFrameID(frameID) {
+TID3Frame::TID3Frame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr)
+    : FOwner(owner), FFrameID(frameID) {
   // The check needs the subclass, so subclasses call CheckIDForClass from their constructors.
   if (!frameIDStr.isEmpty()) FFrameIDStr = frameIDStr;
 }
@@ -39,8 +34,7 @@ QString IdentifierChars(const QString& text) {
 }
 
 QString ComponentBase(const TID3Frame& frame) {
-  QString base =
-      ControllerName(frame.Controller()) + IdentifierChars(FrameIDText(frame.FrameID(), 4));
+  QString base = OwnerName(frame.Owner()) + IdentifierChars(FrameIDText(frame.FrameID(), 4));
   if (base.isEmpty() || base[0].isDigit()) base = frame.ClassName().mid(1) + base;
   return base;
 }
@@ -61,12 +55,6 @@ void TID3Frame::CheckIDForClass(TID3FrameID frameID) const {
       RegistryClass(frameID) != FrameClass())
     FrameError(
         QStringLiteral("Frame ID '%1' not supported by this frame").arg(FrameIDText(frameID, 4)));
-}
-
-void TID3Frame::SetFrameID(TID3FrameID frameID) {
-  CheckIDForClass(frameID);
-  FFrameID = frameID;
-  FFrameIDStr.clear();
 }
 
 QString TID3Frame::FrameName() const {
@@ -108,11 +96,9 @@ void TID3Frame::SetEncoding(TID3Encoding encoding) {
 void TID3Frame::SetFlags(TID3FrameHeaderFlags flags) {
   const TID3FrameHeaderFlags added = flags & ~FFlags;
   if (added & fhfIsCompressed)
-    throw EID3Error(QStringLiteral("Controller does not support compression"),
-                    ControllerName(FController));
+    throw EID3Error(QStringLiteral("Controller does not support compression"), OwnerName(FOwner));
   if (added & fhfIsEncrypted)
-    throw EID3Error(QStringLiteral("Controller does not support encryption"),
-                    ControllerName(FController));
+    throw EID3Error(QStringLiteral("Controller does not support encryption"), OwnerName(FOwner));
   FFlags = flags;
 }
 
@@ -172,8 +158,7 @@ void TID3Frame::Changed() {
   FUndecoded = false;
   FUndecodedFlags.clear();
   FUndecodedBody.clear();
-  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
-  if (FController) FController->Notify(ideFrameChange);
+  if (FOwner) FOwner->FramesChanged();
 }
 
 void TID3Frame::Assign(const TID3Frame& source) {
@@ -189,7 +174,7 @@ void TID3Frame::Assign(const TID3Frame& source) {
 void TID3Frame::FrameError(const QString& message) const {
   throw EID3Error(
       QStringLiteral("Error in frame %1 (%2), %3").arg(FrameName(), ComponentName(), message),
-      ControllerName(FController));
+      OwnerName(FOwner));
 }
 
 bool TID3Frame::Invalid(TID3HandleError handleError, const QString& message,
@@ -340,7 +325,6 @@ TID3FrameRead TID3Frame::ReadFromTag(TID3Stream& stream, TID3Version version) {
   }
   stream.EndReadFrame();
   if (!read) return frSkipped;
-  FFrameSize = static_cast<quint32>(BodySize(FEncoding));
   FKeptBody = kept;
   FKeptVersion = version;
   return frTaken;
@@ -439,11 +423,7 @@ void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
   const bool kept = WritesKeptBody(stream, version);
   if (!kept) FFlags &= ~fhfIsCompressed;
   if (writeEncodingAs == ifeAuto && !kept) {
-    const TID3Encoding wanted = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
-    if (wanted != FEncoding) {
-      FEncoding = wanted;
-      FFrameSize = static_cast<quint32>(BodySize(FEncoding));
-    }
+    FEncoding = NeedsUnicode() ? ienUTF_16 : ienISO_8859_1;
   }
   stream.SetSourceEncoding(FEncoding);
 

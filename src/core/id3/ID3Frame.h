@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class TID3Controller;
 class TID3Frames;
 
 enum TID3FrameHeaderFlag : std::uint8_t {
@@ -54,7 +53,6 @@ class TID3Frame {
   QString ClassName() const { return FrameClassName(FrameClass()); }
 
   TID3FrameID FrameID() const { return FFrameID; }
-  void SetFrameID(TID3FrameID frameID);
   // The ID text: the one read for unknown kinds, else the registry's 4-character text.
   QString FrameName() const;
   void SetFrameName(const QString& name);
@@ -66,15 +64,9 @@ class TID3Frame {
   TID3FrameHeaderFlags Flags() const { return FFlags; }
   // Compression and encryption cannot be switched on: neither is ever written.
   void SetFlags(TID3FrameHeaderFlags flags);
-  quint8 EncryptionID() const { return FEncryptionID; }
-  void SetEncryptionID(quint8 id) { FEncryptionID = id; }
-  quint8 GroupID() const { return FGroupID; }
-  void SetGroupID(quint8 id) { FGroupID = id; }
-  quint32 DataLengthIndicator() const { return FDataLengthIndicator; }
-  quint32 FrameSize() const { return FFrameSize; }
 
-  TID3Controller* Controller() const { return FController; }
-  // The name error messages give the frame: the controller's name and the frame's ID, with a
+  IID3FrameOwner* Owner() const { return FOwner; }
+  // The name error messages give the frame: the owner's name and the frame's ID, with a
   // number from 2 on for later frames of the same name. Made when asked for.
   QString ComponentName() const;
   int Index() const;
@@ -99,7 +91,7 @@ class TID3Frame {
   // Copies another frame of the same class; subclasses copy their fields first.
   virtual void Assign(const TID3Frame& source);
 
-  // Raises EID3Error "Error in frame ...", prefixed with the controller's name.
+  // Raises EID3Error "Error in frame ...", prefixed with the owner's name.
   [[noreturn]] void FrameError(const QString& message) const;
 
   // A frame whose header was sound but whose content could not be read: it holds no value and
@@ -111,7 +103,7 @@ class TID3Frame {
   void WriteToTag(TID3Stream& stream, TID3Version version, TID3ForceEncoding writeEncodingAs);
 
  protected:
-  TID3Frame(TID3Controller* owner, TID3FrameID frameID, const QString& frameIDStr);
+  TID3Frame(IID3FrameOwner* owner, TID3FrameID frameID, const QString& frameIDStr);
   // Common shape of validation: correct, raise or report per handleError.
   bool Invalid(TID3HandleError handleError, const QString& message, void (*correct)(TID3Frame&));
   void CheckIDForClass(TID3FrameID frameID) const;
@@ -136,11 +128,10 @@ class TID3Frame {
   void KeepUndecoded(const QByteArray& flags, const QByteArray& body, TID3Version version);
   void WriteUndecoded(TID3Stream& stream, TID3Version version) const;
 
-  TID3Controller* FController = nullptr;
+  IID3FrameOwner* FOwner = nullptr;
   TID3Frames* FFrames = nullptr;
   TID3FrameID FFrameID = fiErrorFrame;
   QString FFrameIDStr;
-  quint32 FFrameSize = 0;
   quint32 FDataLengthIndicator = 0;
   quint32 FDecompressedSize = 0;
   TID3Encoding FEncoding = ienISO_8859_1;
@@ -157,7 +148,7 @@ class TID3Frame {
 };
 
 // Creates an empty frame of the registry's class for a kind.
-std::unique_ptr<TID3Frame> CreateFrame(TID3Controller* owner, TID3FrameID frameID);
+std::unique_ptr<TID3Frame> CreateFrame(IID3FrameOwner* owner, TID3FrameID frameID);
 
 // Whether a walk over the 2.4 frame headers of data from start, with their sizes read as
 // sync-safe numbers, lands well after every frame (then those are the sizes the frames use).

@@ -1,5 +1,5 @@
-#include "id3/ID3Controller.h"
 #include "id3/ID3Error.h"
+#include "id3/ID3Frame.h"
 #include "id3/ID3Tables.h"
 
 #include <algorithm>
@@ -7,13 +7,13 @@
 TID3Frames::~TID3Frames() { Clear(); }
 
 TID3Frame* TID3Frames::Add(std::unique_ptr<TID3Frame> frame) {
-  if (FController && !FController->CanAddFrame(frame->FrameID()))
+  if (FOwner && !FOwner->CanAddFrame(frame->FrameID()))
     throw EID3Error(
         QStringLiteral("Tag already contains a '%1' frame").arg(FrameIDText(frame->FrameID(), 4)));
   frame->FFrames = this;
-  frame->FController = FController;
+  frame->FOwner = FOwner;
   FList.push_back(std::move(frame));
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FOwner) FOwner->FramesChanged();
   return FList.back().get();
 }
 
@@ -24,7 +24,7 @@ std::unique_ptr<TID3Frame> TID3Frames::Remove(TID3Frame* frame) {
   std::unique_ptr<TID3Frame> owned = std::move(*it);
   FList.erase(it);
   owned->FFrames = nullptr;
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FOwner) FOwner->FramesChanged();
   return owned;
 }
 
@@ -33,7 +33,7 @@ void TID3Frames::Delete(TID3Frame* frame) { Remove(frame); }
 void TID3Frames::Clear() {
   if (FList.empty()) return;
   while (!FList.empty()) FList.pop_back();
-  if (FController) FController->Notify(ideFrameListChange);
+  if (FOwner) FOwner->FramesChanged();
 }
 
 int TID3Frames::IndexOf(const TID3Frame* frame) const {
@@ -68,13 +68,13 @@ TID3Frame* TID3Frames::FindFrame(const QString& frameName) const {
 
 TID3Frame* TID3Frames::FrameByID(TID3FrameID frameID) const {
   TID3Frame* frame = FindFrame(frameID);
-  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), ControllerName(FController));
+  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), OwnerName(FOwner));
   return frame;
 }
 
 TID3Frame* TID3Frames::FrameByName(const QString& frameName) const {
   TID3Frame* frame = FindFrame(frameName);
-  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), ControllerName(FController));
+  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), OwnerName(FOwner));
   return frame;
 }
 
@@ -216,7 +216,8 @@ bool WalksAsVersion22(const QByteArray& data, qint64 start) {
 
 }  // namespace
 
-qint64 TID3Frames::StepOverBadID(const TID3Stream& stream, qint64 start, TID3Version version) const {
+qint64 TID3Frames::StepOverBadID(const TID3Stream& stream, qint64 start,
+                                 TID3Version version) const {
   // Other readers step over a frame whose name is no frame ID when its size leads to one.
   if (version == ive2_2) return -1;
   const QByteArray& data = stream.Data();
@@ -263,7 +264,7 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
       FWalkEnd = start;
       return;
     }
-    TID3Frame* frame = FController ? FController->AddFrame(id) : nullptr;
+    TID3Frame* frame = FOwner ? FOwner->AddFrame(id) : nullptr;
     if (!frame) continue;
     frame->SetFrameName(idText);
     const TID3FrameRead read = frame->ReadFromTag(stream, version);
@@ -290,13 +291,13 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
 }
 
 void TID3Frames::Write(TID3Stream& stream, TID3Version version) {
-  const TID3ForceEncoding encoding = FController ? FController->WriteEncodingAs() : ifeAuto;
+  const TID3ForceEncoding encoding = FOwner ? FOwner->WriteEncodingAs() : ifeAuto;
   for (const auto& frame : FList) frame->WriteToTag(stream, version, encoding);
 }
 
 void TID3Frames::ChangeToVersion(TID3Version newVersion) {
   if (newVersion != ive2_2 && newVersion != ive2_3 && newVersion != ive2_4)
-    throw EID3Error(QStringLiteral("Version not supported"), ControllerName(FController));
+    throw EID3Error(QStringLiteral("Version not supported"), OwnerName(FOwner));
   // Preparing may add frames at the end; those need no preparing of their own.
   for (int i = Count() - 1; i >= 0; --i) FList[i]->PrepareForVersion(newVersion);
   for (int i = Count() - 1; i >= 0; --i) {

@@ -22,8 +22,7 @@ quint8 MajorForWriteVersion(TID3Version version) {
 
 void TID3Header::SetFlags(TID3HeaderFlags flags) {
   if ((flags & hfFooterPresent) && !(FFlags & hfFooterPresent))
-    throw EID3Error(QStringLiteral("Controller does not support footer"),
-                    ControllerName(FController));
+    throw EID3Error(QStringLiteral("Controller does not support footer"), OwnerName(FOwner));
   FFlags = flags;
 }
 
@@ -48,8 +47,7 @@ void TID3Header::Read(TID3Stream& stream, TID3Version) {
 }
 
 void TID3Header::Write(TID3Stream& stream, TID3Version version) {
-  if (FSize > kMaxTagSize)
-    throw EID3Error(QStringLiteral("Tag is too big"), ControllerName(FController));
+  if (FSize > kMaxTagSize) throw EID3Error(QStringLiteral("Tag is too big"), OwnerName(FOwner));
   stream.BeginWriteFrame(kHeaderSize);
   stream.Write("ID3", 3);
   stream.WriteByte(MajorForWriteVersion(version));
@@ -110,8 +108,7 @@ TID3Restrictions TID3Restrictions::Unpack(quint8 byte) {
 
 void TID3ExtendedHeader::SetFlags(TID3HeaderExtendedFlags flags) {
   if ((flags & hefCRCDataPresent) && !(FFlags & hefCRCDataPresent))
-    throw EID3Error(QStringLiteral("Controller does not support CRC"),
-                    ControllerName(FController));
+    throw EID3Error(QStringLiteral("Controller does not support CRC"), OwnerName(FOwner));
   FFlags = flags;
 }
 
@@ -125,7 +122,7 @@ quint32 TID3ExtendedHeader::Size(TID3Version version) const {
       return 6 + ((FFlags & hefTagIsAnUpdate) ? 1 : 0) + ((FFlags & hefCRCDataPresent) ? 6 : 0) +
              ((FFlags & hefTagRestrictions) ? 2 : 0);
     default:
-      throw EID3Error(QStringLiteral("Unknown version"), ControllerName(FController));
+      throw EID3Error(QStringLiteral("Unknown version"), OwnerName(FOwner));
   }
 }
 
@@ -221,6 +218,6 @@ void TID3ExtendedHeader::ChangeToVersion(TID3Version newVersion) {
     case ive2_4:
       break;
     default:
-      throw EID3Error(QStringLiteral("Version not supported"), ControllerName(FController));
+      throw EID3Error(QStringLiteral("Version not supported"), OwnerName(FOwner));
   }
 }

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "id3/ID3FrameOwner.h"
 #include "id3/ID3Stream.h"
 
 #include <QString>
 
 #include <cstdint>
 
-class TID3Controller;
-
-// Name of the controller for error messages (empty without one).
-QString ControllerName(const TID3Controller* controller);
-
 // The parts of a tag that parse themselves from a tag stream and write themselves into one.
 class TID3Base {
  public:
-  explicit TID3Base(TID3Controller* controller = nullptr) : FController(controller) {}
+  explicit TID3Base(IID3FrameOwner* owner = nullptr) : FOwner(owner) {}
   virtual ~TID3Base() = default;
-  TID3Controller* Controller() const { return FController; }
+  IID3FrameOwner* Owner() const { return FOwner; }
 
   virtual void Read(TID3Stream& stream, TID3Version version) = 0;
   virtual void Write(TID3Stream& stream, TID3Version version) = 0;
@@ -24,7 +20,7 @@ class TID3Base {
   virtual void ChangeToVersion(TID3Version newVersion) = 0;
 
  protected:
-  TID3Controller* FController;
+  IID3FrameOwner* FOwner;
 };
 
 enum TID3HeaderFlag : std::uint8_t {
@@ -43,7 +39,6 @@ class TID3Header : public TID3Base {
 
   bool HasTag() const { return FHasTag; }
   quint8 MajorVersion() const { return FMajorVersion; }
-  quint8 RevisionNumber() const { return FRevisionNumber; }
   TID3Version Version() const { return VersionFromMajor(FMajorVersion); }
   TID3HeaderFlags Flags() const { return FFlags; }
   // Adding a footer is refused: it is never written.

@@ -74,7 +74,6 @@ class TID3Stream {
   void EndReadFrame();
   void BeginWriteFrame(qint64 frameSize);
   void EndWriteFrame();
-  bool ReadingFrame() const { return FReadingFrame; }
   bool CanRead(qint64 count) const;
   qint64 BytesTillEndOfFrame() const { return FStartPosition + FCurrentFrameSize - FPos; }
   qint64 BytesTillEndOfTag() const { return Size() - FPos; }
@@ -102,7 +101,6 @@ class TID3Stream {
 
   // Encodings.
   void InitAllowedEncodings(TID3Version version, TID3ForceEncoding encoding);
-  TID3Encoding SourceEncoding() const { return FSourceEncoding; }
   void SetSourceEncoding(TID3Encoding encoding);
   TID3Encoding DestEncoding() const { return FDestEncoding; }
   TID3Encodings AllowedEncodings() const { return FAllowedEncodings; }

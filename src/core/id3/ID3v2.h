@@ -22,16 +22,16 @@ class TID3Text {
   QDateTime Timestamp(TID3FrameID id) const;
   void SetTimestamp(TID3FrameID id, const QDateTime& value);
 
-#define ID3_TEXT(Name, Id) \
+#define ID3_TEXT(Name, Id)                  \
   QString Name() const { return Text(Id); } \
   void Set##Name(const QString& v) { SetText(Id, v); }
-#define ID3_LIST(Name, Id) \
+#define ID3_LIST(Name, Id)                \
   QStringList Name() { return List(Id); } \
   void Set##Name(const QStringList& v) { SetList(Id, v); }
-#define ID3_NUMBER(Name, Id) \
+#define ID3_NUMBER(Name, Id)                  \
   quint32 Name() const { return Number(Id); } \
   void Set##Name(quint32 v) { SetNumber(Id, v); }
-#define ID3_TIMESTAMP(Name, Id) \
+#define ID3_TIMESTAMP(Name, Id)                    \
   QDateTime Name() const { return Timestamp(Id); } \
   void Set##Name(const QDateTime& v) { SetTimestamp(Id, v); }
 
@@ -89,38 +89,6 @@ class TID3Text {
 #undef ID3_NUMBER
 #undef ID3_TIMESTAMP
 
-  // The tempo, its text read with "." as the decimal separator and truncated.
-  int BPM() const;
-  void SetBPM(int value) { SetText(fiBPM, QString::number(value)); }
-
- private:
-  TID3Controller& FController;
-};
-
-// The URL frames, as texts.
-class TID3Web {
- public:
-  explicit TID3Web(TID3Controller& controller) : FController(controller) {}
-  QString URL(TID3FrameID id) const;
-  void SetURL(TID3FrameID id, const QString& value);
-
-  QString Artist() const { return URL(fiWWWArtist); }
-  void SetArtist(const QString& v) { SetURL(fiWWWArtist, v); }
-  QString AudioFile() const { return URL(fiWWWAudioFile); }
-  void SetAudioFile(const QString& v) { SetURL(fiWWWAudioFile, v); }
-  QString AudioSource() const { return URL(fiWWWAudioSource); }
-  void SetAudioSource(const QString& v) { SetURL(fiWWWAudioSource, v); }
-  QString CommercialInfo() const { return URL(fiWWWCommercialInfo); }
-  void SetCommercialInfo(const QString& v) { SetURL(fiWWWCommercialInfo, v); }
-  QString Copyright() const { return URL(fiWWWCopyright); }
-  void SetCopyright(const QString& v) { SetURL(fiWWWCopyright, v); }
-  QString Payment() const { return URL(fiWWWPayment); }
-  void SetPayment(const QString& v) { SetURL(fiWWWPayment, v); }
-  QString Publisher() const { return URL(fiWWWPublisher); }
-  void SetPublisher(const QString& v) { SetURL(fiWWWPublisher, v); }
-  QString RadioPage() const { return URL(fiWWWRadioPage); }
-  void SetRadioPage(const QString& v) { SetURL(fiWWWRadioPage, v); }
-
  private:
   TID3Controller& FController;
 };
@@ -132,7 +100,6 @@ class TID3UserDefined {
       : FController(controller), FFrameID(frameID) {}
   int ItemCount() const;
   int ItemIndex() const;
-  void SetItemIndex(int index);
   QString Description() const;
   void SetDescription(const QString& value);
   // The value of a TXXX frame, or the URL of a WXXX frame.
@@ -147,52 +114,6 @@ class TID3UserDefined {
   int FItemIndex = 0;
 };
 
-// The lines of the involved-people frame.
-class TID3Ipl {
- public:
-  explicit TID3Ipl(TID3Controller& controller) : FController(controller) {}
-  int ItemCount() const;
-  int ItemIndex() const;
-  void SetItemIndex(int index) { FItemIndex = index; }
-  QString Person() const;
-  QString Job() const;
-
- private:
-  TID3DoubleListFrame* Frame() const;
-  TID3Controller& FController;
-  int FItemIndex = 0;
-};
-
-class TID3Owner {
- public:
-  explicit TID3Owner(TID3Controller& controller) : FController(controller) {}
-  QDate DatePurchased() const;
-  void SetDatePurchased(const QDate& value);
-  QString Price() const;
-  void SetPrice(const QString& value);
-  QString Seller() const;
-  void SetSeller(const QString& value);
-
- private:
-  TID3OwnershipFrame* Frame(bool create) const;
-  TID3Controller& FController;
-};
-
-class TID3Popularimeter {
- public:
-  explicit TID3Popularimeter(TID3Controller& controller) : FController(controller) {}
-  quint32 Counter() const;
-  void SetCounter(quint32 value);
-  QString EMailAddress() const;
-  void SetEMailAddress(const QString& value);
-  quint8 Rating() const;
-  void SetRating(quint8 value);
-
- private:
-  TID3PopularimeterFrame* Frame(bool create) const;
-  TID3Controller& FController;
-};
-
 // Pictures by type, as the bytes of the image file (which QImage decodes from memory).
 class TID3Images {
  public:
@@ -203,7 +124,6 @@ class TID3Images {
   // Stores the image in the picture frame of its type (created when missing).
   void SetPicture(TID3PictureType type, const QByteArray& data, const QString& MIMEType);
   QString Info(TID3PictureType type) const;
-  void SetInfo(TID3PictureType type, const QString& description);
 
  private:
   TID3PictureFrame* Frame(TID3PictureType type, bool create) const;
@@ -217,18 +137,10 @@ class TID3v2 : public TID3Controller {
   explicit TID3v2(const QString& name = QStringLiteral("ID3v21"));
 
   TID3Text& Texts() { return FID3Text; }
-  TID3Web& Web() { return FWeb; }
   TID3UserDefined& UserDefinedText() { return FUserDefinedText; }
-  TID3UserDefined& UserDefinedWeb() { return FUserDefinedWeb; }
-  TID3Ipl& InvolvedPeople() { return FInvolvedPeople; }
   TID3Images& Images() { return FImages; }
-  TID3Owner& Owner() { return FOwner; }
-  TID3Popularimeter& Popularimeter() { return FPopularimeter; }
-  bool ProcessPictures() const { return FProcessPictures; }
   void SetProcessPictures(bool value) { FProcessPictures = value; }
 
-  quint32 PlayCounter() const;
-  void SetPlayCounter(quint32 value);
   // The version of the tag's header; setting it converts the frames.
   TID3Version Version() const { return Header().Version(); }
   void SetVersion(TID3Version version);
@@ -236,11 +148,6 @@ class TID3v2 : public TID3Controller {
  private:
   bool FProcessPictures = true;
   TID3Text FID3Text{*this};
-  TID3Web FWeb{*this};
   TID3UserDefined FUserDefinedText{*this, fiUserText};
-  TID3UserDefined FUserDefinedWeb{*this, fiWWWUser};
-  TID3Ipl FInvolvedPeople{*this};
   TID3Images FImages{*this, FProcessPictures};
-  TID3Owner FOwner{*this};
-  TID3Popularimeter FPopularimeter{*this};
 };
