@@ -4,6 +4,7 @@
 #include "components/PosixFile.h"
 #include "id3/ID3Error.h"
 #include "id3/ID3FrameFind.h"
+#include "id3/ID3FrameTypes.h"
 #include "id3/ID3v1.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "id3/ID3Error.h"
 #include "id3/ID3FrameOwner.h"
-#include "id3/ID3FrameTypes.h"
+#include "id3/ID3Frame.h"
 #include "id3/ID3Tables.h"
 
 #include <functional>

@@ -60,8 +60,12 @@ void TID3TextFrame::PrepareForVersion(TID3Version newVersion) {
   IID3FrameOwner* owner = Owner();
   if (!owner || owner->HasFrame(fiRecordingTime)) return;
   // A day without a year is no date: no year is made up for it.
-  if (auto* year = FindFrameOf<TID3NumberFrame>(owner, fiYear))
-    SetRecordingTime(owner, int(year->Value()));
+  // The year is a number frame; its text is the number, so text frames need not know them.
+  const auto isYear = [](const TID3CustomTextFrame& f) {
+    return f.FrameID() == fiYear && f.FrameClass() == fcNumber;
+  };
+  if (auto* year = FindFrameOf<TID3CustomTextFrame>(owner, isYear))
+    SetRecordingTime(owner, year->Text().toInt());
 }
 
 bool TID3TextFrame::CheckFrame(TID3HandleError handleError) {
