@@ -1,5 +1,6 @@
 #include "application/SonariumCore.h"
 #include "editing/Fix.h"
+#include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
