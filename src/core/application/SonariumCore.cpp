@@ -1,7 +1,7 @@
 #include "application/SonariumCore.h"
 
-#include "components/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
+#include "components/InstallPaths.h"
 #include "components/KelCommonUnit.h"
 
 #include <QCoreApplication>
