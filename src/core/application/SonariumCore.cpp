@@ -1,7 +1,7 @@
 #include "application/SonariumCore.h"
 
-#include "components/InstallPaths.h"
 #include "catalogue/ArtistGenreMemory.h"
+#include "components/InstallPaths.h"
 #include "components/KelCommonUnit.h"
 
 #include <QCoreApplication>
@@ -33,10 +33,10 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
     : Store(setup.StoreFile),
       Intake(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
       Loader(State, Intake, FileFind, Options),
-      Fixer(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
-      BulkEditor(State, Tags, Fixer, &Log, Options),
+      Fixer(State, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
+      BulkEditor(State, Fixer, &Log, Options),
       Properties(State, Tags, Fixer, DataFiles.MP3ArtistExceptionsKelFlatFile, Options),
-      Undo(State, Tags, Intake, Fixer) {
+      Undo(State, Intake, Fixer) {
   Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
   if (setup.LoadStoredOptions) Options.Load(Store);
   // The shipped data files go into the default data folder the first time.

@@ -4,7 +4,6 @@
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
-#include "fileio/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/KelRegistryEnhanced.h"
 #include "editing/Fix.h"
@@ -14,9 +13,6 @@
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 #include "options/OptionValues.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -42,12 +38,6 @@ QString EditedTitle(const TBulkEdit& edit, const QString& own, const QString& ne
     default:
       return newTitle;
   }
-}
-
-void SetModified(const QString& path, const QDateTime& modified) {
-  QFile file(path);
-  if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-    file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
 }  // namespace
@@ -109,42 +99,32 @@ void RemoveSongComments(TID3v2& tag) {
   }
 }
 
-TBulkEditor::TBulkEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer,
-                         TKelLogFile* log, const TOptionValues& options)
-    : FState(state), FFixer(fixer), FLog(log), FOptions(options), FWrite(tags) {}
+TBulkEditor::TBulkEditor(TApplicationState& state, TFixer& fixer, TKelLogFile* log,
+                         const TOptionValues& options)
+    : FState(state), FFixer(fixer), FLog(log), FOptions(options) {}
 
 TCommandOutcome TBulkEditor::Run(const TBulkEdit& edit, const QList<TListRow*>& rows) {
-  TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return {false, {}};
-  FFailures.clear();
-  FEdited.clear();
-  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
-  QList<TPlannedWrite> planned;
-  for (const TListRow* row : rows)
-    if (row && row->Data)
-      planned.append({RowFilePath(*row), RowFilePath(*row), row->Data->ReadStamp.DigestLength});
-  if (!writing.Held() || !writing.Record(BulkEditName(edit.Kind), planned))
-    return {false, FFailures};
-  bool completed = true;
-  int step = 0;
-  for (TListRow* row : rows) {
-    if (!loop.NextPass()) {
-      completed = false;
-      break;
-    }
-    if (FProgress) FProgress->Progress(++step, int(rows.size()));
-    EditMP3ListItem(row, edit);
-  }
-  // Rows edited before a stop need their names worked out again all the same.
-  if (RefreshesList(edit.Kind)) RefreshAllRows();
-  if (edit.Kind == bkClearGenre || edit.Kind == bkSetGenreTo) FState.StatisticsUpToDate = false;
-  return {completed, FFailures};
+  TRowCommand command;
+  command.Name = BulkEditName(edit.Kind);
+  command.Plan = [](const QList<TListRow*>& edited) {
+    QList<TPlannedWrite> planned;
+    for (const TListRow* row : edited)
+      if (row && row->Data)
+        planned.append({RowFilePath(*row), RowFilePath(*row), row->Data->ReadStamp.DigestLength});
+    return planned;
+  };
+  command.Each = [&](TListRow* row) { EditMP3ListItem(row, edit); };
+  command.Finish = [&] {
+    // Rows edited before a stop need their names worked out again all the same.
+    if (RefreshesList(edit.Kind)) RefreshAllRows();
+    if (edit.Kind == bkClearGenre || edit.Kind == bkSetGenreTo) FState.StatisticsUpToDate = false;
+  };
+  return TRowLoop(FWrite, FState.Flags, EventPump, FProgress, WriteLockFile)
+      .Run(command, rows, FFailures);
 }
 
 bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (!row || !row->Data) return true;
-  // A file that went since the list was read is reported by the write path, not passed over.
-  QString path = RowFilePath(*row);
   QString newTitle;
   if (edit.Kind == bkClearTitleSuffix) {
     newTitle = WithoutTitleSuffixes(row->SubItems[siTitle], CheckedTexts(FOptions.Suffixes));
@@ -154,54 +134,32 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   // A file listed twice (by its name and through a symbolic link) is edited once: adding a
   // suffix twice would give it a title that no row shows. Its second row takes the values the
   // first one wrote.
-  const TFileIdentity identity = IdentityOf(path);
-  const auto edited = FEdited.find({identity.Device, identity.Inode});
-  if (identity.IsValid() && edited != FEdited.end()) {
-    if (edited->second->Data) row->Data->MP3TagData = edited->second->Data->MP3TagData;
-    row->Data->ReadStamp = edited->second->Data->ReadStamp;
+  if (const TListRow* first = FWrite.WrittenBy(RowFilePath(*row))) {
+    if (first->Data) row->Data->MP3TagData = first->Data->MP3TagData;
+    row->Data->ReadStamp = first->Data->ReadStamp;
     FFixer.RefreshMP3ListItem(row);
     return true;
   }
-  QString failure = FWrite.OpenRow(*row);
-  const bool opened = failure.isEmpty();
-  // Opening may have followed the file to the name another command gave it.
-  if (opened) path = RowFilePath(*row);
-  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+  // A file that went since the list was read is reported by the write path, not passed over.
+  TRowWrite write;
+  write.WriteID3v1 = TouchesID3v1(edit.Kind);
+  write.KeepTime = FOptions.PreserveFileDateTime;
   TLeft left;
-  if (failure.isEmpty()) {
-    try {
-      left = ChangeTags(edit, path, newTitle, row->Data->MP3TagData);
-    } catch (const EGeneralError& error) {
-      failure = error.Message();
-    } catch (const std::exception& error) {
-      failure = QString::fromLocal8Bit(error.what());
-    }
-  }
-  // The ID3v2 tag goes first: it is the one a write can fail on, and then neither is changed.
-  if (failure.isEmpty()) failure = FWrite.CommitID3v2();
-  if (failure.isEmpty() && TouchesID3v1(edit.Kind)) failure = FWrite.CommitID3v1();
-  FWrite.Close();
-  if (opened) {
-    if (FOptions.PreserveFileDateTime) SetModified(path, modified);
-    const TFileStamp now = FWrite.Written(path, path);
-    FEdited.try_emplace({identity.Device, identity.Inode}, row);
-    FEdited.try_emplace({now.Device, now.Inode}, row);
-    if (failure.isEmpty()) row->Data->ReadStamp = now;
-  }
-  if (!failure.isEmpty()) {
-    FFailures.append({path, failure});
-    return false;
-  }
+  write.Change = [&](TID3v1& v1, TID3v2& v2, const QString& path) {
+    left = ChangeTags(v1, v2, edit, path, newTitle, row->Data->MP3TagData);
+  };
+  const TRowWritten done = FWrite.WriteRow(*row, write, FFailures);
+  if (!done.TagsWritten) return false;
+  row->Data->ReadStamp = done.Stamp;
   UpdateRow(row, edit, newTitle, left);
-  if (left.NoPicture) FFailures.append({path, QString::fromLatin1(kNoPictureBeside)});
+  if (left.NoPicture) FFailures.append({done.Path, QString::fromLatin1(kNoPictureBeside)});
   return true;
 }
 
-TBulkEditor::TLeft TBulkEditor::ChangeTags(const TBulkEdit& edit, const QString& path,
-                                           const QString& newTitle, const TMP3TagData& shown) {
+TBulkEditor::TLeft TBulkEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TBulkEdit& edit,
+                                           const QString& path, const QString& newTitle,
+                                           const TMP3TagData& shown) {
   TLeft left;
-  TID3v1& v1 = FWrite.ID3v1();
-  TID3v2& v2 = FWrite.ID3v2();
   ConvertFramesToWriteVersion(v2);
   // The edits that add a frame to a file without an ID3v2 tag create one; the others leave
   // such a file without one.

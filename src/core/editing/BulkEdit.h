@@ -2,26 +2,20 @@
 
 #include "catalogue/ApplicationState.h"
 #include "catalogue/StopProtocol.h"
-#include "fileio/WriteLock.h"
 #include "editing/WritePath.h"
+#include "fileio/WriteLock.h"
 #include "prompts/CommandProgress.h"
 
-#include <map>
-#include <utility>
-
-#include <sys/types.h>
-
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class TFixer;
+class TID3v1;
 class TID3v2;
 class TKelLogFile;
 struct TCheckItem;
 struct TOptionValues;
-struct TTagComponents;
 
 // The quick edits of the list's popup menu, each changing one value in every selected file.
 enum TBulkEditKind {
@@ -69,7 +63,7 @@ void RemoveSongComments(TID3v2& tag);
 // their reason.
 class TBulkEditor {
  public:
-  TBulkEditor(TApplicationState& state, TTagComponents& tags, TFixer& fixer, TKelLogFile* log,
+  TBulkEditor(TApplicationState& state, TFixer& fixer, TKelLogFile* log,
               const TOptionValues& options);
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
@@ -91,8 +85,8 @@ class TBulkEditor {
     bool NoPicture = false;
   };
   // Changes the open tags.
-  TLeft ChangeTags(const TBulkEdit& edit, const QString& path, const QString& newTitle,
-                   const TMP3TagData& shown);
+  TLeft ChangeTags(TID3v1& v1, TID3v2& v2, const TBulkEdit& edit, const QString& path,
+                   const QString& newTitle, const TMP3TagData& shown);
   void UpdateRow(TListRow* row, const TBulkEdit& edit, const QString& newTitle, const TLeft& left);
   void RefreshAllRows();
 
@@ -102,7 +96,5 @@ class TBulkEditor {
   const TOptionValues& FOptions;
   TWritePath FWrite;
   QList<TFileFailure> FFailures;
-  // The files this run has edited, by device and inode, with the row that edited each.
-  std::map<std::pair<dev_t, ino_t>, TListRow*> FEdited;
   ICommandProgress* FProgress = nullptr;
 };

@@ -14,57 +14,21 @@
 #include "id3/ID3v2.h"
 #include "options/OptionValues.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace {
-
-const QDateTime kZeroDate = TagDateTime(QDate(1899, 12, 30));
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 }  // namespace
 
-QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
-  const QDate date = (ADateTime.isValid() ? ADateTime : kZeroDate).date();
-  if (NewYear >= 1 && NewYear <= 9999) {
-    QDate changed(NewYear, date.month(), date.day());
-    if (!changed.isValid()) changed = QDate(NewYear, date.month(), 28);
-    return TagDateTime(changed);
-  }
-  // Outside the calendar the year is approximated on the day-number scale.
-  const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) +
-                              (date.month() - 1) * 30.436853783333333);
-  return TagDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)));
-}
-
-void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {
-  const int count = AController.GetFrameCountFor(FrameID);
-  for (int i = 0; i < count; ++i) {
-    if (TID3Frame* frame = AController.FindFirstFrame(FrameID)) AController.Frames().Delete(frame);
-  }
-}
-
-void SetFirstOfList(QStringList& Strings, const QString& S) {
-  // An empty value starts no list: a frame holding only an empty value is no frame.
-  if (Strings.isEmpty()) {
-    if (!S.isEmpty()) Strings << S;
-  } else {
-    Strings[0] = S;
-  }
-}
-
-TFixer::TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
-               TKelLogFile* log, const TOptionValues& options)
+TFixer::TFixer(TApplicationState& state, const TKelFlatFile& artistExceptions, TKelLogFile* log,
+               const TOptionValues& options)
     : FState(state),
-      FTags(tags),
       FArtistExceptions(artistExceptions),
       FLog(log),
       FOptions(options),
-      FRules(options),
-      FWrite(tags) {}
+      FRules(options) {}
 
 bool TFixer::WouldFix(const TListRow& row) const {
   if (!row.Data) return false;
@@ -89,9 +53,7 @@ TFixValues TFixer::Values(const TListRow& row) const {
   return v;
 }
 
-bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) {
-  TID3v1& v1 = FWrite.ID3v1();
-  TID3v2& v2 = FWrite.ID3v2();
+QString TFixer::ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TFixValues& v) {
   ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
@@ -103,9 +65,8 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   SetPlainComment(v2, v.Comment);
 
   TID3PictureFrame* cover = FrontCover(v2);
-  QString picture;
   if (FOptions.EmbedCoverArtDuringFixingProcess) {
-    picture = GetPictureFileName(path, FLog);
+    const QString picture = GetPictureFileName(path, FLog);
     if (!picture.isEmpty() &&
         WithSlash(ExtractFileDir(picture)) != WithSlash(FOptions.MusicLibraryHomePath)) {
       try {
@@ -118,17 +79,25 @@ bool TFixer::WriteTags(const QString& path, const TFixValues& v, QString& mime) 
   }
   // The row shows the cover the tag really holds: a picture that was found but not embedded
   // (it lies in the library's home folder) gives none.
-  mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+  return cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+}
 
-  QString failure = FWrite.CommitID3v1();
-  if (!failure.isEmpty()) FFailures.append({path, failure});
-  const QString v2Failure = FWrite.CommitID3v2();
-  if (!v2Failure.isEmpty()) {
-    mime.clear();
-    FFailures.append({path, v2Failure});
-  }
-  FWrite.Close();
-  return failure.isEmpty() && v2Failure.isEmpty();
+void TFixer::ShowValues(TListRow& row, const TFixValues& v) {
+  TMP3FileData& entry = *row.Data;
+  row.SubItems[siArtist] = v.ArtistColumn;
+  entry.MP3TagData.Artist = v.Artist;
+  row.SubItems[siTitle] = v.Title;
+  entry.MP3TagData.Title = v.Title;
+  entry.MP3TagData.TrackNumber = v.TrackNumber;
+  entry.MP3TagData.AlbumTitle = v.AlbumTitle;
+  entry.MP3TagData.Year = v.Year;
+  if (!entry.MyMP3Genre.isEmpty()) row.SubItems[siGenre] = entry.MyMP3Genre;
+  entry.MP3TagData.Genre = v.Genre;
+  entry.MP3TagData.Comment = v.Comment;
+  entry.MP3TagData.CoverArt = v.CoverArt;
+  if (FState.AdvancedLibraryEnabled)
+    FState.CurrentArtistsAlbumsGenresList.Add(
+        ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
 }
 
 bool TFixer::FixMP3ListItem(TListRow* row) {
@@ -137,76 +106,30 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
   // A file that went since the list was read is reported by the write path, not passed over.
   // Neither the file nor the row changes unless the file may be written.
-  const QString refusal = FWrite.OpenRow(*row);
-  if (!refusal.isEmpty()) {
-    FFailures.append({RowFilePath(*row), refusal});
-    return false;
-  }
-  // Opening may have followed the file to the name another command gave it.
-  const QString path = RowFilePath(*row);
-  const QDateTime modified = QFileInfo(path).lastModified().toUTC();
-  const QString computed = row->SubItems[siComputedMP3Name];
-  const QString target = WithSlash(row->SubItems[siLocation]) + computed;
-  const QString retarget = FWrite.Retarget(path, target);
-  if (!retarget.isEmpty()) {
-    FWrite.Close();
-    FFailures.append({path, retarget});
-    return false;
-  }
-
-  const TFixValues v = Values(*row);
-  row->SubItems[siArtist] = v.ArtistColumn;
-  entry.MP3TagData.Artist = v.Artist;
-  row->SubItems[siTitle] = v.Title;
-  entry.MP3TagData.Title = v.Title;
-  entry.MP3TagData.TrackNumber = v.TrackNumber;
-  entry.MP3TagData.AlbumTitle = v.AlbumTitle;
-  entry.MP3TagData.Year = v.Year;
-  if (!entry.MyMP3Genre.isEmpty()) row->SubItems[siGenre] = entry.MyMP3Genre;
-  entry.MP3TagData.Genre = v.Genre;
-  entry.MP3TagData.Comment = v.Comment;
-  entry.MP3TagData.CoverArt = v.CoverArt;
-  if (FState.AdvancedLibraryEnabled)
-    FState.CurrentArtistsAlbumsGenresList.Add(
-        ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
-
+  TRowWrite write;
+  write.Target = [](const TListRow& r) {
+    return WithSlash(r.SubItems[siLocation]) + r.SubItems[siComputedMP3Name];
+  };
+  write.KeepTime = FOptions.PreserveFileDateTime;
   QString mime;
+  write.Change = [&](TID3v1& v1, TID3v2& v2, const QString& path) {
+    const TFixValues v = Values(*row);
+    ShowValues(*row, v);
+    mime = ChangeTags(v1, v2, path, v);
+  };
+  const TRowWritten done = FWrite.WriteRow(*row, write, FFailures);
+  if (done.Opened) entry.ReadStamp = done.Stamp;
   // A file whose tags could not be written keeps its name, so its row still says it needs a fix.
-  if (!WriteTags(path, v, mime)) {
-    entry.ReadStamp = FWrite.Written(path, path);
-    return false;
-  }
-
-  bool moved = path == target;
-  if (!moved && !IsUsableMP3Name(computed)) {
-    FFailures.append(
-        {path, QStringLiteral("the name \"%1\" that its tags give is empty or would hide the "
-                              "file; it keeps its name")
-                   .arg(computed)});
-  } else if (!moved) {
-    const QString failure = TWritePath::Rename(path, target);
-    moved = failure.isEmpty();
-    if (moved)
-      entry.FileName = target;
-    else
-      FFailures.append({path, failure});
-  }
-  entry.ComputedMP3Name = computed;
-  if (moved) {
-    row->Caption = computed;
-    FState.Rows.SetMismatch(row, false);
-    entry.MP3Mismatch = false;
-    row->CoverMime = mime;
-    row->SubItems[siCoverArt] = CoverArtText(mime);
-    entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
-  }
-  // Also when the rename failed: the tags were rewritten all the same.
-  if (FOptions.PreserveFileDateTime) {
-    QFile file(entry.FileName);
-    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-      file.setFileTime(modified, QFileDevice::FileModificationTime);
-  }
-  entry.ReadStamp = FWrite.Written(path, entry.FileName);
+  if (!done.TagsWritten) return false;
+  entry.ComputedMP3Name = row->SubItems[siComputedMP3Name];
+  if (!done.AtTarget) return true;
+  entry.FileName = done.FinalPath;
+  row->Caption = entry.ComputedMP3Name;
+  FState.Rows.SetMismatch(row, false);
+  entry.MP3Mismatch = false;
+  row->CoverMime = mime;
+  row->SubItems[siCoverArt] = CoverArtText(mime);
+  entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
   return true;
 }
 
@@ -232,57 +155,40 @@ bool TFixer::RefreshMP3ListItem(TListRow* row) {
 }
 
 TCommandOutcome TFixer::FixSelected(const QList<TListRow*>& rows) {
-  TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return {false, {}};
-  FFailures.clear();
-  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
-  if (!writing.Held() || !writing.Record(QStringLiteral("Fix"), PlannedWrites(rows)))
-    return {false, FFailures};
-  bool completed = true;
-  int step = 0;
-  for (TListRow* row : rows) {
-    if (!loop.NextPass()) {
-      completed = false;
-      break;
-    }
-    if (FState.AdvancedLibraryEnabled) {
-      const QString prefix = row->SubItems[siArtist] + u'\t' + row->SubItems[siAlbumTitle];
-      const QStringList& lines = FState.CurrentArtistsAlbumsGenresList.Lines();
-      for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].startsWith(prefix)) {
-          FState.CurrentArtistsAlbumsGenresList.RemoveAt(i);
-          break;
-        }
-      }
-    }
+  TRowCommand fix = FixCommand();
+  fix.Each = [this](TListRow* row) {
+    if (FState.AdvancedLibraryEnabled) ForgetArtistAndAlbum(*row);
     FixMP3ListItem(row);
-    if (FProgress) FProgress->Progress(++step, int(rows.size()));
-  }
-  FState.StatisticsUpToDate = false;
-  return {completed, FFailures};
+  };
+  fix.Finish = [this] { FState.StatisticsUpToDate = false; };
+  return TRowLoop(FWrite, FState.Flags, EventPump, FProgress, WriteLockFile)
+      .Run(fix, rows, FFailures);
 }
 
 TCommandOutcome TFixer::FixAll() {
-  TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return {false, {}};
-  FFailures.clear();
-  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, FFailures);
-  QList<TListRow*> all;
-  for (qsizetype i = 0; i < FState.Rows.Count(); ++i) all << FState.Rows.At(i);
-  if (!writing.Held() || !writing.Record(QStringLiteral("Fix"), PlannedWrites(all)))
-    return {false, FFailures};
-  FState.CurrentArtistsAlbumsGenresList.Clear();
-  const qsizetype count = FState.Rows.Count();
-  bool completed = true;
-  for (qsizetype i = 0; i < count && i < FState.Rows.Count(); ++i) {
-    if (!loop.NextPass()) {
-      completed = false;
-      break;
+  TRowCommand fix = FixCommand();
+  fix.Start = [this] { FState.CurrentArtistsAlbumsGenresList.Clear(); };
+  fix.Each = [this](TListRow* row) { FixMP3ListItem(row); };
+  return TRowLoop(FWrite, FState.Flags, EventPump, FProgress, WriteLockFile)
+      .RunAll(fix, FState.Rows, FFailures);
+}
+
+TRowCommand TFixer::FixCommand() const {
+  TRowCommand fix;
+  fix.Name = QStringLiteral("Fix");
+  fix.Plan = [this](const QList<TListRow*>& rows) { return PlannedWrites(rows); };
+  return fix;
+}
+
+void TFixer::ForgetArtistAndAlbum(const TListRow& row) {
+  const QString prefix = row.SubItems[siArtist] + u'\t' + row.SubItems[siAlbumTitle];
+  const QStringList& lines = FState.CurrentArtistsAlbumsGenresList.Lines();
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(prefix)) {
+      FState.CurrentArtistsAlbumsGenresList.RemoveAt(i);
+      return;
     }
-    if (FProgress) FProgress->Progress(int(i + 1), int(count));
-    FixMP3ListItem(FState.Rows.At(i));
   }
-  return {completed, FFailures};
 }
 
 TCommandOutcome TFixer::RefreshSelected(const QList<TListRow*>& rows) {

@@ -1,29 +1,23 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
-#include "prompts/FileFailure.h"
 #include "catalogue/NameRules.h"
-#include "prompts/CommandProgress.h"
-#include "fileio/WriteLock.h"
 #include "editing/WritePath.h"
-#include "id3/ID3FrameIDs.h"
+#include "fileio/WriteLock.h"
+#include "prompts/CommandProgress.h"
+#include "prompts/FileFailure.h"
 
 #include <QDateTime>
 #include <QStringList>
 
 #include <functional>
 
-class TID3Controller;
+class TID3v1;
+class TID3v2;
 class TKelFlatFile;
 class TKelLogFile;
 struct TOptionValues;
-struct TTagComponents;
-
-// The date with another year and no time of day; 29 February moved to a common year becomes
-// 28 February.
-QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear);
-void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID);
-void SetFirstOfList(QStringList& Strings, const QString& S);
+struct TRowCommand;
 
 // The values a fix writes for a row, normalised from the row's columns.
 struct TFixValues {
@@ -36,8 +30,8 @@ struct TFixValues {
 // their entries without touching files.
 class TFixer {
  public:
-  TFixer(TApplicationState& state, TTagComponents& tags, const TKelFlatFile& artistExceptions,
-         TKelLogFile* log, const TOptionValues& options);
+  TFixer(TApplicationState& state, const TKelFlatFile& artistExceptions, TKelLogFile* log,
+         const TOptionValues& options);
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ThrottledEventPump();
@@ -65,14 +59,18 @@ class TFixer {
   TCommandOutcome RefreshAll();
 
  private:
-  // Both tags of the file opened by the write path; false when one of them could not be
-  // written. mime: the front cover's type afterwards (empty without one).
-  bool WriteTags(const QString& path, const TFixValues& v, QString& mime);
+  // Puts the values into both tags of the file at path; returns the front cover's type
+  // afterwards (empty without one).
+  QString ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TFixValues& v);
+  // The row and its entry take the values the fix writes.
+  void ShowValues(TListRow& row, const TFixValues& v);
+  TRowCommand FixCommand() const;
+  // The row's artist and album leave the list of those the library holds.
+  void ForgetArtistAndAlbum(const TListRow& row);
   // The files a fix of the rows would write, with the names they would take.
   QList<TPlannedWrite> PlannedWrites(const QList<TListRow*>& rows) const;
 
   TApplicationState& FState;
-  TTagComponents& FTags;
   const TKelFlatFile& FArtistExceptions;
   TKelLogFile* FLog;
   const TOptionValues& FOptions;

@@ -2,11 +2,47 @@
 
 #include "catalogue/MP3FileData.h"
 #include "components/AnsiCodePage.h"
-#include "editing/Fix.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3Tables.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+
+#include <cmath>
+
+namespace {
+
+const QDateTime kZeroDate = TagDateTime(QDate(1899, 12, 30));
+
+}  // namespace
+
+QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear) {
+  const QDate date = (ADateTime.isValid() ? ADateTime : kZeroDate).date();
+  if (NewYear >= 1 && NewYear <= 9999) {
+    QDate changed(NewYear, date.month(), date.day());
+    if (!changed.isValid()) changed = QDate(NewYear, date.month(), 28);
+    return TagDateTime(changed);
+  }
+  // Outside the calendar the year is approximated on the day-number scale.
+  const double r = std::round(std::trunc(NewYear * 365.2422454 - 693593) +
+                              (date.month() - 1) * 30.436853783333333);
+  return TagDateTime(kZeroDate.date().addDays(qint64(date.day() + r - 1)));
+}
+
+void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID) {
+  const int count = AController.GetFrameCountFor(FrameID);
+  for (int i = 0; i < count; ++i) {
+    if (TID3Frame* frame = AController.FindFirstFrame(FrameID)) AController.Frames().Delete(frame);
+  }
+}
+
+void SetFirstOfList(QStringList& Strings, const QString& S) {
+  // An empty value starts no list: a frame holding only an empty value is no frame.
+  if (Strings.isEmpty()) {
+    if (!S.isEmpty()) Strings << S;
+  } else {
+    Strings[0] = S;
+  }
+}
 
 void ConvertFramesToWriteVersion(TID3v2& tag) { tag.Frames().ChangeToVersion(tag.WriteVersion()); }
 

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "id3/ID3FrameIDs.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+class TID3Controller;
 class TID3v1;
 class TID3v2;
 class TMP3TagData;
 
 // The parts of a fix that change single frames of the ID3v2 tag while keeping what the tag
 // already says beyond the values of the row.
+
+// The date with another year and no time of day; 29 February moved to a common year becomes
+// 28 February.
+QDateTime ChangeYear(const QDateTime& ADateTime, int NewYear);
+void RemoveAllFramesByID(TID3Controller& AController, TID3FrameID FrameID);
+void SetFirstOfList(QStringList& Strings, const QString& S);
 
 // Frames of another tag version than the one written become their counterparts in the written
 // version; a counterpart the tag already holds wins.

@@ -37,8 +37,7 @@ TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& t
       FTags(tags),
       FFixer(fixer),
       FArtistExceptions(artistExceptions),
-      FOptions(options),
-      FWrite(tags) {}
+      FOptions(options) {}
 
 bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   const QString path = RowFilePath(row);
@@ -68,9 +67,7 @@ bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   return true;
 }
 
-void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
-  TID3v1& v1 = FWrite.ID3v1();
-  TID3v2& v2 = FWrite.ID3v2();
+QString TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& v) {
   ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
@@ -99,7 +96,7 @@ void TPropertiesEditor::ChangeTags(const TPropertiesValues& v, QString& mime) {
     v2.Frames().Delete(cover);
   }
   cover = FrontCover(v2);
-  mime = cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+  return cover ? QString::fromLatin1(cover->MIMEType()) : QString();
 }
 
 TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues& values) {
@@ -108,32 +105,18 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   if (!loop.Started()) return {false, {}};
   QList<TFileFailure> failures;
   TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, failures);
-  QString path = RowFilePath(*row);
+  const QString path = RowFilePath(*row);
   if (!writing.Held() || !writing.Record(QStringLiteral("Properties"), {{path, path}}))
     return {false, failures};
-  QString failure = FWrite.OpenRow(*row);
-  const bool opened = failure.isEmpty();
-  if (opened) path = RowFilePath(*row);
+  TRowWrite write;
+  // The time the file had when the dialog was opened.
+  write.KeepTime = FOptions.PreserveFileDateTime && values.Modified.isValid();
+  write.Modified = values.Modified;
   QString mime;
-  if (failure.isEmpty()) {
-    try {
-      ChangeTags(values, mime);
-    } catch (const EGeneralError& error) {
-      failure = error.Message();
-    } catch (const std::exception& error) {
-      failure = QString::fromLocal8Bit(error.what());
-    }
-  }
-  if (failure.isEmpty()) failure = FWrite.CommitID3v2();
-  if (failure.isEmpty()) failure = FWrite.CommitID3v1();
-  FWrite.Close();
-  if (opened && FOptions.PreserveFileDateTime && values.Modified.isValid()) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-      file.setFileTime(values.Modified, QFileDevice::FileModificationTime);
-  }
-  if (opened) row->Data->ReadStamp = FWrite.Written(path, path);
-  if (!failure.isEmpty()) return {true, failures << TFileFailure{path, failure}};
+  write.Change = [&](TID3v1& v1, TID3v2& v2, const QString&) { mime = ChangeTags(v1, v2, values); };
+  const TRowWritten done = FWrite.WriteRow(*row, write, failures);
+  if (done.Opened) row->Data->ReadStamp = done.Stamp;
+  if (!done.TagsWritten) return {true, failures};
 
   TMP3TagData& tags = row->Data->MP3TagData;
   tags.Artist = values.Artist;

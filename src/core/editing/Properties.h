@@ -2,8 +2,8 @@
 
 #include "catalogue/ApplicationState.h"
 #include "catalogue/StopProtocol.h"
-#include "fileio/WriteLock.h"
 #include "editing/WritePath.h"
+#include "fileio/WriteLock.h"
 #include "prompts/CommandProgress.h"
 
 #include <QByteArray>
@@ -11,6 +11,8 @@
 #include <QString>
 
 class TFixer;
+class TID3v1;
+class TID3v2;
 class TKelFlatFile;
 struct TOptionValues;
 struct TTagComponents;
@@ -49,7 +51,8 @@ class TPropertiesEditor {
   TWritePath& WritePath() { return FWrite; }
 
  private:
-  void ChangeTags(const TPropertiesValues& values, QString& mime);
+  // Returns the front cover's type afterwards (empty without one).
+  QString ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values);
 
   TApplicationState& FState;
   TTagComponents& FTags;

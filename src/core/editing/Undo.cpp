@@ -7,17 +7,14 @@
 
 #include <QHash>
 
-TUndoCommand::TUndoCommand(TApplicationState& state, TTagComponents& tags, TTagIntake& intake,
-                           TFixer& fixer)
-    : FState(state), FIntake(intake), FFixer(fixer), FWrite(tags) {}
+TUndoCommand::TUndoCommand(TApplicationState& state, TTagIntake& intake, TFixer& fixer)
+    : FState(state), FIntake(intake), FFixer(fixer) {}
 
 QString TUndoCommand::JournalFolder() const {
   return FWrite.JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : FWrite.JournalFolder;
 }
 
-TJournalCommand TUndoCommand::Last() const {
-  return TWriteJournal(JournalFolder()).Newest();
-}
+TJournalCommand TUndoCommand::Last() const { return TWriteJournal(JournalFolder()).Newest(); }
 
 QString TUndoCommand::Caption() const {
   const TJournalCommand last = Last();

@@ -2,22 +2,21 @@
 
 #include "catalogue/ApplicationState.h"
 #include "catalogue/StopProtocol.h"
-#include "fileio/WriteLock.h"
 #include "editing/WriteJournal.h"
 #include "editing/WritePath.h"
+#include "fileio/WriteLock.h"
 #include "prompts/CommandProgress.h"
 
 #include <QString>
 
 class TFixer;
 class TTagIntake;
-struct TTagComponents;
 
 // Takes back the user's last writing command, whichever run made it, and shows the rows of the
 // files it put back as they are now.
 class TUndoCommand {
  public:
-  TUndoCommand(TApplicationState& state, TTagComponents& tags, TTagIntake& intake, TFixer& fixer);
+  TUndoCommand(TApplicationState& state, TTagIntake& intake, TFixer& fixer);
 
   TEventPump EventPump = ProcessPendingEvents;
   QString WriteLockFile = DefaultWriteLockFile();

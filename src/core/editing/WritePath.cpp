@@ -1,15 +1,16 @@
 #include "editing/WritePath.h"
 
 #include "catalogue/ListRows.h"
+#include "catalogue/NameRules.h"
 #include "catalogue/RowDisplay.h"
-#include "catalogue/TagIntake.h"
-#include "fileio/FileReplace.h"
 #include "components/GeneralError.h"
 #include "components/PosixFile.h"
+#include "fileio/FileReplace.h"
 #include "fileio/SafeRename.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,14 +30,21 @@ QString RealFolder(const QString& path) {
   return real.left(std::max<qsizetype>(real.lastIndexOf(u'/'), 1));
 }
 
+void SetModified(const QString& path, const QDateTime& modified) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
 }  // namespace
 
-TWritePath::TWritePath(TTagComponents& tags) : FTags(tags) {}
+TWritePath::TWritePath() : FID3v1(std::make_unique<TID3v1>()), FID3v2(std::make_unique<TID3v2>()) {}
 
 TWritePath::~TWritePath() { Close(); }
 
 bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& waiting) {
   FCleanedFolders.clear();
+  FWrittenBy.clear();
   FRecovered.clear();
   FRecoveryFailures.clear();
   FLock = std::make_unique<TUserWriteLock>(lockFile, waiting);
@@ -53,6 +61,7 @@ QString TWritePath::Record(const QString& command, const QList<TPlannedWrite>& f
 void TWritePath::End() {
   Close();
   FJournal.Finish();
+  FWrittenBy.clear();
   FLock.reset();
 }
 
@@ -63,6 +72,9 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  FOpenedDevice = st.st_dev;
+  FOpenedInode = st.st_ino;
+  FOpenedModified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   TFileStamp recorded;
   if (FJournal.Recording()) {
     // Another program may have written the file since the command recorded it.
@@ -88,7 +100,7 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
     if (!folder.isEmpty()) RemoveStaleRebuildFiles(folder);
   }
 
-  TID3v2& v2 = ID3v2();
+  TID3v2& v2 = *FID3v2;
   v2.SetFileName(path);
   try {
     v2.Open();
@@ -109,8 +121,8 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
     v2.Close();
     return refusal;
   }
-  ID3v1().SetFileName(path);
-  ID3v1().Open();
+  FID3v1->SetFileName(path);
+  FID3v1->Open();
   return QString();
 }
 
@@ -133,20 +145,87 @@ QString TWritePath::OpenRow(TListRow& row) {
   return Open(RowFilePath(row), row.Data->ReadStamp);
 }
 
-QString TWritePath::Retarget(const QString& path, const QString& target) {
-  return FJournal.Retarget(path, target);
+TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
+                                 QList<TFileFailure>& failures) {
+  TRowWritten done;
+  const QString refusal = OpenRow(row);
+  if (!refusal.isEmpty()) {
+    failures.append({RowFilePath(row), refusal});
+    return done;
+  }
+  const std::pair<dev_t, ino_t> opened{FOpenedDevice, FOpenedInode};
+  const qint64 openedModified = FOpenedModified;
+  done.Path = RowFilePath(row);
+  done.FinalPath = done.Path;
+  const QString target = write.Target ? write.Target(row) : QString();
+  if (!target.isEmpty()) {
+    const QString failure = FJournal.Retarget(done.Path, target);
+    if (!failure.isEmpty()) {
+      Close();
+      failures.append({done.Path, failure});
+      return done;
+    }
+  }
+  done.Opened = true;
+  const QString failure = ChangeAndCommit(write, done.Path);
+  done.TagsWritten = failure.isEmpty();
+  if (!failure.isEmpty()) failures.append({done.Path, failure});
+  // A file whose tags could not be written keeps its name, so its row still says so.
+  if (done.TagsWritten && !target.isEmpty()) {
+    done.AtTarget = MoveTo(done.Path, target, failures);
+    if (done.AtTarget) done.FinalPath = target;
+  }
+  // Also when the rest failed: some of the file may have been written all the same.
+  if (write.KeepTime)
+    SetModified(done.FinalPath, write.Modified.isValid()
+                                    ? write.Modified
+                                    : QDateTime::fromMSecsSinceEpoch(openedModified).toUTC());
+  done.Stamp = FJournal.Written(done.Path, done.FinalPath);
+  FWrittenBy.try_emplace(opened, &row);
+  FWrittenBy.try_emplace({done.Stamp.Device, done.Stamp.Inode}, &row);
+  return done;
 }
 
-TFileStamp TWritePath::Written(const QString& path, const QString& finalPath) {
-  return FJournal.Written(path, finalPath);
+TListRow* TWritePath::WrittenBy(const QString& path) const {
+  const TFileIdentity identity = IdentityOf(path);
+  if (!identity.IsValid()) return nullptr;
+  const auto written = FWrittenBy.find({identity.Device, identity.Inode});
+  return written == FWrittenBy.end() ? nullptr : written->second;
 }
 
-TID3v1& TWritePath::ID3v1() { return *FTags.ID3v1; }
+QString TWritePath::ChangeAndCommit(const TRowWrite& write, const QString& path) {
+  QString failure;
+  try {
+    if (write.Change) write.Change(*FID3v1, *FID3v2, path);
+  } catch (const EGeneralError& error) {
+    failure = error.Message();
+  } catch (const std::exception& error) {
+    failure = QString::fromLocal8Bit(error.what());
+  }
+  // The ID3v2 tag goes first: it is the one a write can fail on, and then neither is changed.
+  if (failure.isEmpty()) failure = CommitID3v2();
+  if (failure.isEmpty() && write.WriteID3v1) failure = CommitID3v1();
+  Close();
+  return failure;
+}
 
-TID3v2& TWritePath::ID3v2() { return *FTags.ID3v2; }
+bool TWritePath::MoveTo(const QString& path, const QString& target, QList<TFileFailure>& failures) {
+  if (path == target) return true;
+  const QString name = target.mid(target.lastIndexOf(u'/') + 1);
+  if (!IsUsableMP3Name(name)) {
+    failures.append(
+        {path, QStringLiteral("the name \"%1\" that its tags give is empty or would hide the "
+                              "file; it keeps its name")
+                   .arg(name)});
+    return false;
+  }
+  const QString failure = Rename(path, target);
+  if (!failure.isEmpty()) failures.append({path, failure});
+  return failure.isEmpty();
+}
 
 QString TWritePath::CommitID3v1() {
-  TID3v1& v1 = ID3v1();
+  TID3v1& v1 = *FID3v1;
   if (!v1.HasTag()) return QString();
   errno = 0;
   try {
@@ -159,7 +238,7 @@ QString TWritePath::CommitID3v1() {
 }
 
 QString TWritePath::CommitID3v2() {
-  TID3v2& v2 = ID3v2();
+  TID3v2& v2 = *FID3v2;
   try {
     v2.Frames().RemoveEmptyFrames();
     if (v2.FrameCount() > 0 || v2.Header().HasTag()) v2.Commit();
@@ -170,8 +249,8 @@ QString TWritePath::CommitID3v2() {
 }
 
 void TWritePath::Close() {
-  if (FTags.ID3v1) ID3v1().Close();
-  if (FTags.ID3v2) ID3v2().Close();
+  FID3v1->Close();
+  FID3v2->Close();
 }
 
 QString TWritePath::Rename(const QString& from, const QString& to) {

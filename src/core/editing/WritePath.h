@@ -1,27 +1,61 @@
 #pragma once
 
+#include "editing/WriteJournal.h"
 #include "fileio/FileStamp.h"
 #include "fileio/WriteLock.h"
-#include "editing/WriteJournal.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include <sys/types.h>
 
 struct TListRow;
 class TID3v1;
 class TID3v2;
-struct TTagComponents;
+
+// What a command writes into one row's file; the write path does the rest.
+struct TRowWrite {
+  // Changes the tags opened for the file at path. An exception leaves the file as it was and
+  // its message is the reason reported.
+  std::function<void(TID3v1& v1, TID3v2& v2, const QString& path)> Change;
+  // The edits that change only pictures leave the ID3v1 tag as it is.
+  bool WriteID3v1 = true;
+  // The name the file takes once its tags are written; null or empty: it keeps its name.
+  // Asked after opening, which may have followed the file to a name another command gave it.
+  std::function<QString(const TListRow& row)> Target;
+  // Set back after writing (the file keeps its modification time).
+  bool KeepTime = false;
+  // The time to set back; invalid: the one the file had when it was opened.
+  QDateTime Modified;
+};
+
+// What became of one row's file.
+struct TRowWritten {
+  // False: the file was left as it was (the reason is among the failures).
+  bool Opened = false;
+  bool TagsWritten = false;
+  // The file bears the target name (it was renamed, or had that name already).
+  bool AtTarget = false;
+  QString Path;       // the name it was opened under
+  QString FinalPath;  // the name it bears now
+  TFileStamp Stamp;   // what it is now, when it was opened
+};
 
 // The one way a command writes tags into files and renames them. It holds the user's write
 // lock for the command's length, looks at each file before anything is written to it (a
-// regular file, a tag read to its end, MPEG audio behind it), and gives every failure a
-// reason the command reports instead of going on in silence.
+// regular file, still what its row was read from, a tag read to its end, MPEG audio behind
+// it), keeps what the file held in the journal, and gives every failure a reason the command
+// reports instead of going on in silence.
 class TWritePath {
  public:
-  explicit TWritePath(TTagComponents& tags);
+  TWritePath();
   ~TWritePath();
   TWritePath(const TWritePath&) = delete;
   TWritePath& operator=(const TWritePath&) = delete;
@@ -43,38 +77,48 @@ class TWritePath {
   QString JournalFolder;
   TWriteJournal& Journal() { return FJournal; }
 
-  // Opens both tags of the file for a change: empty when they may be written, else why the
-  // file must be left as it is (both tags are closed then). read: what the file was when its
-  // values were read; when it is no longer that, the file is left with kChangedSinceRead.
-  QString Open(const QString& path, const TFileStamp& read = {});
-  // Opens the row's file. One that changed since the row was read is read again first when
-  // ReReadChanged is set (the command then acts on what the file holds now), else left.
-  QString OpenRow(TListRow& row);
+  // A row whose file changed since it was read is read again first when this is set (the
+  // command then acts on what the file holds now), else the file is left.
   std::function<bool(TListRow& row)> ReReadChanged;
-  // The file will be renamed to another name than the one recorded.
-  QString Retarget(const QString& path, const QString& target);
-  // The command is done with the file (now at finalPath); returns what it is now.
-  TFileStamp Written(const QString& path, const QString& finalPath);
-  TID3v1& ID3v1();
-  TID3v2& ID3v2();
-  // The ID3v1 tag is written only where the file has one; none is ever created. Empty on
-  // success, else the reason.
-  QString CommitID3v1();
-  // The ID3v2 tag is written when it has frames or the file had a tag; no empty tag is
-  // created.
-  QString CommitID3v2();
-  void Close();
+
+  // Opens the row's file, lets the command change its tags, writes both tags back, gives the
+  // file its target name and, when asked, its modification time back, and tells the journal.
+  // Why the file, or a part of the change, was left out goes into failures.
+  TRowWritten WriteRow(TListRow& row, const TRowWrite& write, QList<TFileFailure>& failures);
+  // The row that wrote the file at path (under this name or another) since Begin, or null.
+  TListRow* WrittenBy(const QString& path) const;
 
   // Moves the file to a new name without replacing anything; empty on success, else why.
   static QString Rename(const QString& from, const QString& to);
 
  private:
-  TTagComponents& FTags;
+  // Opens both tags of the file: empty when they may be written, else why the file must be
+  // left as it is (both tags are closed then).
+  QString Open(const QString& path, const TFileStamp& read = {});
+  QString OpenRow(TListRow& row);
+  QString ChangeAndCommit(const TRowWrite& write, const QString& path);
+  // The ID3v1 tag is written only where the file has one; none is ever created.
+  QString CommitID3v1();
+  // The ID3v2 tag is written when it has frames or the file had a tag; no empty tag is
+  // created.
+  QString CommitID3v2();
+  // Renames the file to target unless it has that name; false with the reason in failures.
+  bool MoveTo(const QString& path, const QString& target, QList<TFileFailure>& failures);
+  void Close();
+
+  std::unique_ptr<TID3v1> FID3v1;
+  std::unique_ptr<TID3v2> FID3v2;
   std::unique_ptr<TUserWriteLock> FLock;
   QSet<QString> FCleanedFolders;
   TWriteJournal FJournal;
   QStringList FRecovered;
   QList<TFileFailure> FRecoveryFailures;
+  // The last file opened, as it was then.
+  dev_t FOpenedDevice = 0;
+  ino_t FOpenedInode = 0;
+  qint64 FOpenedModified = 0;  // milliseconds since the epoch
+  // The files written since Begin, by device and inode before and after, with their rows.
+  std::map<std::pair<dev_t, ino_t>, TListRow*> FWrittenBy;
 };
 
 // The reasons a file is left as it is, as the failure report shows them.

@@ -1,5 +1,6 @@
 #include "application/SonariumCore.h"
 #include "editing/Fix.h"
+#include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -25,9 +26,10 @@ TEST_F(FixTest, RowsWithoutMismatchAreLeftAlone) {
 }
 
 TEST_F(FixTest, WritesNormalValuesAndRenames) {
-  const QString path = File("old name.mp3", Text(3, "TPE1", "Queen ") + Text(3, "TIT2", "bohemian  rhapsody") +
-                                                Text(3, "TRCK", "01/12") + Text(3, "TALB", "Opera") +
-                                                Text(3, "TYER", "1975"));
+  const QString path =
+      File("old name.mp3", Text(3, "TPE1", "Queen ") + Text(3, "TIT2", "bohemian  rhapsody") +
+                               Text(3, "TRCK", "01/12") + Text(3, "TALB", "Opera") +
+                               Text(3, "TYER", "1975"));
   FCore->Options.CleanAttributesDuringReadingProcess_ = true;
   FCore->Options.FormatTitleDuringFixingProcess_ = true;
   TListRow* row = Browse();
@@ -48,8 +50,10 @@ TEST_F(FixTest, WritesNormalValuesAndRenames) {
 }
 
 TEST_F(FixTest, EmptyTrackAndYear) {
-  const QString path = File("x.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "T") + Text(3, "TYER", "1999") +
-                                         Frame(3, "TDRC", QByteArray(1, '\0') + "1999"), false, true);
+  const QString path = File("x.mp3",
+                            Text(3, "TPE1", "A") + Text(3, "TIT2", "T") + Text(3, "TYER", "1999") +
+                                Frame(3, "TDRC", QByteArray(1, '\0') + "1999"),
+                            false, true);
   TListRow* row = Browse();
   row->SubItems[siYear].clear();
   row->SubItems[siTrackNumber].clear();
@@ -83,8 +87,10 @@ TEST_F(FixTest, ArtistExceptionsReplaceValuesOthersOnlyTheFirst) {
   ASSERT_GE(FCore->DataFiles.MP3ArtistExceptionsKelFlatFile.IndexOfKey("AC/DC"), 0);
   ASSERT_EQ(FCore->State.Rows.At(0)->SubItems[siArtist], QStringLiteral("AC/DC"));
   FCore->State.Rows.At(1)->SubItems[siArtist] = "Simon";
-  for (qsizetype i = 0; i < FCore->State.Rows.Count(); ++i) FCore->Fixer.FixMP3ListItem(FCore->State.Rows.At(i));
-  EXPECT_EQ(Reopen(FCore->State.Rows.At(0)->Data->FileName).Texts().LeadArtist(), QStringList({"AC", "DC"}));
+  for (qsizetype i = 0; i < FCore->State.Rows.Count(); ++i)
+    FCore->Fixer.FixMP3ListItem(FCore->State.Rows.At(i));
+  EXPECT_EQ(Reopen(FCore->State.Rows.At(0)->Data->FileName).Texts().LeadArtist(),
+            QStringList({"AC", "DC"}));
   EXPECT_EQ(Reopen(FCore->State.Rows.At(1)->Data->FileName).Texts().LeadArtist(),
             QStringList({"Simon", "Second"}));
 }
@@ -102,7 +108,8 @@ TEST_F(FixTest, PicturesInTheLibraryHomeAreNotEmbedded) {
   TListRow* top = FCore->State.Rows.At(0);
   TListRow* deeper = FCore->State.Rows.At(1);
   EXPECT_TRUE(Reopen(top->Data->FileName).Images().Picture(ptCoverFront).isEmpty());
-  EXPECT_EQ(Reopen(deeper->Data->FileName).Images().Picture(ptCoverFront), QByteArray("album picture"));
+  EXPECT_EQ(Reopen(deeper->Data->FileName).Images().Picture(ptCoverFront),
+            QByteArray("album picture"));
   EXPECT_EQ(deeper->SubItems[siCoverArt], QStringLiteral("Yes (image/jpeg)"));
   EXPECT_EQ(top->SubItems[siCoverArt], QStringLiteral("No"));
 }
@@ -173,9 +180,11 @@ TEST_F(FixTest, PreservedModificationTime) {
 }
 
 TEST(ChangeYear, KeepsDayAndMonth) {
-  EXPECT_EQ(ChangeYear(QDateTime(QDate(2000, 2, 29), QTime(1, 2)), 2001), QDateTime(QDate(2001, 2, 28), QTime(0, 0)));
+  EXPECT_EQ(ChangeYear(QDateTime(QDate(2000, 2, 29), QTime(1, 2)), 2001),
+            QDateTime(QDate(2001, 2, 28), QTime(0, 0)));
   EXPECT_EQ(ChangeYear(QDateTime(), 2001), QDateTime(QDate(2001, 12, 30), QTime(0, 0)));
-  EXPECT_EQ(ChangeYear(QDateTime(QDate(1999, 7, 4), QTime(0, 0)), 1984), QDateTime(QDate(1984, 7, 4), QTime(0, 0)));
+  EXPECT_EQ(ChangeYear(QDateTime(QDate(1999, 7, 4), QTime(0, 0)), 1984),
+            QDateTime(QDate(1984, 7, 4), QTime(0, 0)));
   QStringList list;
   SetFirstOfList(list, "a");
   SetFirstOfList(list, "b");

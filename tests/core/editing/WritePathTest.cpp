@@ -1,9 +1,11 @@
 // What every writing command must hold to: files that are not MP3s, tags that lie about their
 // size or were not read to their end, links, other programs and other runs.
-#include "fileio/FileReplace.h"
-#include "fileio/WriteLock.h"
+#include "components/GeneralError.h"
 #include "editing/Fix.h"
 #include "editing/WritePath.h"
+#include "fileio/FileReplace.h"
+#include "fileio/WriteLock.h"
+#include "id3/ID3v1.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/FixFixture.h"
@@ -237,6 +239,87 @@ TEST_F(WritePathTest, ASecondRunWaitsForTheFirstAndSaysSo) {
   ASSERT_TRUE(fix.waitForFinished(20000));
   EXPECT_EQ(fix.exitCode(), 0) << fix.readAllStandardError().toStdString();
   EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The one write entry on its own: what a command asks for, and nothing else, happens.
+class WriteRowTest : public TFixFixture {
+ protected:
+  void SetUp() override {
+    FPath.JournalFolder = FHome.Path("journal");
+    ASSERT_TRUE(FPath.Begin(FHome.Path("write.lock"), nullptr));
+  }
+  void TearDown() override { FPath.End(); }
+  TWritePath FPath;
+  QList<TFileFailure> FFailures;
+};
+
+TEST_F(WriteRowTest, WritesTheTagsRenamesAndSetsTheTimeBack) {
+  const QString path = File("old name.mp3", SomeFrames());
+  const QString target = FMusic.Path("new name.mp3");
+  const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  TListRow* row = Browse();
+  ASSERT_TRUE(FPath.Record("Test", {{path, target}}).isEmpty());
+  TRowWrite write;
+  write.Change = [](TID3v1&, TID3v2& v2, const QString&) { v2.Texts().SetTitle("New"); };
+  write.Target = [&](const TListRow&) { return target; };
+  write.KeepTime = true;
+
+  const TRowWritten done = FPath.WriteRow(*row, write, FFailures);
+  EXPECT_TRUE(FFailures.isEmpty());
+  EXPECT_TRUE(done.TagsWritten);
+  EXPECT_TRUE(done.AtTarget);
+  EXPECT_EQ(done.FinalPath, target);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(Reopen(target).Texts().Title(), QStringLiteral("New"));
+  EXPECT_EQ(QFileInfo(target).lastModified().toUTC(), old);
+  EXPECT_EQ(done.Stamp.Inode, IdentityOf(target).Inode);
+  EXPECT_EQ(FPath.WrittenBy(target), row);
+}
+
+TEST_F(WriteRowTest, AChangeThatFailsLeavesTheFileAsItWasUnderItsName) {
+  const QString path = File("old name.mp3", SomeFrames());
+  const QByteArray before = TTestFolder::Read(path);
+  TListRow* row = Browse();
+  TRowWrite write;
+  write.Change = [](TID3v1& v1, TID3v2& v2, const QString&) {
+    v1.SongName = "Changed";
+    v2.Texts().SetTitle("Changed");
+    throw EGeneralError(QStringLiteral("the picture could not be read"));
+  };
+  write.Target = [&](const TListRow&) { return FMusic.Path("new name.mp3"); };
+
+  const TRowWritten done = FPath.WriteRow(*row, write, FFailures);
+  EXPECT_TRUE(done.Opened);
+  EXPECT_FALSE(done.TagsWritten);
+  EXPECT_FALSE(done.AtTarget);
+  EXPECT_EQ(done.FinalPath, path);
+  EXPECT_EQ(TTestFolder::Read(path), before);
+  EXPECT_FALSE(QFileInfo::exists(FMusic.Path("new name.mp3")));
+  ASSERT_EQ(FFailures.size(), 1);
+  EXPECT_EQ(FFailures[0].FileName, path);
+  EXPECT_EQ(FFailures[0].Message, QStringLiteral("the picture could not be read"));
+}
+
+TEST_F(WriteRowTest, ANameThatWouldHideTheFileIsRefusedAfterTheTagsAreWritten) {
+  const QString path = File("old name.mp3", SomeFrames());
+  TListRow* row = Browse();
+  TRowWrite write;
+  write.Change = [](TID3v1&, TID3v2& v2, const QString&) { v2.Texts().SetTitle("New"); };
+  write.Target = [&](const TListRow&) { return FMusic.Path(".mp3"); };
+
+  const TRowWritten done = FPath.WriteRow(*row, write, FFailures);
+  EXPECT_TRUE(done.TagsWritten);
+  EXPECT_FALSE(done.AtTarget);
+  EXPECT_EQ(Reopen(path).Texts().Title(), QStringLiteral("New"));
+  EXPECT_FALSE(QFileInfo::exists(FMusic.Path(".mp3")));
+  ASSERT_EQ(FFailures.size(), 1);
+  EXPECT_TRUE(FFailures[0].Message.endsWith(
+      QStringLiteral("is empty or would hide the file; it keeps its name")));
 }
 
 }  // namespace
