@@ -297,9 +297,9 @@ struct TCommandLine {
 // Fixes or edits every listed file; true when a file could not be handled.
 bool WriteRows(TSonariumCore& core, const TCommandLine& line, TConsoleProgress& progress,
                const std::function<bool(const QList<TFileFailure>&)>& report) {
+  if (line.Command != TCliCommand::Fix && line.Command != TCliCommand::Edit) return false;
   if (line.Parser.isSet(line.Preserve)) core.Options.PreserveFileDateTime = true;
   if (line.Command == TCliCommand::Fix) return report(core.Fixer.FixAll().Failures);
-  if (line.Command != TCliCommand::Edit) return false;
   // Every row of the list counts as selected.
   QList<TListRow*> rows;
   for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);
