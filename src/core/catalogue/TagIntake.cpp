@@ -273,8 +273,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     entry = created.get();
   }
   entry->ReadStamp = bytes.Stamp;
-  // Without its picture's data the start read is not the file's own bytes.
-  entry->ReadStamp.DigestLength = bytes.PictureLeftOut > 0 ? 0 : kStampDigestLength;
+  entry->ReadStamp.DigestLength = kStampDigestLength;
   SetStampDigest(entry->ReadStamp, bytes.Head, bytes.Tail);
   TMP3TagData& tags = entry->MP3TagData;
   TReading r{FileName, v1, v2, tags, false, QString(), QString()};
