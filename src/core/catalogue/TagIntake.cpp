@@ -30,6 +30,9 @@ struct TTagIntake::TReading {
 
 namespace {
 
+// The ID3v2 header's size.
+constexpr qint64 kTagHeaderSize = 10;
+
 struct TFeaturingMarker {
   const char16_t* Text;
   bool Bracketed;
@@ -273,8 +276,10 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     entry = created.get();
   }
   entry->ReadStamp = bytes.Stamp;
-  // Without its picture's data the start read is not the file's own bytes.
-  entry->ReadStamp.DigestLength = bytes.PictureLeftOut > 0 ? 0 : kStampDigestLength;
+  // The tag as far as its first page, or the first bytes of a file without one: what a write
+  // changes.
+  const qint64 tagBytes = kTagHeaderSize + (v2.Header().HasTag() ? qint64(v2.TagSize()) : 0);
+  entry->ReadStamp.DigestLength = std::min(kStampDigestLength, tagBytes);
   SetStampDigest(entry->ReadStamp, bytes.Head, bytes.Tail);
   TMP3TagData& tags = entry->MP3TagData;
   TReading r{FileName, v1, v2, tags, false, QString(), QString()};

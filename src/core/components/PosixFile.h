@@ -21,6 +21,11 @@ class TFd {
   TFd& operator=(const TFd&) = delete;
   int Get() const { return FFd; }
   bool IsOpen() const { return FFd >= 0; }
+  // Closes the descriptor held and holds fd instead.
+  void Reset(int fd = -1) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = fd;
+  }
 
  private:
   int FFd;

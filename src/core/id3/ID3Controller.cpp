@@ -24,15 +24,6 @@
 namespace {
 
 constexpr int kHeaderSize = 10;
-// The bytes of an MPEG frame header, looked at right after a tag's claimed end.
-constexpr qint64 kAudioLook = 4;
-
-quint32 ClaimedTagSize(const QByteArray& header) {
-  quint32 size = 0;
-  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(header[i]) & 0x7F);
-  return size;
-}
-
 // The stored position of a position in the resynchronised bytes of a tag.
 qint64 StoredOffset(const QByteArray& stored, qint64 resynchronised) {
   qint64 kept = 0;
@@ -131,68 +122,41 @@ void TID3Controller::OpenFrom(const TID3FileBytes& bytes) {
 }
 
 void TID3Controller::DoOpen() {
-  if (FPreRead && FPreRead->FileName == FFileName && TakePreRead(*FPreRead)) return;
+  if (FPreRead && FPreRead->FileName == FFileName) {
+    if (FPreRead->Error) ThrowCannotOpen(FPreRead->Error);
+    FIdentity = FPreRead->Identity;
+    TID3ByteSource source = FPreRead->Source();
+    ReadFrom(source);
+    return;
+  }
   // Only the header and the tag are read; the audio information waits until it is asked for.
   TReadOnlyFile file(FFileName);
-  QByteArray bytes = file.IsOpen() ? file.Read(kHeaderSize) : QByteArray();
+  QByteArray header = file.IsOpen() ? file.Read(kHeaderSize) : QByteArray();
   if (!file.IsOpen() || file.Failed()) ThrowCannotOpen(errno);
   // One look at the file gives both what it is and how long it is.
   struct stat st {};
   const qint64 fileSize = ::fstat(file.Fd(), &st) == 0 ? qint64(st.st_size) : -1;
   FIdentity = {st.st_dev, st.st_ino};
-  // What is read is bounded by what the file holds, not by what its header claims; a large
-  // claim is read in full only when the frames really run that far.
-  qint64 wanted = 0;
-  if (bytes.size() == kHeaderSize && bytes.startsWith("ID3")) {
-    wanted = std::min<qint64>(ClaimedTagSize(bytes), std::max<qint64>(fileSize - kHeaderSize, 0));
-    // With the first bytes after the tag: whether the audio begins where the claim ends
-    // decides how much of it the tag's area is.
-    bytes += file.Read(std::min(wanted, kFirstTagRead) + (wanted <= kFirstTagRead ? kAudioLook : 0));
-  }
+  TID3ByteSource source(file.Fd(), fileSize, std::move(header));
+  ReadFrom(source);
+}
+
+void TID3Controller::ReadFrom(TID3ByteSource& source) {
   try {
-    ParseTagBytes(bytes);
-    if (NeedsMoreOfTag(bytes, wanted)) {
-      bytes += file.Read(wanted - (bytes.size() - kHeaderSize) + kAudioLook);
-      ParseTagBytes(bytes);
-    }
+    // A large claim is read in full only when the frames really run that far.
+    const qint64 held = ReadTag(source, kFirstTagRead, true);
+    const qint64 wanted =
+        FHeader.HasTag()
+            ? std::min<qint64>(FHeader.Size(), std::max<qint64>(source.Size() - kHeaderSize, 0))
+            : 0;
+    if (wanted > 0 && held - kHeaderSize < wanted &&
+        (FFrames.WalkCutShort() || FTagAreaEnd >= held))
+      ReadTag(source, wanted, false);
   } catch (...) {
     DoClose();
     throw;
   }
   Opened();
-}
-
-bool TID3Controller::TakePreRead(const TID3FileBytes& file) {
-  if (file.Error) ThrowCannotOpen(file.Error);
-  // Without its picture's data, a 2.4 tag reads as the same frames only when its frame sizes
-  // are sync-safe numbers; one whose sizes may be plain numbers is read from the file.
-  if (file.PictureLeftOut > 0 && file.Head.at(3) == 4 &&
-      !SyncSafeFrameSizesWalkWell(file.Head, kHeaderSize))
-    return false;
-  FIdentity = file.Identity;
-  QByteArray bytes = file.Head;
-  try {
-    ParseTagBytes(bytes);
-  } catch (...) {
-    DoClose();
-    throw;
-  }
-  // The rare tag larger than the first read is read again from the file, all of it.
-  if (NeedsMoreOfTag(bytes, file.TagWanted)) {
-    DoClose();
-    return false;
-  }
-  if (file.PictureLeftOut > 0) {
-    FPictureLeftOut = true;
-    if (FTagAreaEnd > file.PictureLeftOutAt) FTagAreaEnd += file.PictureLeftOut;
-  }
-  Opened();
-  return true;
-}
-
-bool TID3Controller::NeedsMoreOfTag(const QByteArray& bytes, qint64 wanted) const {
-  const qint64 held = bytes.size() - kHeaderSize;
-  return held < wanted && (FFrames.WalkCutShort() || FTagAreaEnd >= bytes.size());
 }
 
 void TID3Controller::Opened() {
@@ -204,12 +168,6 @@ void TID3Controller::Opened() {
 void TID3Controller::ThrowCannotOpen(int error) const {
   throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
                           .arg(FFileName, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-void TID3Controller::ParseTagBytes(QByteArray& bytes) {
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  ReadTag(buffer);
 }
 
 const TID3FileInfo& TID3Controller::FileInfo() const {
@@ -234,7 +192,14 @@ void TID3Controller::DoClose() {
   FModified = false;
 }
 
-void TID3Controller::ReadTag(QIODevice& file) {
+TID3Stream TID3Controller::TagStream(QByteArray bytes, TID3Version version) const {
+  TID3Stream stream(std::move(bytes));
+  stream.InitAllowedEncodings(ReadVersion(), FReadEncodingAs);
+  stream.SetVersion(version);
+  return stream;
+}
+
+qint64 TID3Controller::ReadTag(TID3ByteSource& source, qint64 limit, bool mayLeaveOut) {
   if (FState) throw EID3Error(QStringLiteral("Already reading or writing"));
   FState |= icsReading;
   TStateGuard guard([this] { FState &= ~icsReading; });
@@ -244,47 +209,90 @@ void TID3Controller::ReadTag(QIODevice& file) {
   FFrames.Clear();
   FTagAreaEnd = 0;
   FTagReadCompletely = true;
-  const qint64 fileSize = file.size();
-  if (fileSize < kHeaderSize) return;
-  file.seek(0);
-  TID3Stream stream(file.read(kHeaderSize));
-  FHeader.Read(stream);
+  FPictureLeftOut = false;
+  if (source.Size() < kHeaderSize) return 0;
+  TID3Stream headerStream(source.ReadAt(0, kHeaderSize));
+  FHeader.Read(headerStream);
   const TID3Version version = FHeader.Version();
-  if (FHeader.HasTag() && version >= ive2_2 && version <= ive2_4) {
-    stream.InitAllowedEncodings(ReadVersion(), FReadEncodingAs);
-    stream.SetVersion(version);
-    // A tag that claims more than the file holds is read as far as it goes.
-    const QByteArray stored = file.read(std::min<qint64>(FHeader.Size(), fileSize - kHeaderSize));
-    // Version 2.4 unsynchronises frame by frame, and its frame sizes count the stored bytes.
-    const bool unsynchronised = FHeader.Flags() & hfUnsynchronisation;
-    const bool wholeTag = unsynchronised && version != ive2_4;
-    stream.ReadFromStream(wholeTag ? Resynchronise(stored) : stored);
-    stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
-    if (FHeader.Flags() & hfExtendedHeader) {
-      // Some writers set the flag without writing the header: the frames start right away.
-      if (StartsWithFrameID(stream.Data()))
-        FHeader.SetFlags(FHeader.Flags() & ~hfExtendedHeader);
-      else
-        FExtendedHeader.Read(stream, version);
-    }
-    FFrames.Read(stream, version);
-    FindTagAreaEnd(stored, version, wholeTag, AudioAt(file, kHeaderSize + qint64(FHeader.Size())));
-  } else if (FHeader.HasTag()) {
+  if (!FHeader.HasTag()) return kHeaderSize;
+  if (version < ive2_2 || version > ive2_4) {
     // A version this library cannot parse: nothing of it was read.
     FTagReadCompletely = false;
+    return kHeaderSize;
   }
+  // A tag that claims more than the file holds is read as far as it goes.
+  const qint64 wanted = std::min<qint64>(FHeader.Size(), source.Size() - kHeaderSize);
+  if (mayLeaveOut && ReadLeavingOutPicture(source, version, wanted))
+    return std::min(kHeaderSize + wanted, source.LaterEnd());
+  const qint64 length = std::min(wanted, limit);
+  // With the first bytes after the tag, where the audio may begin.
+  QByteArray stored = source.ReadAt(kHeaderSize, length + (length == wanted ? kAudioLook : 0));
+  stored.truncate(length);
+  ReadFrames(stored, version, AudioAt(source, kHeaderSize + qint64(FHeader.Size())));
+  return kHeaderSize + length;
 }
 
-bool TID3Controller::AudioAt(QIODevice& file, qint64 offset) {
-  if (offset + 4 > file.size() || !file.seek(offset)) return false;
-  const QByteArray header = file.read(4);
-  return header.size() == 4 && MPEGFrameLength(reinterpret_cast<const uchar*>(header.constData())) != 0;
+void TID3Controller::ReadFrames(const QByteArray& stored, TID3Version version,
+                                bool audioAtClaimedEnd) {
+  // Version 2.4 unsynchronises frame by frame, and its frame sizes count the stored bytes.
+  const bool unsynchronised = FHeader.Flags() & hfUnsynchronisation;
+  const bool wholeTag = unsynchronised && version != ive2_4;
+  TID3Stream stream = TagStream(wholeTag ? Resynchronise(stored) : stored, version);
+  stream.SetFramesUnsynchronised(unsynchronised && version == ive2_4);
+  if (FHeader.Flags() & hfExtendedHeader) {
+    // Some writers set the flag without writing the header: the frames start right away.
+    if (StartsWithFrameID(stream.Data()))
+      FHeader.SetFlags(FHeader.Flags() & ~hfExtendedHeader);
+    else
+      FExtendedHeader.Read(stream, version);
+  }
+  FFrames.Read(stream, version);
+  FindTagAreaEnd(stored, 0, version, wholeTag, audioAtClaimedEnd);
 }
 
-void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version version,
+bool TID3Controller::ReadLeavingOutPicture(TID3ByteSource& source, TID3Version version,
+                                           qint64 wanted) {
+  // The bytes fetched stop inside a picture's body and go on after it.
+  const qint64 from = source.StartEnd(), to = source.LaterAt();
+  const qint64 end = std::min(kHeaderSize + wanted, source.LaterEnd());
+  if (to <= from || from <= kHeaderSize || to > end) return false;
+  if (FHeader.Flags() & (hfUnsynchronisation | hfExtendedHeader)) return false;
+  const QByteArray before = source.ReadAt(kHeaderSize, from - kHeaderSize);
+  const QByteArray after = source.ReadAt(to, end - to);
+  // Without the picture's data, a 2.4 tag reads as the same frames only when its frame sizes
+  // are sync-safe numbers; one whose sizes may be plain numbers is read whole.
+  if (version == ive2_4 && !(SyncSafeFrameSizesWalkWell(before, 0) && FrameLandsWell(after, 0) &&
+                             SyncSafeFrameSizesWalkWell(after, 0)))
+    return false;
+  TID3Stream stream = TagStream(before, version);
+  stream.SetBytesNotHeld(to - from);
+  FFrames.Read(stream, version);
+  const TID3Frame* last = FFrames.Count() ? FFrames.Frames(FFrames.Count() - 1) : nullptr;
+  // Only a picture may end where the bytes go on; any other frame is read whole.
+  if (FFrames.WalkCutShort() || FFrames.WalkEnd() != to - kHeaderSize || !last ||
+      last->FrameID() != fiPicture || last->Undecoded()) {
+    FFrames.Clear();
+    return false;
+  }
+  TID3Stream rest = TagStream(after, version);
+  FFrames.ReadOn(rest, version, to - kHeaderSize);
+  FindTagAreaEnd(after, to - kHeaderSize, version, false,
+                 AudioAt(source, kHeaderSize + qint64(FHeader.Size())));
+  FPictureLeftOut = true;
+  return true;
+}
+
+bool TID3Controller::AudioAt(const TID3ByteSource& source, qint64 offset) {
+  // Only bytes already read: the tag's own reads decide how far a look goes.
+  const QByteArray header = source.Held(offset, 4);
+  return header.size() == 4 &&
+         MPEGFrameLength(reinterpret_cast<const uchar*>(header.constData())) != 0;
+}
+
+void TID3Controller::FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, TID3Version version,
                                     bool resynchronised, bool audioAtClaimedEnd) {
   const qint64 minimum = version == ive2_2 ? 6 : 10;
-  qint64 stop = FFrames.WalkEnd();
+  qint64 stop = FFrames.WalkEnd() - storedAt;
   if (resynchronised) stop = StoredOffset(stored, stop);
   FTagReadCompletely = !FFrames.WalkCutShort();
   if (stop > stored.size()) {
@@ -307,16 +315,17 @@ void TID3Controller::FindTagAreaEnd(const QByteArray& stored, TID3Version versio
     const auto* at = reinterpret_cast<const uchar*>(stored.constData()) + end;
     FTagReadCompletely = FTagReadCompletely && end + 4 <= stored.size() && MPEGFrameLength(at) != 0;
   }
-  FTagAreaEnd = kHeaderSize + end;
+  FTagAreaEnd = kHeaderSize + storedAt + end;
 }
 
 void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
+  DoClose();
+  TID3ByteSource source(bytes);
+  ReadTag(source, bytes.size(), false);
+  FActive = true;
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
-  DoClose();
-  ReadTag(buffer);
-  FActive = true;
   FFileInfo.Read(buffer, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
   FFileInfoRead = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileio/FileReplace.h"
+#include "id3/ID3ByteSource.h"
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
@@ -105,15 +106,20 @@ class TID3Controller : public IID3FrameOwner {
   void RequireActive(bool withName = true) const;
 
  private:
-  void ReadTag(QIODevice& file);
-  void ParseTagBytes(QByteArray& bytes);
-  bool TakePreRead(const TID3FileBytes& file);
-  bool NeedsMoreOfTag(const QByteArray& bytes, qint64 wanted) const;
+  void ReadFrom(TID3ByteSource& source);
+  // Parses the tag from at most limit of its bytes; returns where the bytes it took end.
+  qint64 ReadTag(TID3ByteSource& source, qint64 limit, bool mayLeaveOut);
+  void ReadFrames(const QByteArray& stored, TID3Version version, bool audioAtClaimedEnd);
+  // Parses the tag without the data of a picture that the source's bytes leave out; false
+  // when the frames do not show that picture to be all that is missing.
+  bool ReadLeavingOutPicture(TID3ByteSource& source, TID3Version version, qint64 wanted);
+  TID3Stream TagStream(QByteArray bytes, TID3Version version) const;
   void Opened();
   [[noreturn]] void ThrowCannotOpen(int error) const;
-  void FindTagAreaEnd(const QByteArray& raw, TID3Version version, bool unsynchronised,
-                      bool audioAtClaimedEnd);
-  static bool AudioAt(QIODevice& file, qint64 offset);
+  // Where the tag's area ends, from the stored bytes that start storedAt bytes into the tag.
+  void FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, TID3Version version,
+                      bool resynchronised, bool audioAtClaimedEnd);
+  static bool AudioAt(const TID3ByteSource& source, qint64 offset);
   void WriteTag();
 
   QString FName;
@@ -131,7 +137,7 @@ class TID3Controller : public IID3FrameOwner {
   TFileIdentity FIdentity;
   // Set only while OpenFrom opens.
   const TID3FileBytes* FPreRead = nullptr;
-  // Opened from bytes that left out a picture's data: reading only.
+  // Read without a picture's data: reading only.
   bool FPictureLeftOut = false;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
   TID3ForceEncoding FWriteEncodingAs = ifeAuto;

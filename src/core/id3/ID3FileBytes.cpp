@@ -19,16 +19,9 @@
 
 namespace {
 
-constexpr qint64 kHeaderSize = 10;
 constexpr qint64 kTailSize = 128;
 // One page holds the header and the tag of most files without a picture.
 constexpr qint64 kProbe = 4096;
-
-quint32 ClaimedTagSize(const char* header) {
-  quint32 size = 0;
-  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<quint8>(header[i]) & 0x7F);
-  return size;
-}
 
 // A read of a page from the cache takes a few microseconds; one that waits for a disk, tens at
 // the least.
@@ -155,19 +148,10 @@ class TPieceReads {
   int FQueued = 0;
 };
 
-// Closes the files of a batch however it ends.
-struct TOpenFiles {
-  std::array<int, TID3FileBatchReader::kMaxBatch> Fds;
-  TOpenFiles() { Fds.fill(-1); }
-  ~TOpenFiles() {
-    for (int fd : Fds)
-      if (fd >= 0) ::close(fd);
-  }
-};
-
 // Opens the file for its bytes, which start empty; -1 when it cannot be opened or is no
 // regular file.
 int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
+  bytes.File.Reset();
   bytes.FileName = fileName;
   bytes.Error = 0;
   bytes.Regular = false;
@@ -175,10 +159,9 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Identity = {};
   bytes.Stamp = {};
   bytes.Head.resize(0);
+  bytes.LaterAt = 0;
+  bytes.Later.resize(0);
   bytes.Tail.resize(0);
-  bytes.TagWanted = 0;
-  bytes.PictureLeftOut = 0;
-  bytes.PictureLeftOutAt = 0;
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
   const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -192,6 +175,7 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
     ::close(fd);
     return -1;
   }
+  bytes.File.Reset(fd);
   bytes.Regular = true;
   bytes.Size = st.st_size;
   bytes.Identity = {st.st_dev, st.st_ino};
@@ -199,71 +183,36 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   return fd;
 }
 
-// Of a picture the scan needs its MIME type and picture type, which its first bytes hold.
-constexpr qint64 kPictureKept = 1024;
-// Smaller pictures are read whole: leaving them out would spare little.
-constexpr qint64 kLeastLeftOut = 4096;
-constexpr qint64 kFrameHeaderSize = 10;
-
-bool IsFrameIDChar(uchar c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// The data of a picture that the first bytes of a tag show to lie ahead: from kPictureKept bytes
-// into its frame's body to the body's end. Only a 2.3 or 2.4 tag that a walk over frame headers
-// can follow (not unsynchronised as a whole, no extended header) and a picture stored as it
-// is (not compressed, encrypted or unsynchronised) qualify; a frame header that looks wrong
-// ends the walk.
-struct TPictureData {
-  qint64 Frame = 0;
-  qint64 From = 0;
-  qint64 To = 0;
-  qint64 Length() const { return To - From; }
-};
-
-TPictureData FindPictureData(const QByteArray& start, qint64 tagEnd) {
-  const auto* bytes = reinterpret_cast<const uchar*>(start.constData());
-  if (start.size() < kHeaderSize) return {};
-  const int major = bytes[3];
-  if ((major != 3 && major != 4) || (bytes[5] & 0xC0)) return {};
-  const int shift = major == 4 ? 7 : 8;
-  for (qint64 at = kHeaderSize; at + kFrameHeaderSize <= start.size();) {
-    const uchar* frame = bytes + at;
-    if (!std::all_of(frame, frame + 4, IsFrameIDChar)) return {};
-    if (major == 4 && ((frame[4] | frame[5] | frame[6] | frame[7]) & 0x80)) return {};
-    const qint64 size = (qint64(frame[4]) << (3 * shift)) | (qint64(frame[5]) << (2 * shift)) |
-                        (qint64(frame[6]) << shift) | frame[7];
-    const qint64 body = at + kFrameHeaderSize;
-    if (body + size > tagEnd) return {};
-    if (std::memcmp(frame, "APIC", 4) == 0) {
-      const uchar altering = major == 4 ? 0x0F : 0xC0;
-      if ((frame[9] & altering) || size < kPictureKept + kLeastLeftOut) return {};
-      return {at, body + kPictureKept, body + size};
-    }
-    at = body + size;
-  }
-  return {};
-}
-
-// Writes size into the 4 bytes at to, sync-safe or plain.
-void PutSize(char* to, qint64 size, bool syncSafe) {
-  const int shift = syncSafe ? 7 : 8;
-  const qint64 mask = syncSafe ? 0x7F : 0xFF;
-  for (int i = 0; i < 4; ++i) to[i] = char((size >> ((3 - i) * shift)) & mask);
-}
-
-// How many bytes of the start a file's tag wants kept, once got bytes of it are read.
-qint64 KeptOfStart(TID3FileBytes& bytes, qint64 got) {
-  const QByteArray& head = bytes.Head;
-  if (got < kHeaderSize || !head.startsWith("ID3")) return std::min(got, kHeaderSize);
-  // Bounded by what the file holds, not by what its header claims.
-  bytes.TagWanted = std::min<qint64>(ClaimedTagSize(head.constData()),
-                                     std::max<qint64>(bytes.Size - kHeaderSize, 0));
-  return kHeaderSize + std::min(bytes.TagWanted, kFirstTagRead);
+// Reading failed: nothing of the file is kept, and the file is not read again.
+void Fail(TID3FileBytes& bytes, int error) {
+  bytes.Error = error;
+  bytes.Head.resize(0);
+  bytes.Later.resize(0);
+  bytes.Tail.resize(0);
+  bytes.File.Reset();
 }
 
 }  // namespace
 
 struct TID3FileBatchReader::TRing {
   io_uring Ring;
+};
+
+// The files of one batch and the pieces read of each: its start and its end first, then the
+// rest of its start and the bytes further on that reading its tag takes.
+struct TID3FileBatchReader::TBatch {
+  explicit TBatch(std::span<TID3FileBytes* const> files, io_uring* ring)
+      : Files(files), First(ring) {
+    for (auto* pieces : {&HeadPiece, &TailPiece, &StartPiece, &LaterPiece}) pieces->fill(-1);
+  }
+  bool Open(std::size_t i) const { return Files[i]->File.IsOpen(); }
+  int Fd(std::size_t i) const { return Files[i]->File.Get(); }
+
+  std::span<TID3FileBytes* const> Files;
+  TPieceReads First;
+  std::array<int, kMaxBatch> HeadPiece, TailPiece, StartPiece, LaterPiece;
+  // The bytes the first read got of each start.
+  std::array<qint64, kMaxBatch> Got{};
 };
 
 TID3FileBatchReader::TID3FileBatchReader(bool useRing) {
@@ -290,126 +239,101 @@ void TID3FileBatchReader::Read(std::span<const QString> names,
 
 void TID3FileBatchReader::ReadBatch(std::span<const QString> names,
                                     std::span<TID3FileBytes* const> files) {
-  TOpenFiles open;
-  const std::size_t count = names.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    open.Fds[i] = OpenForTags(names[i], *files[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int fd = OpenForTags(names[i], *files[i]);
     // From the disk only the start and the end are wanted: the read-ahead would fetch the audio
     // as well. From the cache the advice would only cost a system call.
-    if (open.Fds[i] >= 0 && FFromDisk) ::posix_fadvise(open.Fds[i], 0, 0, POSIX_FADV_RANDOM);
+    if (fd >= 0 && FFromDisk) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   }
+  TBatch batch(files, FRing ? &FRing->Ring : nullptr);
+  ReadStarts(batch);
+  ReadRest(batch);
+}
 
-  // The start of each file, and its end where the start does not hold it.
-  io_uring* ring = FRing ? &FRing->Ring : nullptr;
-  TPieceReads first(ring);
-  std::array<int, kMaxBatch> headPiece, tailPiece;
-  headPiece.fill(-1);
-  tailPiece.fill(-1);
+void TID3FileBatchReader::ReadStarts(TBatch& batch) {
+  const bool ring = FRing != nullptr;
   const qint64 started = NowNs();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (open.Fds[i] < 0) continue;
-    TID3FileBytes& bytes = *files[i];
+  for (std::size_t i = 0; i < batch.Files.size(); ++i) {
+    if (!batch.Open(i)) continue;
+    TID3FileBytes& bytes = *batch.Files[i];
     // Without a ring the disk fetches the end while the start is read.
     if (!ring && FFromDisk && bytes.Size > kProbe)
-      ::posix_fadvise(open.Fds[i], bytes.Size - kTailSize, kTailSize, POSIX_FADV_WILLNEED);
+      ::posix_fadvise(batch.Fd(i), bytes.Size - kTailSize, kTailSize, POSIX_FADV_WILLNEED);
     bytes.Head.resize(std::min(kProbe, bytes.Size));
-    headPiece[i] = first.Add(open.Fds[i], bytes.Head, 0, 0, bytes.Head.size());
+    batch.HeadPiece[i] = batch.First.Add(batch.Fd(i), bytes.Head, 0, 0, bytes.Head.size());
     if (bytes.Size > bytes.Head.size() && bytes.Size >= kTailSize) {
       bytes.Tail.resize(kTailSize);
-      tailPiece[i] = first.Add(open.Fds[i], bytes.Tail, 0, bytes.Size - kTailSize, kTailSize);
+      batch.TailPiece[i] =
+          batch.First.Add(batch.Fd(i), bytes.Tail, 0, bytes.Size - kTailSize, kTailSize);
     }
   }
-  const TPieceReads::TRun run = first.Run();
-  FFromDisk = ring ? run.Waited : NowNs() - started > kCachedReadNs * qint64(count);
-  if (run.RingFailed) {
-    DropRing();
-    ring = nullptr;
+  const TPieceReads::TRun run = batch.First.Run();
+  FFromDisk = ring ? run.Waited : NowNs() - started > kCachedReadNs * qint64(batch.Files.size());
+  if (run.RingFailed) DropRing();
+  for (std::size_t i = 0; i < batch.Files.size(); ++i) {
+    if (!batch.Open(i)) continue;
+    TID3FileBytes& bytes = *batch.Files[i];
+    batch.Got[i] = batch.First.Done(batch.HeadPiece[i]);
+    if (batch.Got[i] < 0)
+      Fail(bytes, batch.First.Error(batch.HeadPiece[i]));
+    else
+      bytes.Head.resize(batch.Got[i]);
   }
+}
 
-  // The rest of each tag larger than its first read, without the data of a large picture.
-  TPieceReads rest(ring);
-  std::array<qint64, kMaxBatch> got, keep;
-  std::array<int, kMaxBatch> beforePiece, restPiece;
-  std::array<TPictureData, kMaxBatch> left;
-  beforePiece.fill(-1);
-  restPiece.fill(-1);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (open.Fds[i] < 0) continue;
-    TID3FileBytes& bytes = *files[i];
-    got[i] = first.Done(headPiece[i]);
-    if (got[i] < 0) {
-      bytes.Error = first.Error(headPiece[i]);
-      bytes.Head.resize(0);
+namespace {
+
+// The end of the file, once its start is read.
+void TakeTail(TID3FileBytes& bytes, qint64 got, const TPieceReads& first, int tailPiece) {
+  if (bytes.Size < kTailSize) return;
+  if (bytes.Size <= got) {
+    bytes.Tail = bytes.Head.mid(bytes.Size - kTailSize, kTailSize);
+  } else if (tailPiece < 0) {
+    // The start came back shorter than the file claimed: it shrank while being read.
+    bytes.Tail.resize(kTailSize);
+    if (ReadInto(bytes.File.Get(), bytes.Tail, 0, bytes.Size - kTailSize, kTailSize) != kTailSize)
       bytes.Tail.resize(0);
-      ::close(std::exchange(open.Fds[i], -1));
-      continue;
+  } else if (first.Done(tailPiece) != kTailSize) {
+    bytes.Tail.resize(0);
+  }
+}
+
+}  // namespace
+
+void TID3FileBatchReader::ReadRest(TBatch& batch) {
+  TPieceReads rest(FRing ? &FRing->Ring : nullptr);
+  for (std::size_t i = 0; i < batch.Files.size(); ++i) {
+    if (!batch.Open(i)) continue;
+    TID3FileBytes& bytes = *batch.Files[i];
+    const qint64 got = batch.Got[i];
+    const TID3TagReads reads = ID3TagReads(bytes.Head, bytes.Size);
+    if (reads.StartLength > got) {
+      bytes.Head.resize(reads.StartLength);
+      batch.StartPiece[i] = rest.Add(batch.Fd(i), bytes.Head, got, got, reads.StartLength - got);
     }
-    bytes.Head.resize(got[i]);
-    keep[i] = KeptOfStart(bytes, got[i]);
-    if (keep[i] <= got[i]) continue;
-    left[i] = FindPictureData(bytes.Head, kHeaderSize + bytes.TagWanted);
-    const TPictureData& picture = left[i];
-    if (picture.Length() == 0) {
-      bytes.Head.resize(keep[i]);
-      restPiece[i] = rest.Add(open.Fds[i], bytes.Head, got[i], got[i], keep[i] - got[i]);
-      continue;
+    if (reads.LaterLength > 0) {
+      bytes.LaterAt = reads.LaterAt;
+      bytes.Later.resize(reads.LaterLength);
+      batch.LaterPiece[i] = rest.Add(batch.Fd(i), bytes.Later, 0, reads.LaterAt, reads.LaterLength);
     }
-    // What follows the picture, as much as a first read takes.
-    const qint64 after = std::min(kHeaderSize + bytes.TagWanted - picture.To,
-                                  kHeaderSize + kFirstTagRead - picture.From);
-    bytes.Head.resize(picture.From + after);
-    if (picture.From > got[i])
-      beforePiece[i] = rest.Add(open.Fds[i], bytes.Head, got[i], got[i], picture.From - got[i]);
-    if (after > 0)
-      restPiece[i] = rest.Add(open.Fds[i], bytes.Head, picture.From, picture.To, after);
   }
   if (rest.Run().RingFailed) DropRing();
 
-  for (std::size_t i = 0; i < count; ++i) {
-    if (open.Fds[i] < 0) continue;
-    TID3FileBytes& bytes = *files[i];
-    const int failed = beforePiece[i] >= 0 && rest.Done(beforePiece[i]) < 0 ? beforePiece[i]
-                       : restPiece[i] >= 0 && rest.Done(restPiece[i]) < 0   ? restPiece[i]
-                                                                            : -1;
+  for (std::size_t i = 0; i < batch.Files.size(); ++i) {
+    if (!batch.Open(i)) continue;
+    TID3FileBytes& bytes = *batch.Files[i];
+    const int start = batch.StartPiece[i], later = batch.LaterPiece[i];
+    const int failed = start >= 0 && rest.Done(start) < 0   ? start
+                       : later >= 0 && rest.Done(later) < 0 ? later
+                                                            : -1;
     if (failed >= 0) {
-      bytes.Error = rest.Error(failed);
-      bytes.Tail.resize(0);
+      Fail(bytes, rest.Error(failed));
       continue;
     }
-    const TPictureData& picture = left[i];
-    if (picture.Length() > 0) {
-      const bool wholeBefore =
-          beforePiece[i] < 0 || rest.Done(beforePiece[i]) == picture.From - got[i];
-      if (!wholeBefore) {
-        // The file shrank while it was read: what it still held before the picture is all.
-        keep[i] = got[i] + rest.Done(beforePiece[i]);
-      } else {
-        keep[i] = picture.From + (restPiece[i] >= 0 ? rest.Done(restPiece[i]) : 0);
-        // The tag as if its picture were that much shorter.
-        const qint64 length = picture.Length();
-        PutSize(bytes.Head.data() + 6, ClaimedTagSize(bytes.Head.constData()) - length, true);
-        const qint64 frameSize = picture.To - picture.Frame - kFrameHeaderSize;
-        PutSize(bytes.Head.data() + picture.Frame + 4, frameSize - length, bytes.Head[3] == 4);
-        bytes.TagWanted -= length;
-        bytes.PictureLeftOut = length;
-        bytes.PictureLeftOutAt = picture.From;
-      }
-    } else if (restPiece[i] >= 0) {
-      keep[i] = got[i] + rest.Done(restPiece[i]);
-    }
-    if (bytes.Size >= kTailSize) {
-      if (bytes.Size <= got[i]) {
-        bytes.Tail = bytes.Head.mid(bytes.Size - kTailSize, kTailSize);
-      } else if (tailPiece[i] < 0) {
-        // The start came back shorter than the file claimed: it shrank while being read.
-        bytes.Tail.resize(kTailSize);
-        if (ReadInto(open.Fds[i], bytes.Tail, 0, bytes.Size - kTailSize, kTailSize) != kTailSize)
-          bytes.Tail.resize(0);
-      } else if (first.Done(tailPiece[i]) != kTailSize) {
-        bytes.Tail.resize(0);
-      }
-    }
-    bytes.Head.resize(keep[i]);
+    // Short reads leave what a file that shrank meanwhile still held.
+    if (start >= 0) bytes.Head.resize(batch.Got[i] + rest.Done(start));
+    if (later >= 0) bytes.Later.resize(rest.Done(later));
+    TakeTail(bytes, batch.Got[i], batch.First, batch.TailPiece[i]);
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "components/PosixFile.h"
 #include "fileio/FileReplace.h"
 #include "fileio/FileStamp.h"
+#include "id3/ID3ByteSource.h"
+#include "id3/ID3TagReads.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,10 +12,11 @@
 #include <memory>
 #include <span>
 
-// What the two tag readers need of one file, taken with a single open: the ID3v2 header with
-// the first part of the tag, and the last 128 bytes, where an ID3v1 tag lives. Reading a library
-// is dominated by system calls; this keeps them to open, stat, one or two reads at the start,
-// one at the end and close. Reading into the same object again reuses its buffers.
+// What the two tag readers need of one file, taken with a single open: the bytes reading the
+// ID3v2 tag takes (ID3TagReads), and the last 128 bytes, where an ID3v1 tag lives. Reading a
+// library is dominated by system calls; this keeps them to open, stat, one or two reads at the
+// start, one at the end. The file stays open for whatever else a reader asks for, until the
+// object reads another file or goes. Reading into the same object again reuses its buffers.
 struct TID3FileBytes {
   QString FileName;
   // 0 when the file was read, else the error number of what failed.
@@ -23,23 +27,19 @@ struct TID3FileBytes {
   TFileIdentity Identity;
   // Its times and size as read; the digest is left to whoever keeps the stamp.
   TFileStamp Stamp;
-  // The 10-byte header and as much of the tag as the header claims, bounded by the file and by
-  // kFirstTagRead (just the header, or less, without a tag).
+  // The file's first bytes as they are stored: a page, or the whole file when it is shorter,
+  // or as much as reading its tag takes.
   QByteArray Head;
-  // The tag bytes after the header that the header claims, bounded by the file.
-  qint64 TagWanted = 0;
-  // How many bytes of one large picture's data were not read. A scan needs of a picture only
-  // its MIME type and picture type, so Head then holds the tag without them: its header, the
-  // picture frame's size and TagWanted all count that many bytes less.
-  qint64 PictureLeftOut = 0;
-  // Where in the file the bytes left out start.
-  qint64 PictureLeftOutAt = 0;
+  // The bytes from LaterAt on, when reading the tag goes on after a part it leaves out.
+  qint64 LaterAt = 0;
+  QByteArray Later;
   // The file's last 128 bytes; empty when the file is shorter.
   QByteArray Tail;
-};
+  TFd File;
 
-// Most tags fit; a cover of a few hundred kilobytes takes a second read by the tag reader.
-inline constexpr qint64 kFirstTagRead = 262144;
+  // What was fetched, with the open file for the rest.
+  TID3ByteSource Source() const { return {File.Get(), Size, Head, LaterAt, Later}; }
+};
 
 // Fills bytes from the file. False when it cannot be opened or read (Error tells why) or is not
 // a regular file (Error 0).
@@ -64,8 +64,11 @@ class TID3FileBatchReader {
 
  private:
   struct TRing;
+  struct TBatch;
   void DropRing();
   void ReadBatch(std::span<const QString> names, std::span<TID3FileBytes* const> files);
+  void ReadStarts(TBatch& batch);
+  void ReadRest(TBatch& batch);
 
   std::unique_ptr<TRing> FRing;
   // Whether the last batch came from the disk rather than from the cache.

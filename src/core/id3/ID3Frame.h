@@ -153,6 +153,9 @@ std::unique_ptr<TID3Frame> CreateFrame(IID3FrameOwner* owner, TID3FrameID frameI
 // Whether a walk over the 2.4 frame headers of data from start, with their sizes read as
 // sync-safe numbers, lands well after every frame (then those are the sizes the frames use).
 bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start);
+// Whether a frame may end at at: the end of data, padding that runs to it, or the header of a
+// further frame.
+bool FrameLandsWell(const QByteArray& data, qint64 at);
 
 // The frames of a tag in tag order; owns them.
 class TID3Frames : public TID3Base {
@@ -186,6 +189,9 @@ class TID3Frames : public TID3Base {
   void RemoveEmptyFrames();
 
   void Read(TID3Stream& stream, TID3Version version) override;
+  // Goes on with the walk of the last Read in the bytes of the tag from offset on, which
+  // stream holds: the bytes after a frame that was read without all of its body.
+  void ReadOn(TID3Stream& stream, TID3Version version, qint64 offset);
   void Write(TID3Stream& stream, TID3Version version) override;
   void Reset() override { Clear(); }
   // Where the last Read stopped taking bytes as frames (a stream position), and whether a

@@ -178,6 +178,8 @@ bool SyncSafeFrameSizesWalkWell(const QByteArray& data, qint64 start) {
   return WalkHeaders(data, start, false);
 }
 
+bool FrameLandsWell(const QByteArray& data, qint64 at) { return GoodLanding(data, at); }
+
 namespace {
 
 quint32 DeclaredSize(const QByteArray& data, qint64 at, int width, bool syncSafe) {
@@ -239,14 +241,19 @@ void TID3Frames::Read(TID3Stream& stream, TID3Version version) {
     version = ive2_2;
     stream.SetVersion(ive2_2);
   }
+  stream.SetPlainFrameSizes(version == ive2_4 && UsesPlainFrameSizes(stream.Data(), FWalkEnd));
   ReadFrames(stream, version);
   stream.SetVersion(streamVersion);
+}
+
+void TID3Frames::ReadOn(TID3Stream& stream, TID3Version version, qint64 offset) {
+  ReadFrames(stream, version);
+  FWalkEnd += offset;
 }
 
 void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
   const int idLength = version == ive2_2 ? 3 : 4;
   const int minimum = version == ive2_2 ? 6 : 10;
-  stream.SetPlainFrameSizes(version == ive2_4 && UsesPlainFrameSizes(stream.Data(), FWalkEnd));
   while (stream.BytesTillEndOfTag() >= minimum) {
     const qint64 start = stream.Position();
     const QByteArray idBytes = stream.ReadBytes(idLength);

@@ -76,7 +76,10 @@ class TID3Stream {
   void EndWriteFrame();
   bool CanRead(qint64 count) const;
   qint64 BytesTillEndOfFrame() const { return FStartPosition + FCurrentFrameSize - FPos; }
-  qint64 BytesTillEndOfTag() const { return Size() - FPos; }
+  qint64 BytesTillEndOfTag() const { return Size() + FNotHeld - FPos; }
+  // The tag goes on for count bytes past the data, which were not fetched: a frame may run
+  // into them, its fields read as far as the data goes, and the walk goes on at its end.
+  void SetBytesNotHeld(qint64 count) { FNotHeld = count; }
   // False only when a read region is open and position lies at or beyond its end.
   bool InFrame(qint64 position) const;
 
@@ -138,6 +141,7 @@ class TID3Stream {
 
   QByteArray FData;
   qint64 FPos = 0;
+  qint64 FNotHeld = 0;
   bool FReadingFrame = false;
   bool FWritingFrame = false;
   TID3Encoding FSourceEncoding = ienISO_8859_1;

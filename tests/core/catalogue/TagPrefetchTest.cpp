@@ -27,7 +27,7 @@ TEST(TagPrefetch, HandsOutEveryFileInTheListsOrder) {
       const TID3FileBytes& bytes = prefetch.Take(i);
       ASSERT_EQ(bytes.FileName, files[i]);
       ASSERT_TRUE(bytes.Regular);
-      ASSERT_EQ(bytes.Head, QByteArray::number(int(i)).repeated(50).left(10));
+      ASSERT_EQ(bytes.Head, QByteArray::number(int(i)).repeated(50));
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "components/GeneralError.h"
+#include "components/PosixFile.h"
 #include "id3/ID3FileBytes.h"
+#include "id3/ID3FrameTypes.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -90,7 +92,7 @@ TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
   EXPECT_EQ(bytes.Head.size(), 10 + kFirstTagRead);
-  EXPECT_EQ(bytes.PictureLeftOut, 0);
+  EXPECT_TRUE(bytes.Later.isEmpty());
   TID3v2 tag;
   tag.OpenFrom(bytes);
   EXPECT_EQ(tag.Texts().Title(), "After");
@@ -106,8 +108,8 @@ TEST(ID3FileBytes, ReusedBytesHoldOnlyTheLastFile) {
   ASSERT_TRUE(ReadID3FileBytes(tagged, bytes));
   ASSERT_TRUE(ReadID3FileBytes(bare, bytes));
   EXPECT_EQ(bytes.FileName, bare);
-  EXPECT_EQ(bytes.TagWanted, 0);
-  EXPECT_EQ(bytes.Head, MpegFrames(2).left(10));
+  EXPECT_TRUE(bytes.Later.isEmpty());
+  EXPECT_EQ(bytes.Head, MpegFrames(2));
   EXPECT_EQ(bytes.Tail, MpegFrames(2).right(128));
 }
 
@@ -139,8 +141,9 @@ void ExpectSameBytes(const TID3FileBytes& got, const TID3FileBytes& expected) {
   EXPECT_EQ(got.Regular, expected.Regular);
   EXPECT_EQ(got.Size, expected.Size);
   EXPECT_EQ(got.Identity, expected.Identity);
-  EXPECT_EQ(got.TagWanted, expected.TagWanted);
   EXPECT_EQ(got.Head, expected.Head);
+  EXPECT_EQ(got.LaterAt, expected.LaterAt);
+  EXPECT_EQ(got.Later, expected.Later);
   EXPECT_EQ(got.Tail, expected.Tail);
 }
 
@@ -194,7 +197,11 @@ TEST(ID3FileBatchReader, ReadsEachFileAsReadingItAloneDoes) {
       ReadID3FileBytes(names[i], alone);
       ExpectSameBytes(bytes[i], alone);
     }
-    EXPECT_EQ(bytes[5].Head.size(), 10 + bytes[5].TagWanted) << "the rest of the tag was read";
+    // The picture's data is left out; what was read is the file's own bytes.
+    EXPECT_EQ(bytes[5].Head, contents[5].left(bytes[5].Head.size()));
+    EXPECT_GT(bytes[5].LaterAt, bytes[5].Head.size());
+    EXPECT_EQ(bytes[5].Later, contents[5].mid(bytes[5].LaterAt, bytes[5].Later.size()));
+    EXPECT_TRUE(bytes[5].Later.contains("After")) << "the rest of the tag was read";
     EXPECT_EQ(bytes[5].Tail, v1);
     EXPECT_EQ(bytes[names.size() - 2].Error, ENOENT);
   }
@@ -268,11 +275,15 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
                                       c.Tag + MpegFrames(4) + V1Block("T", "A", "B", "2001"));
     TID3FileBytes bytes;
     ASSERT_TRUE(ReadID3FileBytes(path, bytes));
-    EXPECT_EQ(bytes.PictureLeftOut > 0, c.LeftOut);
+    EXPECT_EQ(!bytes.Later.isEmpty(), c.LeftOut);
+    // Of the picture's data, what lies beyond the first page was not read.
     if (c.LeftOut) {
-      EXPECT_GE(bytes.PictureLeftOut, 15000) << "most of the picture's data was not read";
-      EXPECT_LE(bytes.Head.size() + bytes.PictureLeftOut, c.Tag.size());
+      EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 10000) << "the picture's data was not read";
+      EXPECT_LE(bytes.Head.size() + bytes.Later.size(), c.Tag.size() - 10000);
     }
+    const QByteArray file = TTestFolder::Read(path);
+    EXPECT_EQ(bytes.Head, file.left(bytes.Head.size()));
+    EXPECT_EQ(bytes.Later, file.mid(bytes.LaterAt, bytes.Later.size()));
     ExpectSameAsOpeningByName(path);
     TID3v2 byName, fromBytes;
     byName.SetFileName(path);
@@ -293,7 +304,7 @@ TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
   const QString path = folder.Write("song.mp3", file);
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
-  ASSERT_GT(bytes.PictureLeftOut, 0);
+  ASSERT_FALSE(bytes.Later.isEmpty());
   TID3v2 tag;
   tag.OpenFrom(bytes);
   tag.Texts().SetTitle("Other");
@@ -310,4 +321,152 @@ TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
   EXPECT_EQ(tag.Texts().Title(), "Other");
   EXPECT_EQ(Pictures(tag), QStringList({"image/jpeg:3"}));
   EXPECT_EQ(tag.Frames().GetFrameNames().size(), 2);
+}
+
+namespace {
+
+// Each frame of the tag by name, with its text where it has one, and the MIME type, picture
+// type and description of a picture.
+QStringList FrameValues(const TID3v2& tag) {
+  QStringList values;
+  const TID3Frames& frames = tag.Frames();
+  for (int i = 0; i < frames.Count(); ++i) {
+    const TID3Frame* frame = frames.Frames(i);
+    QString value = frame->FrameName() + u'=';
+    if (const auto* text = dynamic_cast<const TID3CustomTextFrame*>(frame))
+      value += text->Text();
+    else if (const auto* content = dynamic_cast<const TID3ContentFrame*>(frame))
+      value += content->Text();
+    else if (const auto* picture = dynamic_cast<const TID3PictureFrame*>(frame))
+      value += QString::fromLatin1(picture->MIMEType()) + u':' +
+               QString::number(picture->PictureType()) + u':' + picture->Description();
+    values << value;
+  }
+  return values;
+}
+
+// Reads the files through a batch reader, with the ring or without, and expects each tag to
+// read as opening the file by its name reads it, from bytes that are the file's own.
+void ExpectBatchReadsAsTheFile(const QStringList& names, bool ring) {
+  TID3FileBatchReader reader(ring);
+  std::vector<TID3FileBytes> bytes(names.size());
+  std::vector<TID3FileBytes*> pointers;
+  for (TID3FileBytes& b : bytes) pointers.push_back(&b);
+  reader.Read({names.constData(), std::size_t(names.size())}, pointers);
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i].toStdString());
+    const QByteArray file = TTestFolder::Read(names[i]);
+    ASSERT_TRUE(bytes[i].Regular);
+    EXPECT_EQ(bytes[i].Head, file.left(bytes[i].Head.size()));
+    EXPECT_EQ(bytes[i].Later, file.mid(bytes[i].LaterAt, bytes[i].Later.size()));
+    EXPECT_LE(bytes[i].LaterAt + bytes[i].Later.size(), file.size());
+    TID3v2 byName, fromBatch;
+    byName.SetFileName(names[i]);
+    byName.Open();
+    fromBatch.OpenFrom(bytes[i]);
+    EXPECT_EQ(FrameValues(fromBatch), FrameValues(byName));
+    EXPECT_FALSE(FrameValues(fromBatch).isEmpty());
+    EXPECT_EQ(fromBatch.TagAreaEnd(), byName.TagAreaEnd());
+    EXPECT_EQ(fromBatch.TagReadCompletely(), byName.TagReadCompletely());
+  }
+}
+
+QStringList WriteFiles(TTestFolder& folder, const QList<QByteArray>& contents) {
+  QStringList names;
+  for (qsizetype i = 0; i < contents.size(); ++i)
+    names << folder.Write(QStringLiteral("%1.mp3").arg(i), contents[i]);
+  return names;
+}
+
+}  // namespace
+
+// A picture larger than the first bytes fetched: the scan reads the tag through the batch
+// reader with the picture's data left out, and sees the frames and values that reading the
+// whole file sees.
+TEST(ID3FileBatchReader, ATagWithALargePictureReadsAsTheWholeFile) {
+  const QByteArray texts3 = Frame(3, "TPE1", Text3("Band")) + Frame(3, "TIT2", Text3("Song")) +
+                            Frame(3, "COMM", QByteArray("\0eng\0Liner notes", 17));
+  const QByteArray texts4 = Frame(4, "TPE1", Text3("Band")) + Frame(4, "TALB", Text3("Album"));
+  const QList<QByteArray> contents = {
+      Tag(3, Frame(3, "APIC", PictureBody("image/jpeg", 3, 60000)) + texts3, 300) + MpegFrames(4),
+      Tag(4, texts4 + Frame(4, "APIC", PictureBody("image/png", 4, 30000)), 1024) + MpegFrames(4) +
+          V1Block("T", "A", "B", "2001"),
+      Tag(4, Frame(4, "APIC", PictureBody("image/jpeg", 3, int(kFirstTagRead) + 5000)) + texts4) +
+          MpegFrames(2),
+      Tag(3,
+          Frame(3, "APIC", PictureBody("image/jpeg", 3, 20000)) +
+              Frame(3, "APIC", PictureBody("image/png", 4, 20000)) + texts3,
+          64) +
+          MpegFrames(2),
+  };
+  TTestFolder folder;
+  const QStringList names = WriteFiles(folder, contents);
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "through the ring" : "one by one");
+    ExpectBatchReadsAsTheFile(names, ring);
+  }
+  TID3FileBytes bytes;
+  for (const QString& name : names) {
+    ASSERT_TRUE(ReadID3FileBytes(name, bytes));
+    EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 15000) << "the picture's data was left out";
+  }
+}
+
+// A header that claims more than the file holds: nothing is fetched beyond the file's end, and
+// the tag reads through the batch as it reads from the file, with a picture left out or not.
+TEST(ID3FileBatchReader, AHeaderClaimingMoreThanTheFileReadsAsTheWholeFile) {
+  const auto claiming = [](QByteArray tag, quint32 claim) {
+    return tag.replace(6, 4, SyncSafe(claim));
+  };
+  const QByteArray picture3 = Frame(3, "APIC", PictureBody("image/jpeg", 3, 40000));
+  const QByteArray picture4 = Frame(4, "APIC", PictureBody("image/jpeg", 3, 40000));
+  const QList<QByteArray> contents = {
+      claiming(Tag(3, Frame(3, "TIT2", Text3("Song")) + picture3), 1000000) + MpegFrames(3),
+      claiming(Tag(4, picture4 + Frame(4, "TIT2", Text3("Song"))), 0x0FFFFFFF) + MpegFrames(3),
+      claiming(Tag(3, Frame(3, "TIT2", Text3("Song")), 16), 200000) + MpegFrames(30),
+      claiming(Tag(3, Frame(3, "TIT2", Text3("Song")) + picture3), 1000000).left(30000),
+      claiming(Tag(4, Frame(4, "TIT2", Text3("Song")) + Frame(4, "PRIV", Picture(300000))),
+               0x0FFFFFFF),
+  };
+  TTestFolder folder;
+  const QStringList names = WriteFiles(folder, contents);
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "through the ring" : "one by one");
+    ExpectBatchReadsAsTheFile(names, ring);
+  }
+}
+
+TEST(ID3ByteSource, ReadsWhatWasFetchedAndTheFileForTheRest) {
+  QByteArray content;
+  for (int i = 0; i < 10000; ++i) content += char(i * 7 + i / 256);
+  TTestFolder folder;
+  const QString path = folder.Write("bytes.bin", content);
+  TReadOnlyFile file(path);
+  ASSERT_TRUE(file.IsOpen());
+  // Fetched bytes that differ from the file's show which reads they serve.
+  const QByteArray start(100, 's'), later(50, 'l');
+  TID3ByteSource source(file.Fd(), content.size(), start, 5000, later);
+  EXPECT_EQ(source.ReadAt(10, 20), start.left(20));
+  EXPECT_EQ(source.ReadAt(5010, 20), later.left(20));
+  EXPECT_TRUE(source.Holds(5000, 50));
+  EXPECT_FALSE(source.Holds(5000, 51));
+  EXPECT_TRUE(source.Held(300, 10).isEmpty());
+  // Apart from the first bytes, a read is the file's and is not kept.
+  EXPECT_EQ(source.ReadAt(300, 10), content.mid(300, 10));
+  EXPECT_EQ(source.StartEnd(), 100);
+  // Going on from them, it joins them.
+  EXPECT_EQ(source.ReadAt(90, 30), start.mid(90) + content.mid(100, 20));
+  EXPECT_EQ(source.StartEnd(), 120);
+  EXPECT_EQ(source.Held(110, 10), content.mid(110, 10));
+  EXPECT_EQ(source.ReadAt(9990, 100), content.mid(9990)) << "no further than the file's end";
+  EXPECT_TRUE(source.ReadAt(10000, 10).isEmpty());
+  EXPECT_EQ(source.LaterAt(), 5000);
+  // Once the first bytes run past the later range, theirs are the bytes that count.
+  EXPECT_EQ(source.ReadAt(0, 6000).mid(5000, 50), content.mid(5000, 50));
+  EXPECT_EQ(source.LaterAt(), source.StartEnd());
+
+  TID3ByteSource memory(content);
+  EXPECT_EQ(memory.Size(), content.size());
+  EXPECT_EQ(memory.ReadAt(9000, 2000), content.mid(9000));
+  EXPECT_TRUE(memory.Holds(0, content.size()));
 }
