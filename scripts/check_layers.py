@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when a source folder includes a header of a folder above it.
+"""Fails when a source folder includes a header of a folder above it, or files include round.
 
 The layers, lowest first. A folder may include its own headers and those of any folder in a
 lower tier; folders of one tier do not include each other. The libraries follow the same
 order: sonarium_core is src/core up to application/, sonarium_update is update/ on top of it,
 sonarium_gui is src/gui, and the two programs in src/app sit on everything.
+
+Within a folder, a header and its source file form one unit (Fix.h and Fix.cpp); no unit may
+reach itself again through the includes of others, so that each can be read, and tested, from
+the bottom up.
 """
 import os
 import re
@@ -88,14 +92,80 @@ def check(src):
     return faults
 
 
+def includes_of(src):
+    """Per unit (core/editing/Fix), the other units its files include."""
+    files = {}
+    for root, _, names in os.walk(src):
+        for name in names:
+            if name.endswith((".h", ".cpp", ".inc")):
+                path = os.path.join(root, name)
+                files[os.path.relpath(path, src).replace(os.sep, "/")] = path
+    edges = {}
+    for relative, path in files.items():
+        unit = os.path.splitext(relative)[0]
+        edges.setdefault(unit, set())
+        lib = relative.split("/")[0]
+        with open(path, encoding="utf-8", errors="replace") as text:
+            for line in text:
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                name = match.group(1)
+                if "/" in name:
+                    candidates = [f"{root}/{name}" for root in (lib, "core", "gui", "app")]
+                else:
+                    candidates = [f"{os.path.dirname(relative)}/{name}"]
+                for candidate in candidates:
+                    if candidate in files:
+                        target = os.path.splitext(candidate)[0]
+                        if target != unit:
+                            edges[unit].add(target)
+                        break
+    return edges
+
+
+def circles(edges):
+    """The groups of units that include one another, each sorted (Tarjan's algorithm)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(unit):
+        index[unit] = low[unit] = len(index)
+        stack.append(unit)
+        on_stack.add(unit)
+        for other in sorted(edges.get(unit, ())):
+            if other not in index:
+                visit(other)
+                low[unit] = min(low[unit], low[other])
+            elif other in on_stack:
+                low[unit] = min(low[unit], index[other])
+        if low[unit] == index[unit]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == unit:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group))
+
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 4 * len(edges) + 100))
+    for unit in sorted(edges):
+        if unit not in index:
+            visit(unit)
+    return found
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "src")
     faults = check(src)
+    faults += ["files include one another: " + " <-> ".join(group)
+               for group in circles(includes_of(src))]
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the layers", file=sys.stderr)
+        print(f"{len(faults)} include(s) against the layers or in a circle", file=sys.stderr)
         return 1
     return 0
 

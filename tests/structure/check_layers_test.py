@@ -70,6 +70,34 @@ class LayerCheck(unittest.TestCase):
             result = run(src)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_files_that_include_one_another_fail(self):
+        cases = [
+            # Each source includes the other's header.
+            ({"core/editing/Fix.h": "", "core/editing/Fix.cpp": '#include "editing/Frames.h"\n',
+              "core/editing/Frames.h": "", "core/editing/Frames.cpp": '#include "Fix.h"\n'},
+             "core/editing/Fix <-> core/editing/Frames"),
+            # A longer way round, through headers only.
+            ({"core/id3/A.h": '#include "B.h"\n', "core/id3/B.h": '#include "id3/C.h"\n',
+              "core/id3/C.h": "", "core/id3/C.cpp": '#include "A.h"\n'},
+             "core/id3/A <-> core/id3/B <-> core/id3/C"),
+        ]
+        for files, circle in cases:
+            with self.subTest(circle=circle), tree(files) as src:
+                result = run(src)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(circle, result.stdout)
+
+    def test_a_unit_including_its_own_header_and_a_chain_pass(self):
+        files = {
+            "core/id3/Frame.h": "",
+            "core/id3/Frame.cpp": '#include "id3/Frame.h"\n',
+            "core/id3/Tag.h": '#include "Frame.h"\n',
+            "core/id3/Tag.cpp": '#include "Tag.h"\n#include "id3/Frame.h"\n',
+        }
+        with tree(files) as src:
+            result = run(src)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()
