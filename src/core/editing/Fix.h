@@ -7,7 +7,6 @@
 #include "prompts/CommandProgress.h"
 #include "prompts/FileFailure.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <functional>

@@ -88,10 +88,9 @@ class TWritePath {
   // The row that wrote the file at path (under this name or another) since Begin, or null.
   TListRow* WrittenBy(const QString& path) const;
 
+ private:
   // Moves the file to a new name without replacing anything; empty on success, else why.
   static QString Rename(const QString& from, const QString& to);
-
- private:
   // Opens both tags of the file: empty when they may be written, else why the file must be
   // left as it is (both tags are closed then).
   QString Open(const QString& path, const TFileStamp& read = {});
