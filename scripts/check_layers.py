@@ -47,80 +47,72 @@ def folder_of(src, path):
     return "/".join(parts[:2]) if len(parts) > 2 else None
 
 
-def resolve(src, including_folder, name):
-    """The folder of the header an include names, looked up as the compiler would."""
-    if "/" not in name:
-        return including_folder
-    candidates = [os.path.join(src, lib, name) for lib in ("core", "gui", "app")]
-    found = [c for c in candidates if os.path.exists(c)]
-    if not found:
-        return None  # a generated header or one of another project
-    # The core and the window both have a prompts/ folder: the nearest library wins.
-    lib = including_folder.split("/")[0]
-    for c in found:
-        if os.path.relpath(c, src).startswith(lib + os.sep):
-            return folder_of(src, c)
-    return folder_of(src, found[0])
+def header_of(src, including, name):
+    """The header an include in the file `including` (relative to src) names, relative to src
+    and looked up as the compiler would; None for a generated header or one of another
+    project."""
+    if "/" in name:
+        # The core and the window both have a prompts/ folder: the nearest library wins.
+        lib = including.split("/")[0]
+        candidates = [f"{root}/{name}" for root in (lib, "core", "gui", "app")]
+    else:
+        candidates = [f"{os.path.dirname(including)}/{name}"]
+    for candidate in candidates:
+        if os.path.exists(os.path.join(src, candidate)):
+            return candidate
+    return None
+
+
+def source_files(src):
+    """Every source file below src, relative to it with "/" between folders."""
+    for root, _, names in os.walk(src):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp", ".inc")):
+                path = os.path.join(root, name)
+                yield os.path.relpath(path, src).replace(os.sep, "/"), path
+
+
+def included(path):
+    """(line number, name) of every quoted include of the file."""
+    with open(path, encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1)
 
 
 def check(src):
     faults = []
-    for root, _, files in os.walk(src):
-        for name in sorted(files):
-            if not name.endswith((".h", ".cpp", ".inc")):
+    for relative, path in source_files(src):
+        folder = folder_of(src, path)
+        if folder is None:
+            continue
+        rank = tier_of(folder)
+        if rank is None:
+            faults.append(f"{path}: folder {folder} is in no layer")
+            continue
+        for number, name in included(path):
+            header = header_of(src, relative, name)
+            target = folder_of(src, os.path.join(src, header)) if header else None
+            if target is None or target == folder:
                 continue
-            path = os.path.join(root, name)
-            folder = folder_of(src, path)
-            if folder is None:
-                continue
-            rank = tier_of(folder)
-            if rank is None:
-                faults.append(f"{path}: folder {folder} is in no layer")
-                continue
-            with open(path, encoding="utf-8", errors="replace") as text:
-                for number, line in enumerate(text, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    target = resolve(src, folder, match.group(1))
-                    if target is None or target == folder:
-                        continue
-                    target_rank = tier_of(target)
-                    if target_rank is None or target_rank >= rank:
-                        faults.append(f"{path}:{number}: {folder} includes {match.group(1)} "
-                                      f"of {target}, which is not below it")
+            target_rank = tier_of(target)
+            if target_rank is None or target_rank >= rank:
+                faults.append(f"{path}:{number}: {folder} includes {name} "
+                              f"of {target}, which is not below it")
     return faults
 
 
 def includes_of(src):
     """Per unit (core/editing/Fix), the other units its files include."""
-    files = {}
-    for root, _, names in os.walk(src):
-        for name in names:
-            if name.endswith((".h", ".cpp", ".inc")):
-                path = os.path.join(root, name)
-                files[os.path.relpath(path, src).replace(os.sep, "/")] = path
     edges = {}
-    for relative, path in files.items():
+    for relative, path in source_files(src):
         unit = os.path.splitext(relative)[0]
         edges.setdefault(unit, set())
-        lib = relative.split("/")[0]
-        with open(path, encoding="utf-8", errors="replace") as text:
-            for line in text:
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                name = match.group(1)
-                if "/" in name:
-                    candidates = [f"{root}/{name}" for root in (lib, "core", "gui", "app")]
-                else:
-                    candidates = [f"{os.path.dirname(relative)}/{name}"]
-                for candidate in candidates:
-                    if candidate in files:
-                        target = os.path.splitext(candidate)[0]
-                        if target != unit:
-                            edges[unit].add(target)
-                        break
+        for _, name in included(path):
+            header = header_of(src, relative, name)
+            if header and os.path.splitext(header)[0] != unit:
+                edges[unit].add(os.path.splitext(header)[0])
     return edges
 
 
