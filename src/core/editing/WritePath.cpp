@@ -132,7 +132,8 @@ QString TWritePath::OpenRow(TListRow& row) {
   QString refusal = Open(path, read);
   if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
     return Open(RowFilePath(row), row.Data->ReadStamp);
-  if (!row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
+  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path))
+    return refusal;
   // Another command of ours renamed the file while this one waited for the lock.
   const QString moved = FJournal.MovedTo(path);
   if (moved.isEmpty()) return refusal;
