@@ -41,6 +41,26 @@ def comm(major, desc, text, encoding=0):
     return frame(major, b"COMM", b"\1eng" + desc.encode("utf-16") + b"\0\0" + text.encode("utf-16"))
 
 
+def utf16(major, fid, prefix, text):
+    """A UTF-16 frame: the encoding byte, what comes before the text (a language, a
+    description), and the text."""
+    return frame(major, fid, b"\1" + prefix + text.encode("utf-16"))
+
+
+def overclaiming_tag(frames, damage, more):
+    """A 2.3 tag whose frames and padding are followed by damage (what an older tag left), and
+    whose header claims more bytes than there are before the audio."""
+    body = b"".join(frames) + damage
+    return b"ID3\3\0\0" + syncsafe(len(body) + more) + body
+
+
+def footer_tag(frames, padding=b""):
+    """A 2.4 tag with a footer and no padding, as some writers put it before the audio."""
+    body = b"".join(frames) + padding
+    return (b"ID3\4\0\x10" + syncsafe(len(body)) + body +
+            b"3DI\4\0\x10" + syncsafe(len(body)))
+
+
 def v1block(title, artist, album, year, comment, track, genre):
     def field(text, width):
         return text.encode("latin-1")[:width].ljust(width, b"\0")
@@ -92,7 +112,29 @@ def by_bytes(prefix, suffix=b""):
     return make
 
 
+def picture(major, desc, data, kind=3, mime=b"image/jpeg"):
+    return frame(major, b"APIC", b"\0" + mime + b"\0" + bytes([kind]) + desc.encode("latin-1") +
+                 b"\0" + data)
+
+
+def lyrics(major, lang, desc, text):
+    return frame(major, b"USLT", b"\0" + lang + desc.encode("latin-1") + b"\0" +
+                 text.encode("latin-1"))
+
+
+def geob(major, encoding, desc, data):
+    """A general object as DJ programs keep cue points and beat grids in them."""
+    if encoding == 0:
+        head = b"\0application/octet-stream\0\0" + desc.encode("latin-1") + b"\0"
+    else:
+        head = (b"\1application/octet-stream\0" + b"\xff\xfe\0\0" +
+                desc.encode("utf-16-le").join([b"\xff\xfe", b"\0\0"]))
+    return frame(major, b"GEOB", head + data)
+
+
 COVER = b"\xff\xd8\xff\xe0" + b"\0\x10JFIF\0\1\1\0\0\1\0\1\0\0" + b"\xff\xd9"
+OTHER_COVER = COVER[:-2] + b"\x01\x02" + COVER[-2:]
+LONG_DESCRIPTION = "A picture description that runs on for well over sixty-four characters"
 
 CASES = [
     ("id3v2-cli", by_tool(["id3v2", "-a", "Motorhead", "-t", "Ace of Spades [Remastered] (Live)",
@@ -184,4 +226,67 @@ CASES = [
     ("v22-frames-in-23-header", by_bytes(tag(3, [
         latin1(2, b"TP1", "Old Style"), latin1(2, b"TT2", "Three Letters"),
         latin1(2, b"TAL", "Version Two"), latin1(2, b"TRK", "8")]))),
+    # Values this program would not write itself: no write may change their meaning.
+    ("odd-values-23", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Oddity"), latin1(3, b"TIT2", "Values"), latin1(3, b"TALB", "Strange"),
+        latin1(3, b"TRCK", "5 of 12"), latin1(3, b"TPOS", "Disc 1"), latin1(3, b"TYER", "1999"),
+        latin1(3, b"TORY", "c. 1970"), latin1(3, b"TDAT", "3213"), latin1(3, b"TIME", "2561"),
+        latin1(3, b"TLEN", "3:00"), latin1(3, b"TDLY", "abc"),
+        picture(3, LONG_DESCRIPTION, COVER, kind=4)]))),
+    ("odd-values-24", by_bytes(tag(4, [
+        latin1(4, b"TPE1", "Oddity"), latin1(4, b"TIT2", "Dates"), latin1(4, b"TALB", "Strange"),
+        latin1(4, b"TRCK", "1-03"), latin1(4, b"TPOS", "3 / 12"), latin1(4, b"TDRC", "2001"),
+        latin1(4, b"TDRL", "unknown"), latin1(4, b"TDOR", "0000")]))),
+    ("odd-year-23", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Oddity"), latin1(3, b"TIT2", "Year"), latin1(3, b"TALB", "Strange"),
+        latin1(3, b"TRCK", "2"), latin1(3, b"TYER", "c1999")]))),
+    ("track-a1", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Side"), latin1(3, b"TIT2", "Vinyl"), latin1(3, b"TALB", "Record"),
+        latin1(3, b"TRCK", "A1")]))),
+    # Frames of one key more than once: another program's business, so they all stay.
+    ("duplicates-23", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Twice"), latin1(3, b"TIT2", "Doubles"), latin1(3, b"TALB", "Pairs"),
+        latin1(3, b"TRCK", "3"), picture(3, "", COVER), picture(3, "", OTHER_COVER),
+        lyrics(3, b"eng", "", "first lyrics"), lyrics(3, b"eng", "", "second lyrics"),
+        comm(3, "DJ", "first note"), comm(3, "DJ", "second note"),
+        frame(3, b"WOAF", b"http://a.example/1"),
+        frame(3, b"WOAF", b"http://a.example/2"),
+        geob(3, 0, "Serato Markers_", b"\x01\x01cue points"),
+        geob(3, 1, "Serato Markers_", b"\x02\x02beat grid")]))),
+    # Plain comments in several languages: the fix sets the one the list shows.
+    ("plain-comments-languages", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Polyglot"), latin1(3, b"TIT2", "Tongues"), latin1(3, b"TALB", "Babel"),
+        latin1(3, b"TRCK", "4"),
+        frame(3, b"COMM", b"\0eng\0english comment"),
+        frame(3, b"COMM", b"\0fra\0commentaire"), frame(3, b"COMM", b"\0deu\0Kommentar"),
+        frame(3, b"COMM", b"\0XXX\0unknown language"),
+        frame(3, b"COMM", b"\0\0\0\0zero language")]))),
+    ("comment-language-xxx", by_bytes(tag(3, [
+        latin1(3, b"TPE1", "Lingo"), latin1(3, b"TIT2", "Codes"), latin1(3, b"TALB", "Letters"),
+        latin1(3, b"TRCK", "5"), frame(3, b"COMM", b"\0xxx\0lower case code"),
+        frame(3, b"COMM", b"\0XXXnote\0described, upper case code")]))),
+    # Version 2.3 lists as TagLib writes them, and one artist of two written with "/".
+    ("list-in-23", by_bytes(tag(3, [
+        frame(3, b"TPE1", b"\0piman/jzig"), latin1(3, b"TIT2", "Pair"), latin1(3, b"TALB", "Two"),
+        latin1(3, b"TRCK", "6"), frame(3, b"TCOM", b"\0Composer A\0Composer B"),
+        latin1(3, b"TCON", "(4)(9)")]))),
+    ("slash-in-24-artist", by_bytes(tag(4, [
+        latin1(4, b"TPE1", "Bob/Alice Band"), latin1(4, b"TIT2", "Together"),
+        latin1(4, b"TALB", "Joined"), latin1(4, b"TRCK", "7")]))),
+    ("id3v1-space-padded", by_bytes(b"", b"TAG" + b"Spaced Title".ljust(30) +
+                                    b"Spaced Artist".ljust(30) + b"Spaced Album".ljust(30) +
+                                    b"2002" + b"spaced comment".ljust(28) + b"\0\x03\x11")),
+    ("id3v1-later-genre", by_bytes(b"", v1block("Late Genre", "Baroque Band", "Fugues", "1720",
+                                                 "", 2, 150))),
+    ("footer-24", by_bytes(footer_tag([
+        latin1(4, b"TPE1", "Footed"), latin1(4, b"TIT2", "Tag End"), latin1(4, b"TALB", "Footer"),
+        latin1(4, b"TRCK", "8")]))),
+    ("itunes-padded-short-ids", by_bytes(tag(3, [
+        frame(3, b"TP1\0", b"\0Padded Artist"), frame(3, b"TT2\0", b"\0Padded Title"),
+        frame(3, b"TAL\0", b"\0Padded Album"), frame(3, b"TEN\0", b"\0iTunes 12"),
+        frame(3, b"COM\0", b"\0eng\0padded comment")]))),
+    ("damaged-tag-into-audio", by_bytes(overclaiming_tag([
+        latin1(3, b"TPE1", "Broken"), latin1(3, b"TIT2", "Claim"), latin1(3, b"TALB", "Damage"),
+        latin1(3, b"TRCK", "9")],
+        b"\0" * 64 + latin1(3, b"TIT2", "remains of an older tag") * 40, 700))),
 ]

@@ -11,8 +11,10 @@ a listed one that no longer breaks is printed so that its entry can go. --all pr
 breakage, known or not, with its values."""
 import csv
 import fnmatch
+import functools
 import hashlib
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -36,6 +38,7 @@ KNOWN_FAILURES = {
 # frames under a 2.3 header), each with the number of the fidelity fault it mends: their rows show
 # values no reader gave, and a write turns frames the readers could not name into ones they read.
 READS_MORE = {
+    "itunes-padded-short-ids": 10,
     "invalid-frame-id": 10,
     "v22-frames-in-23-header": 11,
 }
@@ -77,6 +80,71 @@ def audio_bytes(path):
         start = 10 + size + (10 if data[3] == 4 and data[5] & 0x10 else 0)
     end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
     return hashlib.sha1(data[start:end]).hexdigest()[:16]
+
+
+def unsynchronise_off(data):
+    return data.replace(b"\xff\x00", b"\xff")
+
+
+def text_values(content):
+    """The values of a text frame's body; UTF-16 values without a byte order mark take the order
+    of the value before them, or little-endian."""
+    encoding, data = content[0], content[1:]
+    if encoding in (1, 2):
+        units = [data[i:i + 2] for i in range(0, len(data) - 1, 2)]
+        values, current, order = [], b"", "be" if encoding == 2 else "le"
+        for unit in units + [b"\0\0"]:
+            if unit == b"\0\0":
+                if current[:2] in (b"\xff\xfe", b"\xfe\xff"):
+                    order = "le" if current[:2] == b"\xff\xfe" else "be"
+                    current = current[2:]
+                values.append(current.decode("utf-16-" + order, errors="replace"))
+                current = b""
+            else:
+                current += unit
+        values = values[:-1] if len(values) > 1 and values[-1] == "" else values
+        return [v for v in values] if values else [""]
+    text = data.decode("latin-1" if encoding == 0 else "utf-8", errors="replace")
+    values = text.split("\0")
+    return values[:-1] if len(values) > 1 and values[-1] == "" else values
+
+
+def raw_frames(path):
+    """Every ID3v2 frame as its bytes after the header, in file order: frames of one key more
+    than once are all there (mutagen merges them), and a frame a command left alone must come
+    back byte for byte."""
+    data = open(path, "rb").read()
+    values = {}
+    if data[:3] != b"ID3" or len(data) < 10:
+        return values
+    major, flags = data[3], data[5]
+    size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
+    body = data[10:10 + size]
+    if flags & 0x80 and major < 4:
+        body = unsynchronise_off(body)
+    if flags & 0x40:  # the extended header
+        ext = int.from_bytes(body[:4], "big")
+        body = body[(ext if major == 4 else ext + 4):]
+    header, width = (6, 3) if major == 2 else (10, 4)
+    at = 0
+    while at + header <= len(body) and body[at:at + 1] not in (b"\0", b""):
+        fid = body[at:at + width]
+        raw = body[at + width:at + header - (0 if major == 2 else 2)]
+        length = int.from_bytes(raw, "big")
+        if major == 4:
+            length = (raw[0] << 21) | (raw[1] << 14) | (raw[2] << 7) | raw[3]
+        content = body[at + header:at + header + length]
+        name = fid.rstrip(b"\0").decode("latin-1")
+        if name in ("COMM", "COM", "USLT", "ULT") and len(content) >= 4:
+            lang = content[1:4]
+            desc = content[4:].split(b"\0")[0] if content[0] in (0, 3) else b"?"
+            name = "%s:%s:%s" % (name, desc.decode("latin-1"), lang.decode("latin-1"))
+        if name.startswith("T") and name not in ("TXXX", "TXX") and content:
+            # A text frame may come back in another encoding: its values are what stays.
+            content = "\0".join(text_values(content)).encode("utf-8")
+        values[dedup(values, "raw " + name)] = [hashlib.sha1(content).hexdigest()[:16]]
+        at += header + length
+    return values
 
 
 def mutagen_values(path):
@@ -178,6 +246,7 @@ def read_all(peer, paths, work):
         values = {"name": [os.path.basename(p)], "file audio bytes": [audio_bytes(p)]}
         for k, v in mutagen_values(p).items():
             values["mutagen " + k] = v
+        values.update(raw_frames(p))
         for k, v in taglib[i].items():
             values["taglib " + k] = v
         for k, v in ff[i].items():
@@ -282,12 +351,30 @@ def first_dropped(key, before, after, file):
     return after == before[1:]
 
 
+def genre_names(values):
+    """The genres values give, by name: "(4)(9)" is two, "17" one of the table."""
+    names = []
+    for v in values or []:
+        references = re.fullmatch(r"(\(\d{1,3}\))+", v)
+        if references:
+            names += [GENRES[int(n)] for n in re.findall(r"\d+", v) if int(n) < len(GENRES)]
+        elif v.isdigit() and int(v) < len(GENRES):
+            names.append(GENRES[int(v)])
+        else:
+            names.append(v)
+    return names
+
+
 def first_set_to(genre):
     def rule(key, before, after, file):
         if is_v1(key):
             return after in ([genre], [v1_genre(genre)])
-        rest = (before or [])[1:] if genre_values(file) > 1 else []
-        return bool(after) and after[0] in (genre, "(%s)" % v1_genre(genre)) and after[1:] == rest
+        # The further genres the file holds as stored, each by name, stay behind the new one.
+        rest = genre_names(file["before"].get("mutagen TCON"))[1:]
+        if key.startswith("ffmpeg"):  # it shows the first value only
+            rest = []
+        return (bool(after) and after[0] in (genre, "(%s)" % v1_genre(genre)) and
+                genre_names(after)[1:] == rest)
     return rule
 
 
@@ -296,7 +383,9 @@ def front_cover_gone(key, before, after, file):
 
 
 def picture_added(key, before, after, file):
-    return before is None
+    """A front cover where there was none, or the folder's picture in place of the old one."""
+    return before is None or (after is not None and after[1] == "3" and
+                              after[2] in (COVER_SHA1, COVER_FNV))
 
 
 def v1_genre(name):
@@ -364,6 +453,51 @@ MEANT_TO_CHANGE = {
 }
 
 
+# Commands that do their work again on every run: a second suffix, or the next genre of a list
+# cleared, is what the user asks for.
+APPLIES_AGAIN = {"add-suffix", "clear-genre"}
+
+
+def snapshot(root):
+    """Every file below root: its bytes and its modification time to the nanosecond."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for n in names:
+            path = os.path.join(folder, n)
+            files[os.path.relpath(path, root)] = (
+                hashlib.sha1(open(path, "rb").read()).hexdigest()[:16], os.stat(path).st_mtime_ns)
+    return files
+
+
+def journal_commands(env):
+    folder = os.path.join(env["XDG_STATE_HOME"], "Corvane", "Sonarium", "journal")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def second_run(cli, command, arguments, root, env):
+    """The same command again must find nothing to do: no byte, name or time changes, and it
+    records no command for Undo."""
+    before, commands = snapshot(root), journal_commands(env)
+    subprocess.run([cli] + arguments + [root], env=env, capture_output=True)
+    after = snapshot(root)
+    out = []
+    for rel in sorted(set(before) | set(after)):
+        if before.get(rel) != after.get(rel):
+            case = rel.split(os.sep)[0]
+            out.append((case, command, "again " + os.path.basename(rel),
+                        list(before.get(rel) or []), list(after.get(rel) or [])))
+    if journal_commands(env) != commands:
+        out.append(("journal", command, "again: a command was recorded", commands,
+                    journal_commands(env)))
+    return out
+
+
+AUDIO_KEYS = {"file audio bytes", "ffmpeg audio md5", "mutagen audio", "taglib audio"}
+COVER_SHA1 = hashlib.sha1(COVER).hexdigest()[:16]
+COVER_FNV = "%016x" % functools.reduce(lambda h, c: ((h ^ c) * 1099511628211) % 2**64, COVER,
+                                       14695981039346656037)
+
+
 # --- The trial --------------------------------------------------------------------------------
 
 def scan_rows(cli, env, root):
@@ -404,6 +538,7 @@ def shown_candidates(field, values):
             found.add(first[:4])
         if key.endswith("TCON genres"):
             found.update(v)
+            found.add(" ".join(v))  # references alone show as their names one after another
     found.discard("")
     if field == "track":
         found.discard("0")
@@ -416,6 +551,9 @@ def scan_breakages(case, row, values):
     for field, shown in sorted(row.items()):
         found = shown_candidates(field, values)
         if case in READS_MORE and not found:
+            continue
+        # A year no reader gives as a number ("c1999") shows as none.
+        if field == "year" and shown == "" and not any(re.match(r"\d{4}", f) for f in found):
             continue
         if (shown or found) and shown not in found:
             out.append((case, "scan", "row " + field, sorted(found), [shown]))
@@ -442,6 +580,7 @@ def main():
              "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "64k",
              "-id3v2_version", "0", "-write_xing", "0", audio_file])
         audio = open(audio_file, "rb").read()
+        clean_audio = hashlib.sha1(audio).hexdigest()[:16]
 
         originals = os.path.join(work, "originals")
         for name, make in CASES:
@@ -476,6 +615,8 @@ def main():
                 mp3s = [f for f in os.listdir(os.path.join(root, name)) if f.endswith(".mp3")]
                 after_paths.append(os.path.join(root, name, mp3s[0]))
             after = read_all(peer, after_paths, work)
+            if command not in APPLIES_AGAIN:
+                breakages += second_run(cli, command, arguments, root, env)
             allowed = MEANT_TO_CHANGE[command]
             for (name, _), old_path, new_path in zip(CASES, paths, after_paths):
                 b, a = before[old_path], after[new_path]
@@ -486,6 +627,12 @@ def main():
                         continue
                     field = field_of(key, descriptions)
                     rule = allowed.get(field)
+                    # Whatever an older tag left before the audio goes with the tag it belonged to.
+                    if key in AUDIO_KEYS and a["file audio bytes"] == [clean_audio]:
+                        continue
+                    # The readers judge what a command set; the raw bytes, what it left alone.
+                    if key.startswith("raw ") and (rule or name in READS_MORE):
+                        continue
                     facts = {"row": row, "before": b, "reads_more": name in READS_MORE}
                     if rule and rule(key, b.get(key), a.get(key), facts):
                         did[command] = did.get(command, 0) + 1

@@ -1,10 +1,10 @@
 #include "catalogue/TagIntake.h"
 
+#include "catalogue/CoverArt.h"
 #include "components/AnsiCodePage.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
 #include "components/KelLogFile.h"
-#include "catalogue/CoverArt.h"
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
@@ -39,8 +39,8 @@ struct TFeaturingMarker {
 };
 
 constexpr TFeaturingMarker kFeaturingMarkers[] = {
-    {u" feat. ", false}, {u" (feat. ", true}, {u" feat ", false},       {u" (feat ", true},
-    {u" ft. ", false},   {u" (ft. ", true},   {u" ft ", false},         {u" (ft ", true},
+    {u" feat. ", false},     {u" (feat. ", true},     {u" feat ", false}, {u" (feat ", true},
+    {u" ft. ", false},       {u" (ft. ", true},       {u" ft ", false},   {u" (ft ", true},
     {u" featuring ", false}, {u" (featuring ", true},
 };
 
@@ -59,6 +59,22 @@ QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separator
 
 }  // namespace
 
+TID3ContentFrame* ShownPlainComment(const TID3Controller& tag) {
+  QList<TID3ContentFrame*> comments;
+  for (TID3Frame* f = tag.FindFirstFrame(fiComment); f; f = tag.FindNextFrame(fiComment, f)) {
+    auto* frame = static_cast<TID3ContentFrame*>(f);
+    if (frame->Description().isEmpty()) comments << frame;
+  }
+  TID3ContentFrame* first = comments.value(0);
+  if (comments.size() <= 1 || !first->Text().isEmpty()) return first;
+  // The first one says nothing: the last one that does speaks for them.
+  TID3ContentFrame* shown = first;
+  for (TID3ContentFrame* f : comments) {
+    if (!f->Text().isEmpty()) shown = f;
+  }
+  return shown;
+}
+
 bool IsPlayerComment(const TID3ContentFrame& frame) {
   return frame.Description().startsWith(QStringLiteral("iTun"));
 }
@@ -66,8 +82,13 @@ bool IsPlayerComment(const TID3ContentFrame& frame) {
 TTagIntake::TTagIntake(TApplicationState& state, TTagComponents& tags,
                        const TKelFlatFile& artistExceptions, TKelLogFile* log,
                        const ILibraryOptions& options)
-    : FState(state), FTags(tags), FArtistExceptions(artistExceptions), FLog(log),
-      FOptions(options), FRules(options), FBytes(std::make_unique<TID3FileBytes>()) {}
+    : FState(state),
+      FTags(tags),
+      FArtistExceptions(artistExceptions),
+      FLog(log),
+      FOptions(options),
+      FRules(options),
+      FBytes(std::make_unique<TID3FileBytes>()) {}
 
 TTagIntake::~TTagIntake() = default;
 
@@ -75,8 +96,23 @@ bool TTagIntake::IsArtistException(const QString& artist) const {
   return FArtistExceptions.IndexOfKey(artist) >= 0;
 }
 
+namespace {
+
+// The lead artists as the tag keeps them apart. Version 2.4 parts them with zeros, so a "/" in
+// one of its values is part of a name ("Bob/Alice Band"); the older versions part them with "/".
+QStringList LeadArtists(TID3v2& tag) {
+  if (tag.ReadVersion() == ive2_4) {
+    if (const auto* frame = FindFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist))
+      return frame->Values();
+    return {};
+  }
+  return tag.Texts().LeadArtist();
+}
+
+}  // namespace
+
 void TTagIntake::ReadArtist(TReading& r) {
-  const QStringList lead = r.V2.Texts().LeadArtist();
+  const QStringList lead = LeadArtists(r.V2);
   QString artist = FirstOf(lead);
   if (artist.isEmpty()) artist = FirstOf(r.V2.Texts().OrigArtist());
   if (artist.isEmpty()) {
@@ -92,8 +128,10 @@ void TTagIntake::ReadArtist(TReading& r) {
     }
     const QString single = values.join(u'/');
     const QString doubled = values.join(QStringLiteral("//"));
-    if (IsArtistException(single)) artist = single;
-    else if (IsArtistException(doubled)) artist = doubled;
+    if (IsArtistException(single))
+      artist = single;
+    else if (IsArtistException(doubled))
+      artist = doubled;
   }
   r.Tags.Artist = artist;
 }
@@ -186,8 +224,8 @@ void TTagIntake::ReadGenre(TReading& r) {
   if (!suggested.isEmpty() && suggested != genre) {
     r.Flag = true;
     if (FLog)
-      FLog->SetLogText(QStringLiteral("Genre mismatch for ") + r.Tags.Artist + QStringLiteral(" // OLD=") +
-                       genre + QStringLiteral(" NEW=") + suggested);
+      FLog->SetLogText(QStringLiteral("Genre mismatch for ") + r.Tags.Artist +
+                       QStringLiteral(" // OLD=") + genre + QStringLiteral(" NEW=") + suggested);
   }
   r.Tags.Genre = genre;
 }
@@ -197,29 +235,17 @@ void TTagIntake::ReadComment(TReading& r) {
   if (comment.isEmpty()) {
     // Players show the comment without a description; a described one is another program's
     // note, and taking it for the comment would make the fix overwrite the plain one with it.
-    QList<const TID3ContentFrame*> comments;
-    for (const TID3Frame* f = r.V2.FindFirstFrame(fiComment); f;
-         f = r.V2.FindNextFrame(fiComment, f)) {
-      const auto* frame = static_cast<const TID3ContentFrame*>(f);
-      if (frame->Description().isEmpty()) comments << frame;
-    }
-    const TID3ContentFrame* first = comments.value(0);
-    if (comments.size() <= 1) {
-      comment = first ? first->Text() : QString();
-    } else if (!first->Text().isEmpty()) {
-      comment = first->Text();
-    } else {
-      for (const TID3ContentFrame* f : comments) {
-        if (!f->Text().isEmpty()) comment = f->Text();
-      }
-    }
+    const TID3ContentFrame* shown = ShownPlainComment(r.V2);
+    comment = shown ? shown->Text() : QString();
     const QString v1 = V1Text(r.V1.Comment);
     if (comment.isEmpty() && !v1.isEmpty()) {
       comment = v1;
       r.Flag = true;
     }
   }
-  if (comment.startsWith(QString(28, u' '))) {
+  // A comment of spaces alone (as some taggers fill the field) is none, and the file needs a fix.
+  if (comment.startsWith(QString(28, u' ')) ||
+      (comment.isEmpty() && r.V1.Comment.startsWith(QByteArray(28, ' ')))) {
     comment.clear();
     r.Flag = true;
   }
@@ -230,7 +256,8 @@ void TTagIntake::ReadComment(TReading& r) {
 }
 
 bool TTagIntake::ChangedByCleaning(const TMP3TagData& tags) const {
-  for (const QString* value : {&tags.Artist, &tags.Title, &tags.AlbumTitle, &tags.Genre, &tags.Comment}) {
+  for (const QString* value :
+       {&tags.Artist, &tags.Title, &tags.AlbumTitle, &tags.Genre, &tags.Comment}) {
     if (FRules.CleanMP3Attribute(*value) != *value) return true;
   }
   return false;
@@ -268,7 +295,8 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   } closer{v1, v2};
   v2.OpenFrom(bytes);
 
-  TMP3FileData* entry = EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;
+  TMP3FileData* entry =
+      EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;
   std::unique_ptr<TMP3FileData> created;
   if (!entry) {
     created = std::make_unique<TMP3FileData>();
@@ -300,10 +328,12 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   // What the cleaning rules would change, the fix writes: the row must say it needs one.
   if (ChangedByCleaning(tags)) r.Flag = true;
 
-  entry->ComputedMP3Name = FRules.BuildMP3Name(tags, FRules.GetMP3NameComputingMode(tags, FileName));
+  entry->ComputedMP3Name =
+      FRules.BuildMP3Name(tags, FRules.GetMP3NameComputingMode(tags, FileName));
   entry->MP3Mismatch = ExtractFileName(FileName) != entry->ComputedMP3Name || r.Flag;
   if (created) FState.MP3FileDataList.Add(std::move(created));
   if (FState.AdvancedLibraryEnabled)
-    FState.CurrentArtistsAlbumsGenresList.Add(ArtistAlbumGenreLine(tags.Artist, tags.AlbumTitle, tags.Genre));
+    FState.CurrentArtistsAlbumsGenresList.Add(
+        ArtistAlbumGenreLine(tags.Artist, tags.AlbumTitle, tags.Genre));
   return entry;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TID3ContentFrame;
+class TID3Controller;
 class TID3v1;
 class TID3v2;
 class TKelFlatFile;
@@ -16,6 +17,9 @@ struct TID3FileBytes;
 // Players keep their own data in described comments (loudness, gapless playback, CD lookup);
 // those are no comment of the song's.
 bool IsPlayerComment(const TID3ContentFrame& frame);
+// The comment the list shows: of the comments without a description, the first, unless it is
+// empty and a later one is not. None when the tag has no such comment.
+TID3ContentFrame* ShownPlainComment(const TID3Controller& tag);
 
 // The two tag components, opened on one file after another for the whole run.
 struct TTagComponents {

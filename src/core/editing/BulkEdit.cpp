@@ -170,7 +170,9 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TBulkEd
       RemoveSongComments(v2);
       break;
     case bkClearCoverArt:
-      if (TID3PictureFrame* cover = FrontCover(v2)) v2.Frames().Delete(cover);
+      // Every front cover: with one left, the row would still show a cover and a second
+      // clear would change the file again.
+      while (TID3PictureFrame* cover = FrontCover(v2)) v2.Frames().Delete(cover);
       break;
     case bkClearGenre: {
       // The first value goes and a further one stays. Left as an empty first value it would

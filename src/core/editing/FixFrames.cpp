@@ -1,11 +1,14 @@
 #include "editing/FixFrames.h"
 
 #include "catalogue/MP3FileData.h"
+#include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3Tables.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -75,35 +78,29 @@ QString TrackWithTotal(const QString& oldTrack, const QString& number) {
 }
 
 void SetPlainComment(TID3v2& tag, const QString& text) {
-  TID3Frame* firstComment = tag.FindFirstFrame(fiComment);
-  const int position = firstComment ? firstComment->Index() : -1;
-  TID3ContentFrame* plain = nullptr;
-  for (TID3Frame* f = firstComment; f;) {
-    TID3Frame* next = tag.FindNextFrame(fiComment, f);
-    auto* comment = dynamic_cast<TID3ContentFrame*>(f);
-    if (comment && comment->Description().isEmpty()) {
-      if (plain)
-        tag.Frames().Delete(comment);
-      else
-        plain = comment;
-    }
-    f = next;
-  }
+  // Only the comment the list shows is the one the command sets; comments in other languages
+  // and another program's empty ones stay as they are.
+  TID3ContentFrame* plain = ShownPlainComment(tag);
+  if (plain && plain->Text() == text) return;
   // No comment is written empty; the described ones stay.
   if (text.isEmpty()) {
     if (plain) tag.Frames().Delete(plain);
     return;
   }
+  TID3Frame* firstComment = tag.FindFirstFrame(fiComment);
+  const int position = firstComment ? firstComment->Index() : -1;
   if (!plain) plain = dynamic_cast<TID3ContentFrame*>(tag.AddFrame(fiComment));
   if (!plain) return;
   plain->SetText(text);
   if (position >= 0) plain->SetIndex(position);
 }
 
-void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
-                       const QString& album, const QString& year, const QString& genre) {
+void WriteTitle(TID3v1& v1, TID3v2& v2, const QString& title) {
   v1.SongName = UnicodeToAnsi(title);
   v2.Texts().SetTitle(title);
+}
+
+void WriteTrack(TID3v1& v1, TID3v2& v2, const QString& track) {
   bool trackOk = false;
   const int number = QString(track).remove(u' ').toInt(&trackOk);
   v1.AlbumTrack = static_cast<quint8>(trackOk ? number & 0xFF : 0);
@@ -112,24 +109,73 @@ void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QStri
     RemoveAllFramesByID(v2, fiTrackNum);
   else
     v2.Texts().SetTrackNum(TrackWithTotal(v2.Texts().TrackNum(), track));
+}
+
+void WriteAlbum(TID3v1& v1, TID3v2& v2, const QString& album) {
   v1.Album = UnicodeToAnsi(album);
   v2.Texts().SetAlbum(album);
+}
+
+void WriteYear(TID3v1& v1, TID3v2& v2, const QString& year) {
   v1.Year = UnicodeToAnsi(year);
   SetRecordingYear(v2, year);
+}
+
+void WriteGenre(TID3v1& v1, TID3v2& v2, const QString& genre) {
   v1.SetGenreAsString(genre);
   SetFirstGenre(v2, genre);
 }
+
+void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
+                       const QString& album, const QString& year, const QString& genre) {
+  WriteTitle(v1, v2, title);
+  WriteTrack(v1, v2, track);
+  WriteAlbum(v1, v2, album);
+  WriteYear(v1, v2, year);
+  WriteGenre(v1, v2, genre);
+}
+
+namespace {
+
+// "(4)(9)", the older versions' way of giving several genres, as one value per reference.
+QStringList SplitGenreReferences(const QString& value) {
+  static const QRegularExpression references(QStringLiteral("^(\\(\\d{1,3}\\)){2,}$"));
+  if (!references.match(value).hasMatch()) return {value};
+  QStringList parts;
+  for (qsizetype at = 0; at < value.size();) {
+    const qsizetype close = value.indexOf(u')', at);
+    parts << value.mid(at, close + 1 - at);
+    at = close + 1;
+  }
+  return parts;
+}
+
+}  // namespace
 
 void SetFirstGenre(TID3v2& tag, const QString& genre) {
   QStringList genres = tag.Texts().ContentType();
   // A value that already shows as the genre ("17", "(17)Rock") stays as it is written: other
   // readers see more in it than the name alone.
   if (!genres.isEmpty() && ExpandGenreText(genres.first()) == genre) return;
+  // Of several references another genre replaces the first; the others stay.
+  if (!genres.isEmpty()) genres = SplitGenreReferences(genres.takeFirst()) + genres;
   SetFirstOfList(genres, genre);
   tag.Texts().SetContentType(genres);
 }
 
 void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& pieces) {
+  // Version 2.4 keeps the artists apart with zeros: the lead artist is the first value whole,
+  // whatever "/" it holds.
+  if (pieces.isEmpty() && tag.WriteVersion() == ive2_4) {
+    auto* frame = FindFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist);
+    QStringList values = frame ? frame->Values() : QStringList();
+    SetFirstOfList(values, artist);
+    if (frame)
+      frame->SetValues(values);
+    else if (!values.isEmpty())
+      tag.Texts().SetLeadArtist(values);
+    return;
+  }
   QStringList lead = tag.Texts().LeadArtist();
   if (pieces.isEmpty()) {
     SetFirstOfList(lead, artist);

@@ -42,6 +42,12 @@ void SetLeadArtists(TID3v2& tag, const QString& artist, const QStringList& piece
 // further values.
 void WriteCommonValues(TID3v1& v1, TID3v2& v2, const QString& title, const QString& track,
                        const QString& album, const QString& year, const QString& genre);
+// Each of the values above alone, into both tags.
+void WriteTitle(TID3v1& v1, TID3v2& v2, const QString& title);
+void WriteTrack(TID3v1& v1, TID3v2& v2, const QString& track);
+void WriteAlbum(TID3v1& v1, TID3v2& v2, const QString& album);
+void WriteYear(TID3v1& v1, TID3v2& v2, const QString& year);
+void WriteGenre(TID3v1& v1, TID3v2& v2, const QString& genre);
 
 // The genre as the first value of the genre list, the further values kept.
 void SetFirstGenre(TID3v2& tag, const QString& genre);

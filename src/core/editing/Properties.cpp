@@ -39,12 +39,8 @@ TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& t
       FArtistExceptions(artistExceptions),
       FOptions(options) {}
 
-bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
-  const QString path = RowFilePath(row);
-  if (!QFileInfo(path).isFile()) return false;
+void TPropertiesEditor::LoadTexts(const TListRow& row, TPropertiesValues& values) const {
   const auto& s = row.SubItems;
-  values = {};
-  values.Modified = QFileInfo(path).lastModified().toUTC();
   values.Artist = s[siArtist];
   values.Title = s[siTitle];
   values.TrackNumber = s[siTrackNumber].isEmpty() ? QStringLiteral("0") : s[siTrackNumber];
@@ -52,6 +48,14 @@ bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   values.Year = s[siYear];
   values.Genre = s[siGenre];
   values.Comments = s[siComments];
+}
+
+bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
+  const QString path = RowFilePath(row);
+  if (!QFileInfo(path).isFile()) return false;
+  values = {};
+  values.Modified = QFileInfo(path).lastModified().toUTC();
+  LoadTexts(row, values);
   TID3v2& tag = *FTags.ID3v2;
   tag.SetFileName(path);
   try {
@@ -67,32 +71,48 @@ bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   return true;
 }
 
-QString TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& v) {
+void TPropertiesEditor::ChangeTexts(TID3v1& v1, TID3v2& v2, const TPropertiesValues& v,
+                                    const TPropertiesValues& shown) {
+  // Only what the user changed is written: the dialog shows values as the list does, and
+  // writing those back would rewrite frames ("01" as "1") the user never touched.
+  if (v.Artist != shown.Artist) {
+    v1.Artist = UnicodeToAnsi(v.Artist);
+    // Here an exception is cut at its first "/" only: "A/B/C" is written as "A" and "B/C".
+    const qsizetype slash = v.Artist.indexOf(u'/');
+    const bool exception = slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0;
+    SetLeadArtists(
+        v2, v.Artist,
+        exception ? QStringList{v.Artist.left(slash), v.Artist.mid(slash + 1)} : QStringList());
+  }
+  if (v.Title != shown.Title) WriteTitle(v1, v2, v.Title);
+  if (v.TrackNumber != shown.TrackNumber) WriteTrack(v1, v2, v.TrackNumber);
+  if (v.AlbumTitle != shown.AlbumTitle) WriteAlbum(v1, v2, v.AlbumTitle);
+  if (v.Year != shown.Year) WriteYear(v1, v2, v.Year);
+  if (v.Genre != shown.Genre) WriteGenre(v1, v2, v.Genre);
+  if (v.Comments != shown.Comments) {
+    v1.Comment = UnicodeToAnsi(v.Comments);
+    // The field is the plain comment; comments with a description are other programs' notes,
+    // which the dialog never showed.
+    SetPlainComment(v2, v.Comments);
+  }
+}
+
+QString TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& v,
+                                      const TPropertiesValues& shown) {
   ConvertFramesToWriteVersion(v2);
-
-  v1.Artist = UnicodeToAnsi(v.Artist);
-  // Here an exception is cut at its first "/" only: "A/B/C" is written as "A" and "B/C".
-  const qsizetype slash = v.Artist.indexOf(u'/');
-  const bool exception = slash >= 0 && FArtistExceptions.IndexOfKey(v.Artist) >= 0;
-  SetLeadArtists(
-      v2, v.Artist,
-      exception ? QStringList{v.Artist.left(slash), v.Artist.mid(slash + 1)} : QStringList());
-
-  WriteCommonValues(v1, v2, v.Title, v.TrackNumber, v.AlbumTitle, v.Year, v.Genre);
-  v1.Comment = UnicodeToAnsi(v.Comments);
-  // The field is the plain comment; comments with a description are other programs' notes,
-  // which the dialog never showed.
-  SetPlainComment(v2, v.Comments);
-
+  ChangeTexts(v1, v2, v, shown);
   TID3PictureFrame* cover = FrontCover(v2);
-  if (!v.Picture.isEmpty()) {
+  const bool samePicture =
+      cover ? cover->Data() == v.Picture && QString::fromLatin1(cover->MIMEType()) == v.PictureMIME
+            : v.Picture.isEmpty();
+  if (!samePicture && !v.Picture.isEmpty()) {
     if (!cover) cover = dynamic_cast<TID3PictureFrame*>(v2.AddFrame(fiPicture));
     if (!cover) throw EGeneralError(QStringLiteral("The picture could not be added to the tag."));
     cover->SetPictureType(ptCoverFront);
     cover->SetDescription(QString());
     cover->SetMIMEType(v.PictureMIME.toLatin1());
     cover->SetData(v.Picture);
-  } else if (cover) {
+  } else if (!samePicture && cover) {
     v2.Frames().Delete(cover);
   }
   cover = FrontCover(v2);
@@ -113,7 +133,11 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   write.KeepTime = FOptions.PreserveFileDateTime && values.Modified.isValid();
   write.Modified = values.Modified;
   QString mime;
-  write.Change = [&](TID3v1& v1, TID3v2& v2, const QString&) { mime = ChangeTags(v1, v2, values); };
+  TPropertiesValues shown;
+  LoadTexts(*row, shown);
+  write.Change = [&](TID3v1& v1, TID3v2& v2, const QString&) {
+    mime = ChangeTags(v1, v2, values, shown);
+  };
   const TRowWritten done = FWrite.WriteRow(*row, write, failures);
   if (done.Opened) row->Data->ReadStamp = done.Stamp;
   if (!done.TagsWritten) return {true, failures};

@@ -51,8 +51,13 @@ class TPropertiesEditor {
   TWritePath& WritePath() { return FWrite; }
 
  private:
+  // The texts as the row shows them.
+  void LoadTexts(const TListRow& row, TPropertiesValues& values) const;
+  void ChangeTexts(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values,
+                   const TPropertiesValues& shown);
   // Returns the front cover's type afterwards (empty without one).
-  QString ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values);
+  QString ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values,
+                     const TPropertiesValues& shown);
 
   TApplicationState& FState;
   TTagComponents& FTags;

@@ -132,8 +132,7 @@ QString TWritePath::OpenRow(TListRow& row) {
   QString refusal = Open(path, read);
   if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
     return Open(RowFilePath(row), row.Data->ReadStamp);
-  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path))
-    return refusal;
+  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
   // Another command of ours renamed the file while this one waited for the lock.
   const QString moved = FJournal.MovedTo(path);
   if (moved.isEmpty()) return refusal;
@@ -168,6 +167,7 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
     }
   }
   done.Opened = true;
+  FCommitWrote = false;
   const QString failure = ChangeAndCommit(write, done.Path);
   done.TagsWritten = failure.isEmpty();
   if (!failure.isEmpty()) failures.append({done.Path, failure});
@@ -176,12 +176,18 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
     done.AtTarget = MoveTo(done.Path, target, failures);
     if (done.AtTarget) done.FinalPath = target;
   }
-  // Also when the rest failed: some of the file may have been written all the same.
-  if (write.KeepTime)
-    SetModified(done.FinalPath, write.Modified.isValid()
-                                    ? write.Modified
-                                    : QDateTime::fromMSecsSinceEpoch(openedModified).toUTC());
-  done.Stamp = FJournal.Written(done.Path, done.FinalPath);
+  // A failed write may have changed some of the file all the same.
+  done.Changed = FCommitWrote || !failure.isEmpty() || done.FinalPath != done.Path;
+  if (!done.Changed) {
+    // Nothing to keep for Undo, and no time to set back: the file is as it was.
+    done.Stamp = StampOfFile(done.Path, -1);
+  } else {
+    if (write.KeepTime)
+      SetModified(done.FinalPath, write.Modified.isValid()
+                                      ? write.Modified
+                                      : QDateTime::fromMSecsSinceEpoch(openedModified).toUTC());
+    done.Stamp = FJournal.Written(done.Path, done.FinalPath);
+  }
   FWrittenBy.try_emplace(opened, &row);
   FWrittenBy.try_emplace({done.Stamp.Device, done.Stamp.Inode}, &row);
   return done;
@@ -230,7 +236,10 @@ QString TWritePath::CommitID3v1() {
   if (!v1.HasTag()) return QString();
   errno = 0;
   try {
-    if (v1.Commit()) return QString();
+    if (v1.Commit()) {
+      FCommitWrote = FCommitWrote || v1.LastCommitWrote();
+      return QString();
+    }
   } catch (const EGeneralError& error) {
     return error.Message();
   }
@@ -242,7 +251,10 @@ QString TWritePath::CommitID3v2() {
   TID3v2& v2 = *FID3v2;
   try {
     v2.Frames().RemoveEmptyFrames();
-    if (v2.FrameCount() > 0 || v2.Header().HasTag()) v2.Commit();
+    if (v2.FrameCount() > 0 || v2.Header().HasTag()) {
+      v2.Commit();
+      FCommitWrote = v2.LastCommitWrote();
+    }
   } catch (const std::exception& error) {
     return QString::fromLocal8Bit(error.what());
   }

@@ -41,6 +41,8 @@ struct TRowWritten {
   // False: the file was left as it was (the reason is among the failures).
   bool Opened = false;
   bool TagsWritten = false;
+  // Some byte of the file changed; a tag that came out as the file held it is not written.
+  bool Changed = false;
   // The file bears the target name (it was renamed, or had that name already).
   bool AtTarget = false;
   QString Path;       // the name it was opened under
@@ -101,6 +103,8 @@ class TWritePath {
   // The ID3v2 tag is written when it has frames or the file had a tag; no empty tag is
   // created.
   QString CommitID3v2();
+  // Whether the commits of the file now being written changed any of its bytes.
+  bool FCommitWrote = false;
   // Renames the file to target unless it has that name; false with the reason in failures.
   bool MoveTo(const QString& path, const QString& target, QList<TFileFailure>& failures);
   void Close();

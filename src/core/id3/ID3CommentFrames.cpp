@@ -8,8 +8,19 @@ bool IsValidLanguage(const QByteArray& language) {
 }
 
 QByteArray CorrectedLanguage(const QByteArray& language) {
+  if (language == "XXX") return language;
   return IsValidLanguage(language) ? language.toLower() : QByteArray("XXX");
 }
+
+namespace {
+
+// The form a written language keeps: a code in lower case, or "XXX" for none known. A second
+// write finds it so and leaves it.
+bool InWrittenForm(const QByteArray& language) {
+  return language == "XXX" || language == language.toLower();
+}
+
+}  // namespace
 
 FRAME_CONSTRUCTOR(TID3ContentFrame, FRAME_BASE(TID3Frame))
 FRAME_CONSTRUCTOR(TID3TermsOfUseFrame, FRAME_BASE(TID3Frame))
@@ -45,7 +56,7 @@ qint64 TID3ContentFrame::BodySize(TID3Encoding e) const {
 
 bool TID3ContentFrame::CheckFrame(TID3HandleError handleError) {
   const bool valid = IsValidLanguage(FLanguage);
-  if (valid && (handleError != heAutoCorrect || FLanguage == FLanguage.toLower())) return true;
+  if (valid && (handleError != heAutoCorrect || InWrittenForm(FLanguage))) return true;
   if (valid) {
     FLanguage = FLanguage.toLower();
     Changed();
@@ -87,7 +98,7 @@ void TID3TermsOfUseFrame::WriteBody(TID3Stream& stream) const {
 
 bool TID3TermsOfUseFrame::CheckFrame(TID3HandleError handleError) {
   const bool valid = IsValidLanguage(FLanguage);
-  if (valid && (handleError != heAutoCorrect || FLanguage == FLanguage.toLower())) return true;
+  if (valid && (handleError != heAutoCorrect || InWrittenForm(FLanguage))) return true;
   return Invalid(
       handleError,
       QStringLiteral("'%1' is an invalid language value").arg(QString::fromLatin1(FLanguage)),

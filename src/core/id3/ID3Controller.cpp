@@ -229,6 +229,7 @@ qint64 TID3Controller::ReadTag(TID3ByteSource& source, qint64 limit, bool mayLea
   QByteArray stored = source.ReadAt(kHeaderSize, length + (length == wanted ? kAudioLook : 0));
   stored.truncate(length);
   ReadFrames(stored, version, AudioAt(source, kHeaderSize + qint64(FHeader.Size())));
+  TakeFooter(source);
   return kHeaderSize + length;
 }
 
@@ -278,8 +279,18 @@ bool TID3Controller::ReadLeavingOutPicture(TID3ByteSource& source, TID3Version v
   FFrames.ReadOn(rest, version, to - kHeaderSize);
   FindTagAreaEnd(after, to - kHeaderSize, version, false,
                  AudioAt(source, kHeaderSize + qint64(FHeader.Size())));
+  TakeFooter(source);
   FPictureLeftOut = true;
   return true;
+}
+
+void TID3Controller::TakeFooter(const TID3ByteSource& source) {
+  // A footer repeats the header after the tag; a tag written anew has none, so the old one
+  // goes with the area it closes.
+  const qint64 claimedEnd = kHeaderSize + qint64(FHeader.Size());
+  if ((FHeader.Flags() & hfFooterPresent) && FTagAreaEnd == claimedEnd &&
+      source.Held(claimedEnd, 3) == "3DI")
+    FTagAreaEnd += kHeaderSize;
 }
 
 bool TID3Controller::AudioAt(const TID3ByteSource& source, qint64 offset) {
@@ -288,6 +299,25 @@ bool TID3Controller::AudioAt(const TID3ByteSource& source, qint64 offset) {
   return header.size() == 4 &&
          MPEGFrameLength(reinterpret_cast<const uchar*>(header.constData())) != 0;
 }
+
+namespace {
+
+// Where MPEG audio begins in data from from on: a frame header followed by another one, or by
+// the end of data. -1 when there is none.
+qint64 AudioInside(const QByteArray& data, qint64 from) {
+  const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+  for (qint64 at = from; at + 4 <= data.size(); ++at) {
+    if (bytes[at] != 0xFF) continue;
+    const int length = MPEGFrameLength(bytes + at);
+    if (length == 0) continue;
+    if (at + length >= data.size() ||
+        (at + length + 4 <= data.size() && MPEGFrameLength(bytes + at + length) != 0))
+      return at;
+  }
+  return -1;
+}
+
+}  // namespace
 
 void TID3Controller::FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, TID3Version version,
                                     bool resynchronised, bool audioAtClaimedEnd) {
@@ -303,6 +333,15 @@ void TID3Controller::FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, T
   }
   qint64 end = stop;
   while (end < stored.size() && stored[end] == '\0') ++end;
+  // What an older tag left after the padding, up to audio that begins inside the claimed area,
+  // belongs to the tag: left there, it would sound before the music.
+  if (end < stored.size()) {
+    const qint64 audio = AudioInside(stored, end);
+    if (audio >= 0) {
+      FTagAreaEnd = kHeaderSize + storedAt + audio;
+      return;
+    }
+  }
   // Stray bytes in the padding of a tag whose claim ends where the audio begins belong to the
   // tag: cut off there, they would stay between a new tag and the first audio frame.
   if (end != stop && end < stored.size() && audioAtClaimedEnd &&
@@ -380,6 +419,10 @@ void TID3Controller::WriteTag() {
   header.Write(headerStream, version);
   tag.replace(0, kHeaderSize, headerStream.Data());
 
+  // A tag that comes out as the file holds it is not written: the file keeps its time, and a
+  // command run again changes nothing.
+  FLastCommitWrote = !(total == oldSize && ReadAt(fd, 0, oldSize) == tag);
+  if (!FLastCommitWrote) return;
   if (total > oldSize) {
     ReplaceFileContent(FFileName, FIdentity, tag, oldSize);
     FIdentity = IdentityOf(FFileName);

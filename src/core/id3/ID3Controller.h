@@ -88,6 +88,8 @@ class TID3Controller : public IID3FrameOwner {
   void FramesChanged() override;
 
   void Commit();
+  // Whether the last Commit changed the file: a tag that comes out the same is not written.
+  bool LastCommitWrote() const { return FLastCommitWrote; }
   void Erase();
 
   bool CopyFromID3v1(bool doOverwrite);
@@ -120,6 +122,7 @@ class TID3Controller : public IID3FrameOwner {
   void FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, TID3Version version,
                       bool resynchronised, bool audioAtClaimedEnd);
   static bool AudioAt(const TID3ByteSource& source, qint64 offset);
+  void TakeFooter(const TID3ByteSource& source);
   void WriteTag();
 
   QString FName;
@@ -134,6 +137,7 @@ class TID3Controller : public IID3FrameOwner {
   bool FModified = false;
   qint64 FTagAreaEnd = 0;
   bool FTagReadCompletely = true;
+  bool FLastCommitWrote = false;
   TFileIdentity FIdentity;
   // Set only while OpenFrom opens.
   const TID3FileBytes* FPreRead = nullptr;

@@ -138,7 +138,7 @@ bool TID3Frame::SupportsVersion(TID3Version version) const {
     const QString name = FrameIDTextFor(version);
     if (name.size() != FrameIDLength(version) || name.contains(QChar(0))) return false;
   }
-  if (FUndecoded) return version == FUndecodedVersion;
+  if (FUndecoded) return version == FReadVersion;
   const std::uint8_t versions = kID3FrameIDTable[FFrameID].Versions;
   switch (version) {
     case ive2_2:
@@ -156,8 +156,8 @@ bool TID3Frame::SupportsVersion(TID3Version version) const {
 void TID3Frame::Changed() {
   FKeptBody.clear();
   FUndecoded = false;
-  FUndecodedFlags.clear();
-  FUndecodedBody.clear();
+  FPristine = false;
+  FReadData.clear();
   if (FOwner) FOwner->FramesChanged();
 }
 
@@ -380,24 +380,40 @@ bool TID3Frame::WritesKeptBody(const TID3Stream& stream, TID3Version version) co
          (stream.AllowedEncodings() & EncodingBit(FEncoding));
 }
 
-void TID3Frame::KeepUndecoded(const QByteArray& flags, const QByteArray& body,
-                              TID3Version version) {
+void TID3Frame::KeepAsRead(const QByteArray& data, qint64 start, qint64 end, TID3Version version,
+                           bool unsynchronised) {
+  const qint64 headerSize = version == ive2_2 ? 6 : 10;
+  if (start < 0 || end > data.size() || end - start < headerSize) return;
+  FReadData = data;
+  FReadStart = start;
+  FReadEnd = end;
+  FReadVersion = version;
+  FReadUnsynchronised = unsynchronised;
+  FPristine = true;
+}
+
+void TID3Frame::KeepUndecoded() {
   FUndecoded = true;
-  FUndecodedFlags = flags;
-  FUndecodedBody = body;
-  FUndecodedVersion = version;
   FKeptBody.clear();
 }
 
-void TID3Frame::WriteUndecoded(TID3Stream& stream, TID3Version version) const {
+bool TID3Frame::WriteAsRead(TID3Stream& stream, TID3Version version) const {
   const QString idText = FrameIDTextFor(version);
-  if (version != FUndecodedVersion || idText.size() != FrameIDLength(version)) return;
-  QByteArray body = FUndecodedBody;
-  QByteArray flags = FUndecodedFlags;
-  if (version == ive2_4 && stream.FramesUnsynchronised() && flags.size() == 2 &&
-      !(flags[1] & 0x02)) {
-    body = Unsynchronise(body);
-    flags[1] = char(flags[1] | 0x02);
+  if (FReadData.isEmpty() || version != FReadVersion || idText.size() != FrameIDLength(version))
+    return false;
+  const qint64 headerSize = version == ive2_2 ? 6 : 10;
+  QByteArray body = FReadData.mid(FReadStart + headerSize, FReadEnd - FReadStart - headerSize);
+  QByteArray flags = version == ive2_2 ? QByteArray() : FReadData.mid(FReadStart + 8, 2);
+  if (version == ive2_4) {
+    // Whether the body as read is unsynchronised, and whether this tag wants it so.
+    const bool flagged = flags[1] & 0x02;
+    const bool unsynchronisedBody = flagged || FReadUnsynchronised;
+    if (stream.FramesUnsynchronised()) {
+      if (!unsynchronisedBody) body = Unsynchronise(body);
+      flags[1] = char(flags[1] | 0x02);
+    } else if (unsynchronisedBody && !flagged) {
+      return false;
+    }
   }
   stream.Write(idText.toLatin1());
   const auto size = static_cast<quint32>(body.size());
@@ -411,14 +427,17 @@ void TID3Frame::WriteUndecoded(TID3Stream& stream, TID3Version version) const {
     stream.Write(flags);
   }
   stream.Write(body);
+  return true;
 }
 
 void TID3Frame::WriteToTag(TID3Stream& stream, TID3Version version,
                            TID3ForceEncoding writeEncodingAs) {
+  // An undecoded frame has no value to write in another version; it is left out there.
   if (FUndecoded) {
-    WriteUndecoded(stream, version);
+    WriteAsRead(stream, version);
     return;
   }
+  if (FPristine && WriteAsRead(stream, version)) return;
   if (!SupportsVersion(version)) return;
   const bool kept = WritesKeptBody(stream, version);
   if (!kept) FFlags &= ~fhfIsCompressed;

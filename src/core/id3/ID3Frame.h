@@ -97,6 +97,10 @@ class TID3Frame {
   // A frame whose header was sound but whose content could not be read: it holds no value and
   // is written back byte for byte, as long as the tag keeps the version it was read in.
   bool Undecoded() const { return FUndecoded; }
+  // A frame as read and not changed since. It is written back with the bytes it came with, so
+  // that a command changes the frames it sets and no other: a value this program would not
+  // have written itself (a track "A1", a date "1999-03") keeps its meaning for other readers.
+  bool Pristine() const { return FPristine; }
 
   // Leaves the stream at the frame's declared end unless the frame was cut short.
   TID3FrameRead ReadFromTag(TID3Stream& stream, TID3Version version);
@@ -125,8 +129,12 @@ class TID3Frame {
   void WriteFrameHeader(TID3Stream& stream, TID3Version version, quint32 bodySize,
                         bool compressed = false) const;
   bool WritesKeptBody(const TID3Stream& stream, TID3Version version) const;
-  void KeepUndecoded(const QByteArray& flags, const QByteArray& body, TID3Version version);
-  void WriteUndecoded(TID3Stream& stream, TID3Version version) const;
+  // The frame's bytes, header included, from start to end of data.
+  void KeepAsRead(const QByteArray& data, qint64 start, qint64 end, TID3Version version,
+                  bool unsynchronised);
+  void KeepUndecoded();
+  // False when the bytes as read cannot stand in this tag (another version).
+  bool WriteAsRead(TID3Stream& stream, TID3Version version) const;
 
   IID3FrameOwner* FOwner = nullptr;
   TID3Frames* FFrames = nullptr;
@@ -142,9 +150,14 @@ class TID3Frame {
   QByteArray FKeptBody;
   TID3Version FKeptVersion = ive2_4;
   bool FUndecoded = false;
-  QByteArray FUndecodedFlags;
-  QByteArray FUndecodedBody;
-  TID3Version FUndecodedVersion = ive2_4;
+  bool FPristine = false;
+  // The tag's bytes as read (shared, not copied) and where this frame lies in them.
+  QByteArray FReadData;
+  qint64 FReadStart = 0;
+  qint64 FReadEnd = 0;
+  TID3Version FReadVersion = ive2_4;
+  // Read from a 2.4 tag whose header says every frame is unsynchronised.
+  bool FReadUnsynchronised = false;
 };
 
 // Creates an empty frame of the registry's class for a kind.

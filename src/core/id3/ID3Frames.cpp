@@ -100,20 +100,23 @@ bool TID3Frames::CheckIsUnique(const TID3Frame* frame) const {
   if (!frame) return true;
   for (const auto& other : FList) {
     if (other.get() == frame) return true;
-    if (other->Undecoded()) continue;
+    // Duplicates among the frames as read are the other program's business: they stay.
+    if (other->Undecoded() || other->Pristine()) continue;
     if (other->FrameID() == frame->FrameID() && other->SameUniqueKey(*frame)) return false;
   }
   return true;
 }
 
 bool TID3Frames::CheckFrames(TID3HandleError handleError) {
-  // A frame kept undecoded holds no value to check: its bytes are written as they came.
+  // Only what a command set is checked and corrected: a frame kept undecoded holds no value,
+  // and one as read is written back with its bytes.
+  const auto asRead = [](const TID3Frame& frame) { return frame.Undecoded() || frame.Pristine(); };
   for (size_t i = 0; i < FList.size(); ++i) {
-    if (!FList[i]->Undecoded() && !FList[i]->CheckFrame(handleError)) return false;
+    if (!asRead(*FList[i]) && !FList[i]->CheckFrame(handleError)) return false;
   }
   for (int i = Count() - 1; i >= 0; --i) {
     TID3Frame* frame = FList[i].get();
-    if (frame->Undecoded() || CheckIsUnique(frame)) continue;
+    if (asRead(*frame) || CheckIsUnique(frame)) continue;
     switch (handleError) {
       case heAutoCorrect:
         Delete(frame);
@@ -129,7 +132,9 @@ bool TID3Frames::CheckFrames(TID3HandleError handleError) {
 
 void TID3Frames::RemoveEmptyFrames() {
   for (int i = Count() - 1; i >= 0; --i) {
-    if (FList[i]->IsEmpty() && !FList[i]->Undecoded()) Delete(FList[i].get());
+    // An empty frame another program wrote is its business; one a command emptied goes.
+    if (FList[i]->IsEmpty() && !FList[i]->Undecoded() && !FList[i]->Pristine())
+      Delete(FList[i].get());
   }
 }
 
@@ -216,6 +221,19 @@ bool WalksAsVersion22(const QByteArray& data, qint64 start) {
          data.size() - at < 6;
 }
 
+// Some writers put 2.2 names padded with a zero byte ("TP1\0") into 2.3 frame headers; the
+// frames are what the names say, in the layout of the tag's version. Only text, link and
+// comment frames: their layouts are the same in every version.
+TID3FrameID PaddedShortID(const QString& idText) {
+  if (idText.size() != 4 || idText[3] != QChar(0)) return fiErrorFrame;
+  const QString shortID = idText.left(3);
+  if (shortID.contains(QChar(0))) return fiErrorFrame;
+  if (!shortID.startsWith(u'T') && !shortID.startsWith(u'W') && shortID != u"COM")
+    return fiErrorFrame;
+  const TID3FrameID id = TextToFrameID(shortID);
+  return id == fiUnknownFrame || id == fiPaddingFrame ? fiErrorFrame : id;
+}
+
 }  // namespace
 
 qint64 TID3Frames::StepOverBadID(const TID3Stream& stream, qint64 start,
@@ -259,7 +277,8 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
     const QByteArray idBytes = stream.ReadBytes(idLength);
     if (idBytes.size() < idLength) break;
     const QString idText = QString::fromLatin1(idBytes);
-    const TID3FrameID id = TextToFrameID(idText);
+    const TID3FrameID padded = PaddedShortID(idText);
+    const TID3FrameID id = padded != fiErrorFrame ? padded : TextToFrameID(idText);
     if (id == fiErrorFrame) {
       const qint64 landing = StepOverBadID(stream, start, version);
       if (landing >= 0 && landing <= stream.Size()) {
@@ -273,20 +292,22 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
     }
     TID3Frame* frame = FOwner ? FOwner->AddFrame(id) : nullptr;
     if (!frame) continue;
-    frame->SetFrameName(idText);
+    frame->SetFrameName(id == padded ? QString() : idText);
     const TID3FrameRead read = frame->ReadFromTag(stream, version);
+    if (read == frSkipped || (read == frTaken && !stream.ReadUnmarkedUtf16()))
+      frame->KeepAsRead(stream.Data(), start, stream.Position(), version,
+                        stream.FramesUnsynchronised());
     if (read == frSkipped) {
       // Another reader may well read what this one cannot; a frame of no bytes is no frame.
       const int headerSize = version == ive2_2 ? 6 : 10;
-      const QByteArray& data = stream.Data();
-      const QByteArray body = data.mid(start + headerSize, stream.Position() - start - headerSize);
-      const QByteArray flags = version == ive2_2 ? QByteArray() : data.mid(start + 8, 2);
+      const QByteArray flags = version == ive2_2 ? QByteArray() : stream.Data().mid(start + 8, 2);
       // Flag bits no version defines are damage, not a frame: written back, they would make
       // the frame walk of every later reading stumble there.
-      if (body.isEmpty() || !OnlyDefinedFlags(flags, version))
+      if (stream.Position() - start <= headerSize || !frame->Pristine() ||
+          !OnlyDefinedFlags(flags, version))
         Delete(frame);
       else
-        frame->KeepUndecoded(flags, body, version);
+        frame->KeepUndecoded();
     }
     if (read == frCutShort) {
       FWalkCutShort = true;

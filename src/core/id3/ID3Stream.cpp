@@ -123,6 +123,7 @@ void TID3Stream::BeginReadFrame(qint64 frameSize) {
   FStartPosition = FPos;
   FCurrentFrameSize = frameSize;
   FReadingFrame = true;
+  FUnmarkedUtf16 = false;
 }
 
 void TID3Stream::EndReadFrame() {
@@ -315,6 +316,7 @@ void TID3Stream::CopyEncodingState(const TID3Stream& other) {
   FVersion = other.FVersion;
   FSourceEncoding = other.FSourceEncoding;
   FDestEncoding = other.FDestEncoding;
+  FUnmarkedUtf16 = other.FUnmarkedUtf16;
 }
 
 TID3Encoding TID3Stream::ReadEnc() {
@@ -386,6 +388,7 @@ qint64 TID3Stream::ReadStringEnc(QString& text) {
         FUtf16BigEndian = b0 == 0xFE;
       }
       const auto [end, next] = FindTerminator(FData, FPos, limit, 2);
+      if (!marked && end > FPos) FUnmarkedUtf16 = true;
       if (!FUtf16BigEndian) FUtf16BigEndian = LooksBigEndian(FData, FPos, end);
       text = DecodeUtf16(FData.constData() + FPos, end - FPos, *FUtf16BigEndian);
       FPos = next;
@@ -404,8 +407,10 @@ qint64 TID3Stream::ReadStringEnc(QString& text) {
 void TID3Stream::ReadUserString(QString& first, QString& second) {
   ReadStringEnc(first);
   const qint64 needed = (FSourceEncoding == ienUTF_16 || FSourceEncoding == ienUTF_16BE) ? 2 : 1;
-  if (ReadLimit() - FPos >= needed) ReadStringEnc(second);
-  else second.clear();
+  if (ReadLimit() - FPos >= needed)
+    ReadStringEnc(second);
+  else
+    second.clear();
 }
 
 qint64 TID3Stream::WriteStringEnc(const QString& text) {

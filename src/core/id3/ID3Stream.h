@@ -115,6 +115,9 @@ class TID3Stream {
   void SetFramesUnsynchronised(bool value) { FFramesUnsynchronised = value; }
   // A 2.4 tag whose frame sizes were written as plain numbers, not sync-safe ones.
   bool PlainFrameSizes() const { return FPlainFrameSizes; }
+  // The frame last read held UTF-16 text without its byte order mark, which many readers cannot
+  // read: such a frame is written anew, with the mark.
+  bool ReadUnmarkedUtf16() const { return FUnmarkedUtf16; }
   void SetPlainFrameSizes(bool value) { FPlainFrameSizes = value; }
   // Takes over the encoding state of another stream (for frames read from a scratch stream).
   void CopyEncodingState(const TID3Stream& other);
@@ -148,6 +151,7 @@ class TID3Stream {
   // The byte order the last UTF-16 string of the frame named with its mark: a list written with
   // one mark gives its later values none.
   std::optional<bool> FUtf16BigEndian;
+  bool FUnmarkedUtf16 = false;
   TID3Encoding FDestEncoding = ienISO_8859_1;
   TID3Encodings FAllowedEncodings = EncodingBit(ienISO_8859_1);
   TID3Version FVersion = ive2_4;

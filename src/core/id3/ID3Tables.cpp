@@ -9,33 +9,40 @@
 
 namespace {
 
-// 0..79 the published ID3v1 list, 80..147 the Winamp extension, with the spellings tags use.
+// 0..79 the published ID3v1 list, 80..147 the Winamp extension and 148..191 its later one,
+// with the spellings tags use.
 constexpr std::array<const char16_t*, kMaxWinampGenre + 1> kGenres = {
     u"Blues", u"Classic Rock", u"Country", u"Dance", u"Disco", u"Funk", u"Grunge", u"Hip-Hop",
-    u"Jazz", u"Metal", u"New Age", u"Oldies", u"Other", u"Pop", u"R&B", u"Rap", u"Reggae",
-    u"Rock", u"Techno", u"Industrial", u"Alternative", u"Ska", u"Death Metal", u"Pranks",
-    u"Soundtrack", u"Euro-Techno", u"Ambient", u"Trip-Hop", u"Vocal", u"Jazz+Funk", u"Fusion",
-    u"Trance", u"Classical", u"Instrumental", u"Acid", u"House", u"Game", u"Sound Clip",
-    u"Gospel", u"Noise", u"AlternRock", u"Bass", u"Soul", u"Punk", u"Space", u"Meditative",
-    u"Instrumental Pop", u"Instrumental Rock", u"Ethnic", u"Gothic", u"Darkwave",
-    u"Techno-Industrial", u"Electronic", u"Pop-Folk", u"Eurodance", u"Dream", u"Southern Rock",
-    u"Comedy", u"Cult", u"Gangsta", u"Top 40", u"Christian Rap", u"Pop/Funk", u"Jungle",
-    u"Native American", u"Cabaret", u"New Wave", u"Psychedelic", u"Rave", u"Showtunes",
-    u"Trailer", u"Lo-Fi", u"Tribal", u"Acid Punk", u"Acid Jazz", u"Polka", u"Retro", u"Musical",
-    u"Rock & Roll", u"Hard Rock",
+    u"Jazz", u"Metal", u"New Age", u"Oldies", u"Other", u"Pop", u"R&B", u"Rap", u"Reggae", u"Rock",
+    u"Techno", u"Industrial", u"Alternative", u"Ska", u"Death Metal", u"Pranks", u"Soundtrack",
+    u"Euro-Techno", u"Ambient", u"Trip-Hop", u"Vocal", u"Jazz+Funk", u"Fusion", u"Trance",
+    u"Classical", u"Instrumental", u"Acid", u"House", u"Game", u"Sound Clip", u"Gospel", u"Noise",
+    u"AlternRock", u"Bass", u"Soul", u"Punk", u"Space", u"Meditative", u"Instrumental Pop",
+    u"Instrumental Rock", u"Ethnic", u"Gothic", u"Darkwave", u"Techno-Industrial", u"Electronic",
+    u"Pop-Folk", u"Eurodance", u"Dream", u"Southern Rock", u"Comedy", u"Cult", u"Gangsta",
+    u"Top 40", u"Christian Rap", u"Pop/Funk", u"Jungle", u"Native American", u"Cabaret",
+    u"New Wave", u"Psychedelic", u"Rave", u"Showtunes", u"Trailer", u"Lo-Fi", u"Tribal",
+    u"Acid Punk", u"Acid Jazz", u"Polka", u"Retro", u"Musical", u"Rock & Roll", u"Hard Rock",
     // Winamp
     u"Folk", u"Folk-Rock", u"National Folk", u"Swing", u"Fast Fusion", u"Bebob", u"Latin",
     u"Revival", u"Celtic", u"Bluegrass", u"Avantgarde", u"Gothic Rock", u"Progressive Rock",
-    u"Psychedelic Rock", u"Symphonic Rock", u"Slow Rock", u"Big Band", u"Chorus",
-    u"Easy Listening", u"Acoustic", u"Humour", u"Speech", u"Chanson", u"Opera",
-    u"Chamber Music", u"Sonata", u"Symphony", u"Booty Bass", u"Primus", u"Porn Groove",
-    u"Satire", u"Slow Jam", u"Club", u"Tango", u"Samba", u"Folklore", u"Ballad",
-    u"Power Ballad", u"Rhythmic Soul", u"Freestyle", u"Duet", u"Punk Rock", u"Drum Solo",
-    u"A capella", u"Euro-House", u"Dance Hall", u"Goa", u"Drum & Bass", u"Club-House",
-    u"Hardcore", u"Terror", u"Indie", u"BritPop", u"Negerpunk", u"Polsk Punk", u"Beat",
-    u"Christian Gangsta Rap", u"Heavy Metal", u"Black Metal", u"Crossover",
-    u"Contemporary Christian", u"Christian Rock", u"Merengue", u"Salsa", u"Trash Metal",
-    u"Anime", u"JPop", u"SynthPop"};
+    u"Psychedelic Rock", u"Symphonic Rock", u"Slow Rock", u"Big Band", u"Chorus", u"Easy Listening",
+    u"Acoustic", u"Humour", u"Speech", u"Chanson", u"Opera", u"Chamber Music", u"Sonata",
+    u"Symphony", u"Booty Bass", u"Primus", u"Porn Groove", u"Satire", u"Slow Jam", u"Club",
+    u"Tango", u"Samba", u"Folklore", u"Ballad", u"Power Ballad", u"Rhythmic Soul", u"Freestyle",
+    u"Duet", u"Punk Rock", u"Drum Solo", u"A capella", u"Euro-House", u"Dance Hall", u"Goa",
+    u"Drum & Bass", u"Club-House", u"Hardcore", u"Terror", u"Indie", u"BritPop", u"Negerpunk",
+    u"Polsk Punk", u"Beat", u"Christian Gangsta Rap", u"Heavy Metal", u"Black Metal", u"Crossover",
+    u"Contemporary Christian", u"Christian Rock", u"Merengue", u"Salsa", u"Trash Metal", u"Anime",
+    u"JPop", u"SynthPop",
+    // Winamp's later extension, which other readers name too
+    u"Abstract", u"Art Rock", u"Baroque", u"Bhangra", u"Big Beat", u"Breakbeat", u"Chillout",
+    u"Downtempo", u"Dub", u"EBM", u"Eclectic", u"Electro", u"Electroclash", u"Emo", u"Experimental",
+    u"Garage", u"Global", u"IDM", u"Illbient", u"Industro-Goth", u"Jam Band", u"Krautrock",
+    u"Leftfield", u"Lounge", u"Math Rock", u"New Romantic", u"Nu-Breakz", u"Post-Punk",
+    u"Post-Rock", u"Psytrance", u"Shoegaze", u"Space Rock", u"Trop Rock", u"World Music",
+    u"Neoclassical", u"Audiobook", u"Audio Theatre", u"Neue Deutsche Welle", u"Podcast",
+    u"Indie Rock", u"G-Funk", u"Dubstep", u"Garage Rock", u"Psybient"};
 
 struct TLanguageRow {
   const char16_t* Code;
@@ -63,7 +70,8 @@ class TTermList {
     });
     for (TID3Term& term : terms) {
       if (!FTerms.isEmpty() && CompareCI(FTerms.last().Text, term.Text) == 0) {
-        if (duplicates == Reject) throw EGeneralError(QStringLiteral("Duplicate term ") + term.Text);
+        if (duplicates == Reject)
+          throw EGeneralError(QStringLiteral("Duplicate term ") + term.Text);
         continue;
       }
       FTerms.append(std::move(term));
@@ -84,14 +92,25 @@ class TTermList {
   QList<TID3Term> FTerms;
 };
 
+// Where Winamp's first extension ends. The search for the genre a long text begins with knows
+// the genres up to here; the later ones are found by their whole names, so that the genres of
+// texts found before stay the same.
+constexpr int kMaxFirstWinampGenre = 147;
+
+TTermList GenreTerms(int from, int to) {
+  QList<TID3Term> terms;
+  for (int i = from; i <= to; ++i) terms.append({QString::fromUtf16(kGenres[i]), i});
+  return TTermList(terms, TTermList::Reject);
+}
+
 const TTermList& Genres() {
-  static const TTermList list = [] {
-    QList<TID3Term> terms;
-    for (int i = 0; i <= kMaxWinampGenre; ++i)
-      terms.append({QString::fromUtf16(kGenres[i]), i});
-    return TTermList(terms, TTermList::Reject);
-  }();
+  static const TTermList list = GenreTerms(0, kMaxFirstWinampGenre);
   return list;
+}
+
+int LaterGenre(const QString& name) {
+  static const TTermList list = GenreTerms(kMaxFirstWinampGenre + 1, kMaxWinampGenre);
+  return list.Find(name);
 }
 
 const TTermList& FrameIDs(int length) {
@@ -137,9 +156,8 @@ int ApplyGenreBounds(int number, bool inclWinamp) {
 }
 
 bool IsFrameIDText(const QString& s) {
-  return std::all_of(s.cbegin(), s.cend(), [](QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
-  });
+  return std::all_of(s.cbegin(), s.cend(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'); });
 }
 
 // An ID of digits and capitals packed into one number, for the look-up of every frame read.
@@ -226,6 +244,7 @@ int TID3TermFinder::ID3GenreToID(const QString& AGenre, bool InclWinampGenres) {
   if (!AGenre.isEmpty()) {
     number = Genres().Find(AGenre);
     if (number < 0 && CompareCI(AGenre, kPsychedelicAlias) == 0) number = kPsychedelic;
+    if (number < 0) number = LaterGenre(AGenre);
   }
   return ApplyGenreBounds(number, InclWinampGenres);
 }
@@ -235,8 +254,12 @@ int TID3TermFinder::ID3LongGenreToID(const QString& ALongGenre, bool InclWinampG
   if (!ALongGenre.isEmpty()) {
     const QList<TID3Term>& names = Genres().Terms();
     const int row = FindLongGenreRow(names, ALongGenre);
-    if (row >= 0) number = names[row].Number;
-    else if (IsBeginningOf(ALongGenre, kPsychedelicAlias)) number = kPsychedelic;
+    if (row >= 0)
+      number = names[row].Number;
+    else if (IsBeginningOf(ALongGenre, kPsychedelicAlias))
+      number = kPsychedelic;
+    else
+      number = LaterGenre(ALongGenre);
   }
   return ApplyGenreBounds(number, InclWinampGenres);
 }

@@ -14,7 +14,7 @@ struct TID3Term {
 };
 
 inline constexpr int kMaxID3v1Genre = 79;       // the published ID3v1 list ends here
-inline constexpr int kMaxWinampGenre = 147;     // the Winamp extension ends here
+inline constexpr int kMaxWinampGenre = 191;     // the Winamp extensions end here
 inline constexpr int kGenreNotFound = 12;       // "Other", without the Winamp genres
 inline constexpr int kGenreNone = 255;          // no genre, with the Winamp genres
 inline constexpr int kLanguageCount = 475;

@@ -5,7 +5,7 @@
 // Most tags fit; a cover of a few hundred kilobytes takes a second read by the tag reader.
 inline constexpr qint64 kFirstTagRead = 262144;
 // The bytes of an MPEG frame header, looked at right after a tag's claimed end.
-inline constexpr qint64 kAudioLook = 4;
+inline constexpr qint64 kAudioLook = 10;
 
 // Which bytes of a file reading its ID3v2 tag takes, told from the file's first bytes: the
 // header and the tag, bounded by the file and by kFirstTagRead, with the first bytes after it.

@@ -39,8 +39,11 @@ QByteArray FieldFrom(const char* block, TField field) {
 }
 
 void FieldTo(TID3v1Block& block, TField field, const QByteArray& value) {
-  std::memcpy(block.data() + field.Offset, value.constData(),
-              std::min<qsizetype>(value.size(), field.Width));
+  // Padded with zero bytes, not with the spaces some taggers use: readers that take the whole
+  // slot when no track number follows would show those spaces as part of the value.
+  qsizetype length = std::min<qsizetype>(value.size(), field.Width);
+  while (length > 0 && value[length - 1] == ' ') --length;
+  std::memcpy(block.data() + field.Offset, value.constData(), length);
 }
 
 // Offset of an existing tag, or the end of the file when there is none.
@@ -54,7 +57,10 @@ qint64 TagPosition(QFile& file) {
 
 }  // namespace
 
-QString ID3v1Text(const QByteArray& bytes) {
+QString ID3v1Text(const QByteArray& field) {
+  // Some taggers pad the fields with spaces instead of zero bytes: padding is no part of a value.
+  QByteArray bytes = field;
+  while (bytes.endsWith(' ')) bytes.chop(1);
   const bool multiByte = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; });
   if (multiByte) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -78,11 +84,18 @@ bool ReadID3v1Block(const QString& FileName, TID3v1Block& Block) {
   return StartsWithTag(Block.data());
 }
 
-bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block) {
+bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block, bool* changed) {
+  if (changed) *changed = false;
   QFile file(FileName);
   if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
   const qint64 position = TagPosition(file);
   if (position < 0 || !file.seek(position)) return false;
+  // The same block again is no write: the file keeps its time.
+  if (position + kBlockSize == file.size()) {
+    if (file.read(kBlockSize) == QByteArray::fromRawData(Block.data(), kBlockSize)) return true;
+    if (!file.seek(position)) return false;
+  }
+  if (changed) *changed = true;
   if (file.write(Block.data(), kBlockSize) != kBlockSize) return false;
   return file.flush();
 }
@@ -90,10 +103,12 @@ bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block) {
 void RemoveID3v1Block(const QString& FileName) {
   QFile file(FileName);
   if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-    throw EGeneralError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
+    throw EGeneralError(
+        QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
   const qint64 position = TagPosition(file);
   if (position < 0)
-    throw EGeneralError(QStringLiteral("Cannot read file \"%1\": %2").arg(FileName, file.errorString()));
+    throw EGeneralError(
+        QStringLiteral("Cannot read file \"%1\": %2").arg(FileName, file.errorString()));
   if (position < file.size() && !file.resize(position))
     throw EGeneralError(
         QStringLiteral("Cannot truncate file \"%1\": %2").arg(FileName, file.errorString()));
@@ -102,8 +117,10 @@ void RemoveID3v1Block(const QString& FileName) {
 void TID3v1::SetActive(bool value) {
   if (value == FActive) return;
   FActive = value;
-  if (FActive) ReadTag();
-  else ClearFields();
+  if (FActive)
+    ReadTag();
+  else
+    ClearFields();
 }
 
 void TID3v1::SetFileName(const QString& value) {
@@ -137,7 +154,7 @@ void TID3v1::Refresh() {
 bool TID3v1::Commit() {
   RequireActive();
   FHasTagNeedsUpdate = true;
-  return WriteID3v1Block(FFileName, BuildBlock());
+  return WriteID3v1Block(FFileName, BuildBlock(), &FLastCommitWrote);
 }
 
 void TID3v1::Erase() {

@@ -15,13 +15,15 @@ bool HasID3v1Block(const QString& FileName);
 // The last 128 bytes, when they are a tag; false on any failure.
 bool ReadID3v1Block(const QString& FileName, TID3v1Block& Block);
 // Overwrites the file's tag, or appends the block when the file has none. Nothing else of the
-// file is touched. False when the file is missing or the block could not be written whole.
-bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block);
+// file is touched, and nothing at all when the file holds that block already (changed tells).
+// False when the file is missing or the block could not be written whole.
+bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block, bool* changed = nullptr);
 // Cuts the tag off the file, when it has one. Throws EGeneralError when that fails.
 void RemoveID3v1Block(const QString& FileName);
 
 // The text of an ID3v1 field. Some taggers store UTF-8 there: bytes that decode as UTF-8 and
 // hold at least one multi-byte character are taken as such, all others as the ANSI code page.
+// Spaces that pad the field are no part of the value.
 QString ID3v1Text(const QByteArray& bytes);
 
 // The ID3v1 tag of one file, held in memory as plain fields until Commit. The text fields are
@@ -57,6 +59,8 @@ class TID3v1 {
   // Writes the fields into the file's tag. Throws EGeneralError "Not active" when closed;
   // false when the file could not be written.
   bool Commit();
+  // Whether the last Commit changed the file: the same block again is not written.
+  bool LastCommitWrote() const { return FLastCommitWrote; }
   // Removes the tag from the file; the fields are empty afterwards.
   void Erase();
 
@@ -70,5 +74,6 @@ class TID3v1 {
   bool FActive = false;
   QString FFileName;
   mutable bool FHasTagNeedsUpdate = true;
+  bool FLastCommitWrote = false;
   mutable bool FHasTag = false;
 };

@@ -109,17 +109,17 @@ const TBulkCase kBulkCases[] = {
      .Frames = T3("TIT2", "Song (LIVE)"),
      .RowValue = "Song (LIVE)",
      .Written = false},
-    {.Name = "LaterOfTwoFrontCovers",
+    {.Name = "EveryFrontCoverOfTwo",
      .Edit = {bkClearCoverArt, {}},
      .Frames = kTitle + Pic(3, "image/png", "first") + Pic(4, "image/jpeg", "back") +
                Pic(3, "image/jpeg", "second"),
      .Column = siCoverArt,
-     .RowValue = "Yes (image/png)",
+     .RowValue = "No",
      .Check =
          [](TID3v2& tag, const TID3v1&) {
-           EXPECT_EQ(tag.Images().Picture(ptCoverFront), "first");
+           EXPECT_EQ(tag.Images().Picture(ptCoverFront), "");
            EXPECT_EQ(tag.Images().Picture(ptCoverBack), "back");
-           EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 2);
+           EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 1);
          }},
     {.Name = "OnlyFrontCover",
      .Edit = {bkClearCoverArt, {}},
@@ -238,11 +238,8 @@ const TBulkCase kBulkCases[] = {
      .Frames = kTitle + Pic(3, "image/png", "own") + T3("TALB", ""),
      .Column = siCoverArt,
      .RowValue = "Yes (image/png)",
-     .Check =
-         [](TID3v2& tag, const TID3v1&) {
-           EXPECT_EQ(tag.Images().Picture(ptCoverFront), "own");
-           EXPECT_EQ(tag.GetFrameCountFor(fiAlbum), 0) << "empty frames go";
-         },
+     // Nothing to embed is nothing to write, not even the empty frame another program left.
+     .Written = false,
      .Reported = kNoPictureBeside},
 };
 

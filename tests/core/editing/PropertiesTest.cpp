@@ -202,6 +202,32 @@ TEST_F(PropertiesTest, ANewTitleLeavesTheNameAndShowsTheMismatch) {
   EXPECT_EQ(Reopen(path).Texts().Title(), "New");
 }
 
+// OK with nothing changed: the dialog shows values as the list does ("1" for "01", the ID3v1
+// comment where the ID3v2 tag has none), and writing those back would change the file.
+TEST_F(PropertiesTest, OkWithNothingChangedWritesNothingAndRecordsNoCommand) {
+  const QString both =
+      File("A - T.mp3", T3("TPE1", "A") + T3("TIT2", "T") + T3("TRCK", "01") + T3("TIT3", ""));
+  AppendBytes(both, V1Block("T", "A", "", "", "only in ID3v1", 1));
+  const QString v1Only = FMusic.Write("B - U.mp3", FAudio + V1Block("U", "B", "", "", "", 2));
+  for (const QString& path : {both, v1Only}) SetModified(path, FOldTime);
+  const QByteArray before[] = {TTestFolder::Read(both), TTestFolder::Read(v1Only)};
+  Browse();
+  ASSERT_EQ(FCore->State.Rows.Count(), 2);
+  for (qsizetype i = 0; i < 2; ++i) {
+    TListRow* row = FCore->State.Rows.At(i);
+    TPropertiesValues values;
+    ASSERT_TRUE(FCore->Properties.Load(*row, values));
+    const TCommandOutcome outcome = FCore->Properties.Write(row, values);
+    EXPECT_TRUE(outcome.Failures.isEmpty());
+  }
+  EXPECT_EQ(TTestFolder::Read(both), before[0]);
+  EXPECT_EQ(TTestFolder::Read(v1Only), before[1]);
+  for (const QString& path : {both, v1Only})
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), FOldTime) << path.toStdString();
+  EXPECT_TRUE(FCore->Properties.WritePath().Journal().Commands().isEmpty())
+      << "Undo still reaches the last command that changed a file";
+}
+
 TEST_F(PropertiesTest, AFailedWriteChangesNeitherEntryNorRow) {
   const QString path = FMusic.Write("A - T.mp3", Tag(3, T3("TPE1", "A") + T3("TIT2", "T"), 32));
   TListRow* row = Browse();
@@ -244,10 +270,10 @@ class PropertiesComments : public TEditFixture {};
 // The Comments field is the plain comment; a described one (another program's note) stays.
 TEST_F(PropertiesComments, ReplacesThePlainCommentAndKeepsDescribedOnes) {
   const QByteArray described = Frame(3, "COMM", QByteArray("\0engnote\0kept text", 18));
-  const QString path = File("Old - Song.mp3",
-                            StartFrames(false) + described +
-                                Frame(3, "COMM", QByteArray("\0eng\0plain comment", 18)),
-                            false);
+  const QString path = File(
+      "Old - Song.mp3",
+      StartFrames(false) + described + Frame(3, "COMM", QByteArray("\0eng\0plain comment", 18)),
+      false);
   TListRow* row = Browse();
   ASSERT_NE(row, nullptr);
   TPropertiesValues values;

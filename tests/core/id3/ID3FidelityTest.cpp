@@ -41,7 +41,8 @@ QStringList Strings(const QJsonValue& value) {
 
 QByteArray Latin1Body(const QList<QByteArray>& values) {
   QByteArray body(1, '\0');
-  for (qsizetype i = 0; i < values.size(); ++i) body += (i ? QByteArray(1, '\0') : QByteArray()) + values[i];
+  for (qsizetype i = 0; i < values.size(); ++i)
+    body += (i ? QByteArray(1, '\0') : QByteArray()) + values[i];
   return body;
 }
 
@@ -81,8 +82,10 @@ class SlashInVersion24 : public testing::TestWithParam<TListCase> {};
 
 TEST_P(SlashInVersion24, ValuesComeBackAsTheyWere) {
   TTestFolder folder;
-  const QString path = WriteSong(folder, Tag(4, Frame(4, "TPE1", Latin1Body(GetParam().values)) +
-                                                    Frame(4, "TIT2", QByteArray("\0T", 2)), 64));
+  const QString path = WriteSong(folder, Tag(4,
+                                             Frame(4, "TPE1", Latin1Body(GetParam().values)) +
+                                                 Frame(4, "TIT2", QByteArray("\0T", 2)),
+                                             64));
   const QStringList before = Strings(ReadWithMutagen(path)["TPE1"]);
   Rewrite(path, TouchTitle);
   const QJsonObject after = ReadWithMutagen(path);
@@ -93,24 +96,27 @@ TEST_P(SlashInVersion24, ValuesComeBackAsTheyWere) {
   EXPECT_EQ(Strings(ReadWithMutagen(path)["TPE1"]), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SlashInVersion24,
-    testing::Values(TListCase{"AcDc", {"AC/DC"}}, TListCase{"SimonGarfunkel", {"Simon/Garfunkel"}},
-                    TListCase{"ThreePieces", {"Young/Young/Johnson"}},
-                    TListCase{"TwoValues", {"piman", "jzig"}},
-                    TListCase{"Address", {"http://x.org/a"}},
-                    TListCase{"ValueWithSlashThenValue", {"AC/DC", "Other"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SlashInVersion24,
+                         testing::Values(TListCase{"AcDc", {"AC/DC"}},
+                                         TListCase{"SimonGarfunkel", {"Simon/Garfunkel"}},
+                                         TListCase{"ThreePieces", {"Young/Young/Johnson"}},
+                                         TListCase{"TwoValues", {"piman", "jzig"}},
+                                         TListCase{"Address", {"http://x.org/a"}},
+                                         TListCase{"ValueWithSlashThenValue", {"AC/DC", "Other"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SlashInVersion24, LeadArtistIsTheFirstPieceAndSettingItReplacesThatPieceOnly) {
+// Version 2.4 keeps artists apart with zeros, so a "/" is part of a name: the lead artist is the
+// first value whole, and setting it replaces that value only.
+TEST(SlashInVersion24, LeadArtistIsTheFirstValueWholeAndSettingItReplacesThatValueOnly) {
   const struct {
     QList<QByteArray> values;
     QString lead;
     QStringList written;
   } cases[] = {
-      {{"AC/DC"}, "AC", {"XY/DC"}},
+      {{"AC/DC"}, "AC/DC", {"XY"}},
+      {{"Bob/Alice Band"}, "Bob/Alice Band", {"XY"}},
       {{"piman", "jzig"}, "piman", {"XY", "jzig"}},
-      {{"A/B", "C"}, "A", {"XY/B", "C"}},
+      {{"A/B", "C"}, "A/B", {"XY", "C"}},
   };
   for (const auto& c : cases) {
     TTestFolder folder;
@@ -118,7 +124,9 @@ TEST(SlashInVersion24, LeadArtistIsTheFirstPieceAndSettingItReplacesThatPieceOnl
     TID3v2 tag;
     tag.SetFileName(path);
     tag.Open();
-    EXPECT_EQ(tag.Texts().LeadArtist().value(0), c.lead);
+    const auto* lead = FindFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist);
+    ASSERT_TRUE(lead);
+    EXPECT_EQ(lead->Values().value(0), c.lead);
     SetLeadArtists(tag, "XY", {});
     tag.Commit();
     tag.Close();
@@ -206,12 +214,16 @@ TEST(UndecodedFrames, WrittenBackByteForByte) {
       {"unknown encoding 2.3", 3, Frame(3, "TIT3", QByteArray("\x07subtitle", 9))},
       {"unknown encoding 2.4", 4, Frame(4, "TXXX", QByteArray("\x09key\0value", 10))},
       {"encrypted 2.3", 3, Frame(3, "TCOP", QByteArray("\x80secret!", 8), QByteArray("\0\x40", 2))},
-      {"comment with unknown encoding", 4, Frame(4, "COMM", QByteArray("\x05" "engd\0t", 7))},
+      {"comment with unknown encoding", 4,
+       Frame(4, "COMM",
+             QByteArray("\x05"
+                        "engd\0t",
+                        7))},
   };
   for (const auto& c : cases) {
     TTestFolder folder;
-    const QString path = WriteSong(
-        folder, Tag(c.major, Frame(c.major, "TIT2", QByteArray("\0T", 2)) + c.frame, 64));
+    const QString path =
+        WriteSong(folder, Tag(c.major, Frame(c.major, "TIT2", QByteArray("\0T", 2)) + c.frame, 64));
     Rewrite(path, TouchTitle);
     const QByteArray bytes = TTestFolder::Read(path);
     EXPECT_TRUE(bytes.contains(c.frame)) << c.name;
@@ -246,14 +258,20 @@ TEST(OtherVersionsFrames, StayThroughAWrite) {
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(read["version"].toInt(), 3);
   for (const QByteArray& id : ids)
-    EXPECT_EQ(Strings(read[QString::fromLatin1(id)]), QStringList({QString::fromLatin1(id.toLower())}))
+    EXPECT_EQ(Strings(read[QString::fromLatin1(id)]),
+              QStringList({QString::fromLatin1(id.toLower())}))
         << id.constData();
 }
 
 TEST(OtherVersionsFrames, ConvertedKindsAreNotKeptTwice) {
   TTestFolder folder;
-  const QString path = WriteSong(
-      folder, Tag(3, Frame(3, "TIT2", QByteArray("\0T", 2)) + Frame(3, "TYER", QByteArray("\0" "1999", 5)), 64));
+  const QString path =
+      WriteSong(folder, Tag(3,
+                            Frame(3, "TIT2", QByteArray("\0T", 2)) + Frame(3, "TYER",
+                                                                           QByteArray("\0"
+                                                                                      "1999",
+                                                                                      5)),
+                            64));
   TID3v2 tag;
   tag.SetWriteVersionAs(ifv2_4);
   tag.SetFileName(path);
@@ -269,9 +287,10 @@ TEST(OtherVersionsFrames, ConvertedKindsAreNotKeptTwice) {
 TEST(BadFrameID, SteppedOverWhenItsSizeLandsOnAFrame) {
   TTestFolder folder;
   const QByteArray bad = "Date" + BigEndian(4, 4) + QByteArray(2, '\0') + "2001";
-  const QString path = WriteSong(
-      folder, Tag(3, bad + Frame(3, "TIT2", QByteArray("\0Title", 6)) +
-                         Frame(3, "TPE1", QByteArray("\0Artist", 7)), 64));
+  const QString path = WriteSong(folder, Tag(3,
+                                             bad + Frame(3, "TIT2", QByteArray("\0Title", 6)) +
+                                                 Frame(3, "TPE1", QByteArray("\0Artist", 7)),
+                                             64));
   TID3v2 tag;
   tag.SetFileName(path);
   tag.Open();
@@ -283,9 +302,10 @@ TEST(BadFrameID, SteppedOverWhenItsSizeLandsOnAFrame) {
 TEST(BadFrameID, EndsTheWalkWhenItsSizeLandsNowhere) {
   TTestFolder folder;
   const QByteArray bad = "Date" + BigEndian(7, 4) + QByteArray(2, '\0') + "2001";
-  const QString path =
-      WriteSong(folder, Tag(3, Frame(3, "TIT2", QByteArray("\0Title", 6)) + bad +
-                                   Frame(3, "TPE1", QByteArray("\0Artist", 7)), 64));
+  const QString path = WriteSong(folder, Tag(3,
+                                             Frame(3, "TIT2", QByteArray("\0Title", 6)) + bad +
+                                                 Frame(3, "TPE1", QByteArray("\0Artist", 7)),
+                                             64));
   TID3v2 tag;
   tag.SetFileName(path);
   tag.Open();
@@ -295,9 +315,11 @@ TEST(BadFrameID, EndsTheWalkWhenItsSizeLandsNowhere) {
 
 TEST(Version22FramesUnderA23Header, ReadAndWrittenAsA23Tag) {
   TTestFolder folder;
-  const QString path = WriteSong(
-      folder, Tag(3, Frame(2, "TT2", QByteArray("\0Title", 6)) + Frame(2, "TP1", QByteArray("\0Artist", 7)) +
-                         Frame(2, "TAL", QByteArray("\0Album", 6)), 64));
+  const QString path = WriteSong(folder, Tag(3,
+                                             Frame(2, "TT2", QByteArray("\0Title", 6)) +
+                                                 Frame(2, "TP1", QByteArray("\0Artist", 7)) +
+                                                 Frame(2, "TAL", QByteArray("\0Album", 6)),
+                                             64));
   TID3v2 tag;
   tag.SetFileName(path);
   tag.Open();
@@ -362,7 +384,8 @@ TEST(GenreWriting, AValueThatShowsAsTheGenreStaysAsWritten) {
   };
   for (const auto& c : cases) {
     TTestFolder folder;
-    const QString path = WriteSong(folder, Tag(3, Frame(3, "TCON", QByteArray(1, '\0') + c.stored), 64));
+    const QString path =
+        WriteSong(folder, Tag(3, Frame(3, "TCON", QByteArray(1, '\0') + c.stored), 64));
     Rewrite(path, [&](TID3v2& tag) {
       SetFirstGenre(tag, c.genre);
       TouchTitle(tag);
@@ -382,8 +405,10 @@ namespace {
 // written tag take its frame sizes for plain numbers and lose the frames before it.
 TEST(UndecodedFrames, WithUndefinedFlagBitsAreDropped) {
   TTestFolder folder;
-  const QByteArray damaged = Frame(4, "TPE1", QByteArray("\x01garbage", 8), QByteArray("\x54\x49", 2));
-  const QString path = WriteSong(folder, Tag(4, Frame(4, "TIT2", QByteArray("\0T", 2)) + damaged, 64));
+  const QByteArray damaged =
+      Frame(4, "TPE1", QByteArray("\x01garbage", 8), QByteArray("\x54\x49", 2));
+  const QString path =
+      WriteSong(folder, Tag(4, Frame(4, "TIT2", QByteArray("\0T", 2)) + damaged, 64));
   Rewrite(path, [](TID3v2& tag) { tag.Texts().SetTitle(QString(300, u't')); });
   EXPECT_FALSE(TTestFolder::Read(path).contains(damaged));
   TID3v2 tag;

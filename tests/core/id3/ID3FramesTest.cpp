@@ -17,6 +17,11 @@ QByteArray Latin1Body(const QByteArray& text) { return QByteArray(1, '\0') + tex
 class TagTest : public testing::Test {
  protected:
   void Load(const QByteArray& bytes) { FTag.ReadTagFromBytes(bytes + MpegFrames(2)); }
+  // As if a command had set every frame: only those are checked and corrected.
+  void LoadAsSet(const QByteArray& bytes) {
+    Load(bytes);
+    for (int i = 0; i < FTag.FrameCount(); ++i) FTag.Frames().Frames(i)->Changed();
+  }
   template <class T>
   T* Get(TID3FrameID id) {
     return FindFrameOf<T>(&FTag, id);
@@ -47,19 +52,25 @@ TEST_F(TagTest, DuplicatesKeepTheFirst) {
   const QByteArray comm1 = Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "first");
   const QByteArray comm2 = Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "second");
   const QByteArray comm3 = Frame(3, "COMM", QByteArray("\0eng", 4) + "other" + '\0' + "third");
-  Load(Tag(3, comm1 + comm2 + comm3));
+  LoadAsSet(Tag(3, comm1 + comm2 + comm3));
   ASSERT_EQ(FTag.FrameCount(), 3);
   EXPECT_FALSE(FTag.Frames().CheckFrames(heBoolean));
   EXPECT_THROW(FTag.Frames().CheckFrames(heRaise), EID3Error);
   EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
   ASSERT_EQ(FTag.FrameCount(), 2);
-  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(0))->Text(), QStringLiteral("first"));
-  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(1))->Text(), QStringLiteral("third"));
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(0))->Text(),
+            QStringLiteral("first"));
+  EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(1))->Text(),
+            QStringLiteral("third"));
 }
 
 TEST_F(TagTest, VersionChangeDropsKindsTheTargetLacks) {
   Load(Tag(3, Frame(3, "TIT2", Latin1Body("Song")) +
-                  Frame(3, "OWNE", Latin1Body(QByteArray("$1\0" "20200101" "Shop", 15))) +
+                  Frame(3, "OWNE",
+                        Latin1Body(QByteArray("$1\0"
+                                              "20200101"
+                                              "Shop",
+                                              15))) +
                   Frame(3, "USER", Latin1Body("engTerms")) + Frame(3, "PRIV", "owner\0data")));
   ASSERT_EQ(FTag.FrameCount(), 4);
   FTag.SetVersion(ive2_2);
@@ -95,8 +106,9 @@ TEST_F(TagTest, FrameNameSetter) {
     skip->SetFrameName("TIT2");
     FAIL();
   } catch (const EID3Error& e) {
-    EXPECT_EQ(e.Message().toStdString(), std::string("ID3v21: Error in frame ABCD (ID3v21), Frame ID "
-                                          "string 'TIT2' not supported by this frame"));
+    EXPECT_EQ(e.Message().toStdString(),
+              std::string("ID3v21: Error in frame ABCD (ID3v21), Frame ID "
+                          "string 'TIT2' not supported by this frame"));
   }
 }
 
@@ -133,9 +145,10 @@ TEST_F(TagTest, SimpleListsSplitAndJoin) {
   const QByteArray tag = FTag.RenderTag();
   // Version 2.4: UTF-16 values apart with zeros, each with its byte order mark, and a size
   // that matches.
-  const QByteArray body = QByteArray("\x01", 1) +
-                          QByteArray::fromHex("fffec4000000fffe11040000fffe4300");
-  EXPECT_TRUE(tag.contains(QByteArray("TPE1") + SyncSafe(body.size()) + QByteArray(2, '\0') + body));
+  const QByteArray body =
+      QByteArray("\x01", 1) + QByteArray::fromHex("fffec4000000fffe11040000fffe4300");
+  EXPECT_TRUE(
+      tag.contains(QByteArray("TPE1") + SyncSafe(body.size()) + QByteArray(2, '\0') + body));
 }
 
 TEST_F(TagTest, ZeroSeparatedValuesAllJoinTheList) {
@@ -146,8 +159,10 @@ TEST_F(TagTest, ZeroSeparatedValuesAllJoinTheList) {
 TEST_F(TagTest, GenreListBodies) {
   // Short values are values, with or without their terminator; the last terminator is none.
   const std::pair<QByteArray, QStringList> bodies[] = {
-      {QByteArray("R\0", 2), {"R"}},        {QByteArray("17", 2), {"17"}},
-      {QByteArray("\0", 1), {}},            {QByteArray("Rock\0Pop", 8), {"Rock", "Pop"}},
+      {QByteArray("R\0", 2), {"R"}},
+      {QByteArray("17", 2), {"17"}},
+      {QByteArray("\0", 1), {}},
+      {QByteArray("Rock\0Pop", 8), {"Rock", "Pop"}},
       {QByteArray("Rock\0\0Pop\0", 10), {"Rock", "", "Pop"}}};
   for (const auto& [body, list] : bodies) {
     Load(Tag(3, Frame(3, "TCON", Latin1Body(body))));
@@ -199,11 +214,51 @@ TEST(TimestampFrame, ParsesItsText) {
 }
 
 TEST_F(TagTest, LanguagesAreCheckedOnCommit) {
-  Load(Tag(3, Frame(3, "COMM", QByteArray("\0ENGd\0one", 9)) +
-                  Frame(3, "COMM", QByteArray("\0EN\0x\0two", 9))));
+  LoadAsSet(Tag(3, Frame(3, "COMM", QByteArray("\0ENGd\0one", 9)) +
+                       Frame(3, "COMM", QByteArray("\0EN\0x\0two", 9))));
   EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
   EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(0))->Language(), QByteArray("eng"));
   EXPECT_EQ(static_cast<TID3ContentFrame*>(FTag.Frames().Frames(1))->Language(), QByteArray("XXX"));
+}
+
+// What a command does not set comes back as the other program wrote it: values this program
+// would correct, duplicates and empty frames alike.
+TEST_F(TagTest, FramesAsReadAreWrittenBackByteForByte) {
+  const QByteArray frames[] = {
+      Frame(3, "COMM", QByteArray("\0xxx\0lower case unknown language", 32)),
+      Frame(3, "COMM", QByteArray("\0EN\0x\0cut language", 18)),
+      Frame(3, "COMM", QByteArray("\0engd\0first", 11)),
+      Frame(3, "COMM", QByteArray("\0engd\0second", 12)),
+      Frame(3, "TRCK", Latin1Body("5 of 12")),
+      Frame(3, "TDAT", Latin1Body("3213")),
+      Frame(3, "TIME", Latin1Body("2561")),
+      Frame(3, "TLEN", Latin1Body("3:00")),
+      Frame(3, "TDLY", Latin1Body("abc")),
+      Frame(3, "TCOM", QByteArray("\0Composer A\0Composer B", 22)),
+      Frame(3, "TIT3", Latin1Body("")),
+      Frame(3, "WOAF", "http://a.example/1"),
+      Frame(3, "WOAF", "http://a.example/2")};
+  QByteArray all;
+  for (const QByteArray& frame : frames) all += frame;
+  Load(Tag(3, all));
+  FTag.Texts().SetTitle(QStringLiteral("Set"));
+  FTag.Frames().RemoveEmptyFrames();
+  EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
+  const QByteArray rendered = FTag.RenderTag();
+  for (const QByteArray& frame : frames)
+    EXPECT_TRUE(rendered.contains(frame)) << frame.toHex().constData();
+  EXPECT_TRUE(rendered.contains(Frame(3, "TIT2", Latin1Body("Set"))));
+}
+
+// A frame once set is checked like any new one, and the bytes it was read with are gone.
+TEST_F(TagTest, AFrameSetIsWrittenAnew) {
+  Load(Tag(3, Frame(3, "COMM", QByteArray("\0ENGd\0one", 9))));
+  auto* comment = Get<TID3ContentFrame>(fiComment);
+  ASSERT_TRUE(comment->Pristine());
+  comment->SetText(QStringLiteral("two"));
+  EXPECT_FALSE(comment->Pristine());
+  EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
+  EXPECT_TRUE(FTag.RenderTag().contains(Frame(3, "COMM", QByteArray("\0engd\0two", 9))));
 }
 
 TEST_F(TagTest, PicturesAndLinks) {
@@ -233,14 +288,14 @@ TEST_F(TagTest, TrackNumbersAreChecked) {
   const std::pair<const char*, const char*> cases[] = {
       {"3/12", "3/12"}, {"3/x", ""}, {"7", "7"}, {"/5", ""}, {"", ""}};
   for (const auto& [in, out] : cases) {
-    Load(Tag(4, Frame(4, "TRCK", Latin1Body(in))));
+    LoadAsSet(Tag(4, Frame(4, "TRCK", Latin1Body(in))));
     FTag.Frames().CheckFrames(heAutoCorrect);
     EXPECT_EQ(FTag.Texts().TrackNum(), QString(out)) << in;
   }
 }
 
 TEST_F(TagTest, EmptyUtf16TextIsNotEmptyButWritesAsLatin1) {
-  Load(Tag(4, Frame(4, "TIT2", QByteArray("\x01", 1))));
+  LoadAsSet(Tag(4, Frame(4, "TIT2", QByteArray("\x01", 1))));
   auto* title = Get<TID3TextFrame>(fiTitle);
   EXPECT_EQ(title->Encoding(), ienUTF_16);
   EXPECT_FALSE(title->IsEmpty());
@@ -254,7 +309,8 @@ TEST_F(TagTest, FrameLevelUnsynchronisationInVersion24) {
   auto* title = Get<TID3TextFrame>(fiTitle);
   EXPECT_EQ(title->Text(), QString::fromLatin1("\xFF\xE0"));
   const QByteArray tag = FTag.RenderTag();
-  EXPECT_TRUE(tag.contains(QByteArray("TIT2") + SyncSafe(stored.size()) + QByteArray("\0\x02", 2) + stored));
+  EXPECT_TRUE(tag.contains(QByteArray("TIT2") + SyncSafe(stored.size()) + QByteArray("\0\x02", 2) +
+                           stored));
 }
 
 // A version change makes the frames of the new version from the old ones, as precise as the

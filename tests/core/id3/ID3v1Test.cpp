@@ -114,7 +114,7 @@ TEST(ID3v1, CommentAndTrackShareTheLastBytes) {
   }
 }
 
-TEST(ID3v1, LongValuesAreCutAndSpacesKept) {
+TEST(ID3v1, LongValuesAreCutAndPaddingSpacesDropped) {
   TTestFolder folder;
   const QString path = folder.Write("song.mp3", AudioBytes(200));
   TID3v1 tag;
@@ -128,7 +128,8 @@ TEST(ID3v1, LongValuesAreCutAndSpacesKept) {
   reader.SetFileName(path);
   reader.Open();
   EXPECT_EQ(reader.SongName, QByteArray(30, 't'));
-  EXPECT_EQ(reader.Artist, QByteArray("Padded   "));
+  // Spaces at the end are padding: written as zero bytes, readers show no spaces there.
+  EXPECT_EQ(reader.Artist, QByteArray("Padded"));
   EXPECT_EQ(reader.Year, QByteArray("1979"));
 }
 
