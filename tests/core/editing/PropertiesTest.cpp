@@ -213,6 +213,9 @@ TEST_F(PropertiesTest, OkWithNothingChangedWritesNothingAndRecordsNoCommand) {
   const QByteArray before[] = {TTestFolder::Read(both), TTestFolder::Read(v1Only)};
   Browse();
   ASSERT_EQ(FCore->State.Rows.Count(), 2);
+  TWriteJournal& journal = FCore->Properties.WritePath().Journal();
+  const TJournalCommand newest = journal.Newest();
+  const qsizetype commands = journal.Commands().size();
   for (qsizetype i = 0; i < 2; ++i) {
     TListRow* row = FCore->State.Rows.At(i);
     TPropertiesValues values;
@@ -224,7 +227,8 @@ TEST_F(PropertiesTest, OkWithNothingChangedWritesNothingAndRecordsNoCommand) {
   EXPECT_EQ(TTestFolder::Read(v1Only), before[1]);
   for (const QString& path : {both, v1Only})
     EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), FOldTime) << path.toStdString();
-  EXPECT_TRUE(FCore->Properties.WritePath().Journal().Commands().isEmpty())
+  EXPECT_EQ(journal.Commands().size(), commands);
+  EXPECT_EQ(journal.Newest().Finished, newest.Finished)
       << "Undo still reaches the last command that changed a file";
 }
 
