@@ -8,6 +8,7 @@
 #include "prompts/UserPrompt.h"
 
 #include "WindowTestBase.h"
+#include "support/Screenshot.h"
 #include "support/StandInTool.h"
 
 #include <QAction>
@@ -172,6 +173,7 @@ TEST_F(LongCommandsTest, TheListRepaintsAfterAnEditGivenUpWhileWaiting) {
     names << Window().List().model()->index(row, 0).data().toString();
   names.sort();
   EXPECT_EQ(names, (QStringList{"Band-Other.mp3", "Band-Song.mp3"}));
+  SaveScreenshot(Window(), QStringLiteral("fix-after-cancelled-wait.png"));
   EXPECT_EQ(Window().Core().State.MismatchCount(), 0);
 }
 

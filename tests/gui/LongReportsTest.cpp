@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "support/ID3Bytes.h"
+#include "support/Screenshot.h"
 #include "support/TempFiles.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@ void WatchForReport(QWidget& window, TSeenReport& seen) {
     seen.FitsScreen = dialog->frameGeometry().height() <= screen.height();
     if (auto* list = dialog->findChild<QPlainTextEdit*>())
       seen.Lines = list->toPlainText().split(u'\n');
+    SaveScreenshot(*dialog, QStringLiteral("recovery-report-many-files.png"));
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
       if (button->text().remove(u'&') != u"OK") continue;
       const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());

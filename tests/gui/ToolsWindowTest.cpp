@@ -429,6 +429,8 @@ TEST_F(RealToolsWindowTest, MP3valsReFixWritesTheFileItRepaired) {
                                    "Do you want to re-fix file(s)?"});
   EXPECT_EQ(yes.FailureLines, QStringList()) << "the repaired file is written, not refused";
   EXPECT_EQ(FWindow->Core().State.Rows.Count(), 2);
+  FWindow->show();
+  SaveScreenshot(*FWindow, QStringLiteral("mp3val-refix.png"));
 }
 
 }  // namespace
