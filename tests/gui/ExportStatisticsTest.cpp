@@ -119,27 +119,32 @@ class ExportStatisticsTest : public TWindowTestBase {
   std::unique_ptr<MainWindow> FWindow;
 };
 
+// A known extension the user typed names the format, whichever filter is chosen; without one
+// the filter decides. Every file starts with a byte order mark.
 TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
   Library();
-  const QString csv = CsvHeaderLine();
+  const QByteArray csv = "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n";
+  const QByteArray playlist = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,ABBA - ";
   struct TCase {
     const char* Name;
     int Filter;
     QString Message;
     QByteArray Starts;  // empty: nothing is written
     QString Status;
-  } cases[] = {
-      {"list.csv", 0, "4 items have been exported.", csv.toLatin1() + "\r\n",
-       "4 file(s) - 4 mismatch(es)"},
-      {"list.m3u", 1, "4 items have been exported.", "#EXTM3U\r\n#EXTINF:0,ABBA - ", "4 item(s)"},
-      {"csv.m3u", 0, "4 items have been exported.", csv.toLatin1() + "\r\n",
-       "4 file(s) - 4 mismatch(es)"},
-      {"all.csv", 2, "No item has been exported.", {}, "4 file(s) - 4 mismatch(es)"}};
+  } cases[] = {{"list.csv", 0, "4 items have been exported.", csv, "4 file(s) - 4 mismatch(es)"},
+               {"list.m3u", 1, "4 items have been exported.", playlist, "4 item(s)"},
+               {"typed.m3u", 0, "4 items have been exported.", playlist, "4 item(s)"},
+               {"typed.M3U8", 0, "4 items have been exported.", playlist, "4 item(s)"},
+               {"typed.CSV", 1, "4 items have been exported.", csv, "4 file(s) - 4 mismatch(es)"},
+               {"no extension", 1, "4 items have been exported.", playlist, "4 item(s)"},
+               {"list.txt", 0, "4 items have been exported.", csv, "4 file(s) - 4 mismatch(es)"},
+               {"all.csv", 2, "4 items have been exported.", csv, "4 file(s) - 4 mismatch(es)"},
+               {"all.txt", 2, "No item has been exported.", {}, "4 file(s) - 4 mismatch(es)"}};
   for (const TCase& c : cases) {
     const QString file = FHome.Path(c.Name);
     FPrompt.Texts.clear();
     FPrompt.SaveAnswers << TSaveAnswer{file, c.Filter};
-    Window().onExport();
+    FileMenuEntry("&Export...")->trigger();
     EXPECT_EQ(FPrompt.Texts, QStringList{c.Message}) << c.Name;
     if (c.Starts.isEmpty())
       EXPECT_FALSE(QFileInfo::exists(file)) << c.Name;
@@ -147,6 +152,11 @@ TEST_F(ExportStatisticsTest, EachFilterOfTheExportDialog) {
       EXPECT_TRUE(TTestFolder::Read(file).startsWith(c.Starts)) << c.Name;
     EXPECT_EQ(Window().StatusText(), c.Status) << c.Name;
   }
+  // A playlist it wrote reads back with its mark.
+  Window().OpenM3UFile(FHome.Path("typed.m3u"));
+  EXPECT_EQ(Window().Core().State.Rows.Count(), 4);
+  EXPECT_FALSE(Window().StatusText().contains("could not be opened"))
+      << Window().StatusText().toStdString();
   // The dialog starts in the folder browsed last and asks before overwriting as the option says.
   const TSaveRequest& asked = FPrompt.SaveRequests.first();
   EXPECT_EQ(asked.Start, FMusic.Path("."));
@@ -347,28 +357,38 @@ TEST_F(ExportStatisticsTest, AStoppedCountLeavesTheDialogClosed) {
   EXPECT_TRUE(WhileShown([] {}));
 }
 
-TEST_F(ExportStatisticsTest, TableAndSummaryExportsWriteOnlyCsvNames) {
+// Any name the user chooses is written, as CSV (".csv" added to a name without extension),
+// and a file that cannot be written is reported.
+TEST_F(ExportStatisticsTest, TableAndSummaryExportsWriteTheNameChosenOrSayWhyNot) {
   Library();
   FPrompt.SaveAnswers << TSaveAnswer{FHome.Path("genres.csv"), 0}
                       << TSaveAnswer{FHome.Path("genres.csv"), 0}
-                      << TSaveAnswer{FHome.Path("upper.CSV"), 0}
-                      << TSaveAnswer{FHome.Path("summary.csv"), 0};
+                      << TSaveAnswer{FHome.Path("years.CSV"), 0}
+                      << TSaveAnswer{FHome.Path("genres.txt"), 1}
+                      << TSaveAnswer{FHome.Path("summary"), 0}
+                      << TSaveAnswer{FHome.Path("missing/genres.csv"), 0};
   EXPECT_TRUE(WhileShown([this] {
     Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
     Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
-    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabArtists));
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabYears));
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
     Dialog().SummaryPopup()->actions().first()->trigger();
+    Dialog().ExportKelListView(Dialog().List(StatisticsDialog::tabGenres));
   }));
   const QByteArray genres =
-      "\"Genre\",\"Tracks\",\"% "
+      "\xEF\xBB\xBF\"Genre\",\"Tracks\",\"% "
       "Tracks\"\r\n\"Pop\",\"2\",\"50.00\"\r\n\"Rock\",\"2\",\"50.00\"\r\n";
   EXPECT_EQ(TTestFolder::Read(FHome.Path("genres.csv")), genres);
   EXPECT_EQ(TTestFolder::Read(FHome.Path("genres.~csv")), genres);
-  EXPECT_FALSE(QFileInfo::exists(FHome.Path("upper.CSV")));
+  EXPECT_EQ(TTestFolder::Read(FHome.Path("genres.txt")), genres);
+  EXPECT_TRUE(TTestFolder::Read(FHome.Path("years.CSV")).startsWith("\xEF\xBB\xBF\"Year\""));
   EXPECT_TRUE(TTestFolder::Read(FHome.Path("summary.csv"))
-                  .startsWith("\"Statistic\",\"Items\",\"% Items\"\r\n"
+                  .startsWith("\xEF\xBB\xBF\"Statistic\",\"Items\",\"% Items\"\r\n"
                               "\"Total number of artists\",\"2\",\"\"\r\n"));
-  ASSERT_EQ(FPrompt.SaveRequests.size(), 4);
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_TRUE(FPrompt.Texts[0].startsWith("Cannot write \"" + FHome.Path("missing/genres.csv")))
+      << FPrompt.Texts[0].toStdString();
+  ASSERT_EQ(FPrompt.SaveRequests.size(), 6);
   EXPECT_EQ(FPrompt.SaveRequests[0].Title, "Export");
   EXPECT_EQ(FPrompt.SaveRequests[0].Filters, QStringList({"CSV files (*.csv)", "All files (*)"}));
 }

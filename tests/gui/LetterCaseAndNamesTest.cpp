@@ -192,7 +192,7 @@ TEST_F(LetterCaseAndNamesTest, AnExportNameGetsTheExtensionOfTheChosenType) {
     });
     Window().Action("Export")->trigger();
   }
-  EXPECT_TRUE(TTestFolder::Read(FMusic.Path("pl.m3u")).startsWith("#EXTM3U"));
+  EXPECT_TRUE(TTestFolder::Read(FMusic.Path("pl.m3u")).startsWith("\xEF\xBB\xBF#EXTM3U"));
   EXPECT_FALSE(QFile::exists(FMusic.Path("pl.csv")));
   EXPECT_TRUE(told.startsWith("pl.m3u already exists")) << told.toStdString();
   EXPECT_TRUE(told.endsWith("|2 items have been exported.")) << told.toStdString();
@@ -229,7 +229,8 @@ TEST_F(LetterCaseAndNamesTest, TheStatisticsExportStartsWithoutAName) {
   Window().SetPrompt(&FPrompt);
   EXPECT_EQ(shownName, QString());
   EXPECT_EQ(shownFolder, QDir(FHome.Path("home")).absolutePath());
-  EXPECT_TRUE(TTestFolder::Read(FHome.Path("home/genres.csv")).startsWith("\"Genre\",\"Tracks\""));
+  EXPECT_TRUE(TTestFolder::Read(FHome.Path("home/genres.csv"))
+                  .startsWith("\xEF\xBB\xBF\"Genre\",\"Tracks\""));
 }
 
 }  // namespace

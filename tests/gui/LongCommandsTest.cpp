@@ -8,11 +8,14 @@
 #include "prompts/UserPrompt.h"
 
 #include "WindowTestBase.h"
+#include "support/Screenshot.h"
 #include "support/StandInTool.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -118,6 +121,89 @@ TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothin
   GenreEntry("Rock")->trigger();
   EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
   EXPECT_NE(TTestFolder::Read(song), before);
+}
+
+// A quick edit keeps the list from repainting while it writes; given up while it waits for the
+// lock, by Cancel or by Esc, it leaves a list that paints again, and a later fix shows.
+TEST_F(LongCommandsTest, TheListRepaintsAfterAnEditGivenUpWhileWaiting) {
+  Song("a.mp3", "Band", "Song");
+  Song("b.mp3", "Band", "Other");
+  Window().Core().Options.Genres = {{"Jazz", true}};
+  Window().Core().Options.MP3NameComputing = nmCompact;
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"Set Genre To", [this] { GenreEntry("Jazz")->trigger(); }},
+      {"Lowercase Title",
+       [this] {
+         for (QAction* action : Window().ListPopupMenu()->actions())
+           if (action->text() == u"Lowercase Title") action->trigger();
+       }},
+  };
+  const std::pair<const char*, std::function<void()>> giveUps[] = {
+      {"Cancel", [this] { QTest::mouseClick(WaitCancel(), Qt::LeftButton); }},
+      {"Esc", [this] { QTest::keyClick(&Window(), Qt::Key_Escape); }},
+  };
+  for (const auto& [edit, run] : edits) {
+    for (const auto& [giveUp, press] : giveUps) {
+      const std::string name = std::string(edit) + " + " + giveUp;
+      auto other = OtherRun();
+      Window().List().selectAll();
+      bool waiting = false;
+      QTimer::singleShot(300, &Window(), [&, press = press] {
+        waiting = WaitCancel()->isVisible();
+        press();
+      });
+      run();
+      EXPECT_TRUE(waiting) << name;
+      EXPECT_TRUE(Window().List().updatesEnabled()) << name;
+      TPaintCounter paints(Window().List().viewport());
+      Window().List().viewport()->update();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 2000))
+          << name << ": the list paints again";
+      other.reset();
+    }
+  }
+  // The fix that follows shows its new names.
+  TPaintCounter paints(Window().List().viewport());
+  Window().Action("Fix")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 2000));
+  EXPECT_TRUE(Window().List().updatesEnabled());
+  QStringList names;
+  for (int row = 0; row < Window().List().model()->rowCount(); ++row)
+    names << Window().List().model()->index(row, 0).data().toString();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"Band-Other.mp3", "Band-Song.mp3"}));
+  SaveScreenshot(Window(), QStringLiteral("fix-after-cancelled-wait.png"));
+  EXPECT_EQ(Window().Core().State.MismatchCount(), 0);
+}
+
+// Help > About and Release Notes cannot disturb a command: they stay at hand while one waits.
+TEST_F(LongCommandsTest, AboutAndReleaseNotesStayAvailableWhileACommandWaits) {
+  Song("a.mp3", "Band", "Song");
+  Window().Core().Options.Genres = {{"Rock", true}};
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
+  auto other = OtherRun();
+  QMenu* help = nullptr;
+  for (QAction* entry : Window().menuBar()->actions())
+    if (entry->text() == u"&Help") help = entry->menu();
+  ASSERT_NE(help, nullptr);
+  QMap<QString, bool> enabled;
+  QStringList told;
+  QTimer::singleShot(300, &Window(), [&] {
+    for (QAction* action : help->actions())
+      if (!action->isSeparator()) enabled.insert(action->objectName(), action->isEnabled());
+    Window().Action("About")->trigger();
+    told = FYes.Texts;
+    QTest::mouseClick(WaitCancel(), Qt::LeftButton);
+  });
+  GenreEntry("Rock")->trigger();
+  EXPECT_TRUE(enabled.value("About")) << "About while the command waits";
+  EXPECT_TRUE(enabled.value("Release Notes")) << "Release Notes while the command waits";
+  EXPECT_FALSE(enabled.value("Check for Updates", true)) << "a check would go on top of it";
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith("Sonarium ")) << told[0].toStdString();
+  EXPECT_TRUE(other->Held());
 }
 
 // Esc during a fix or an edit asks what a click on the list asks, and Yes stops the command.

@@ -19,7 +19,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,77 @@ TEST_F(ToolsWindowTest, AnEditorStartedWithoutWaitingIsWatchedAndTheListRefreshe
   ExpectToolCommandsBlocked(false);
 }
 
+// Refresh reads again the tags of files that changed behind the list, and a fix then writes
+// them instead of refusing them.
+TEST_F(ToolsWindowTest, RefreshReadsTheTagsOfChangedFilesAgain) {
+  const QString a = Song("a.mp3", "Band", "One");
+  Song("b.mp3", "Band", "Two");
+  FWindow->Core().Fixer.WriteLockFile = FTools.Path("write.lock");
+  FWindow->Core().Options.MP3NameComputing = nmCompact;
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  FWindow->show();
+  FWindow->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+  WriteSong(FMusic, "a.mp3", "Band", "One Changed");  // another program
+  QTest::keyClick(FWindow.get(), Qt::Key_F5);
+  QStringList titles;
+  for (qsizetype i = 0; i < FWindow->Core().State.Rows.Count(); ++i)
+    titles << FWindow->Core().State.Rows.At(i)->SubItems[siTitle];
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{"One Changed", "Two"}));
+  FWindow->Action("Fix")->trigger();
+  EXPECT_EQ(FPrompt.FailureLines, QStringList());
+  EXPECT_TRUE(QFile::exists(FMusic.Path("Band-OneChanged.mp3")));
+}
+
+// An MP3Gain that reports on each file after a pause, as the real one does on long files.
+void WriteSlowMP3Gain(const QString& program) {
+  QDir().mkpath(QFileInfo(program).path());
+  QFile file(program);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(
+      "#!/bin/sh\n"
+      "printf 'File\\tMP3 gain\\tdB gain\\tMax Amplitude\\tMax global_gain\\tMin global_gain\\n'\n"
+      "for a; do\n"
+      "  case \"$a\" in *.mp3) ;; *) continue ;; esac\n"
+      "  sleep 0.3\n"
+      "  printf '%s\\t2\\t3.7\\t3892\\t210\\t124\\n' \"$a\"\n"
+      "done\n"
+      "printf '\"Album\"\\t0\\t0.4\\t3892\\t210\\t124\\n'\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// MP3Gain's analysis of many files shows, as it goes, how many it has come to.
+TEST_F(ToolsWindowTest, MP3GainsAnalysisShowsItsProgress) {
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) Song(name, "Band", name);
+  WriteSlowMP3Gain(Tool("mp3gain").Program());
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  auto* bar = FWindow->statusBar()->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  QStringList statuses;
+  QList<int> values;
+  auto* poll = new QTimer(FWindow.get());
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, FWindow.get(), [&] {
+    if (statuses.isEmpty() || statuses.last() != FWindow->StatusText())
+      statuses << FWindow->StatusText();
+    if (bar->maximum() == 4 && (values.isEmpty() || values.last() != bar->value()))
+      values << bar->value();
+  });
+  poll->start();
+  FWindow->Action("MP3Gain")->trigger();
+  poll->stop();
+  EXPECT_TRUE(statuses.contains("MP3Gain is analysing the files: 0 of 4 file(s)"))
+      << statuses.join(" | ").toStdString();
+  EXPECT_TRUE(statuses.contains("MP3Gain is analysing the files: 2 of 4 file(s)"))
+      << statuses.join(" | ").toStdString();
+  EXPECT_TRUE(values.contains(2)) << "the bar moves with the files";
+  EXPECT_EQ(FPrompt.Texts, QStringList{"No need to run MP3Gain against file(s)."});
+  EXPECT_TRUE(FWindow->StatusText().startsWith("4 file(s)")) << "the count goes with the run";
+  EXPECT_EQ(bar->value(), bar->minimum());
+}
+
 // The real MP3val and MP3Gain from the Tools menu, on files that ffmpeg makes.
 class RealToolsWindowTest : public ToolsWindowTest {
  protected:
@@ -327,6 +401,36 @@ TEST_F(RealToolsWindowTest, MP3GainNamesTheFileItCouldNotAnalyseAndFixesTheOther
   const QStringList lines =
       QString::fromLocal8Bit(RunPeer("mp3gain", {"-o", "-s", "s", a, b})).trimmed().split(u'\n');
   EXPECT_LT(std::abs(lines.last().split(u'\t').value(2).toDouble()), 1.5);
+  // The files MP3Gain changed were read again: Fix writes them.
+  FWindow->Core().Options.ForceFixStateToEnabled = true;
+  FWindow->Core().Fixer.WriteLockFile = FTools.Path("write.lock");
+  FWindow->UpdateStatusBar();
+  FWindow->Action("Fix")->trigger();
+  EXPECT_EQ(FPrompt.FailureLines, QStringList{notes + ": no MPEG audio found"});
+}
+
+// MP3val's Fix repairs a file; the re-fix it offers then takes that file as it is now.
+TEST_F(RealToolsWindowTest, MP3valsReFixWritesTheFileItRepaired) {
+  Tone("good.mp3", "0.5");
+  const QString bad = Tone("bad.mp3", "0.5");
+  QByteArray bytes = TTestFolder::Read(bad);
+  bytes.remove(bytes.size() / 2 + 100, 200);
+  FMusic.Write("bad.mp3", bytes);
+  FWindow->Core().Options.ForceFixStateToEnabled = true;
+  FWindow->Core().Fixer.WriteLockFile = FTools.Path("write.lock");
+  FWindow->BrowseMP3Folder(FMusic.Path("."));
+  TRecordingPrompt yes(pbYes);
+  FWindow->SetPrompt(&yes);
+  OutputDialog& dialog = FWindow->ToolOutput();
+  WhenShown(
+      dialog, [] {}, dialog.FixButton);
+  FWindow->Action("MP3val")->trigger();
+  EXPECT_EQ(yes.Texts, QStringList{"MP3val has been run succesfully against file(s).\r"
+                                   "Do you want to re-fix file(s)?"});
+  EXPECT_EQ(yes.FailureLines, QStringList()) << "the repaired file is written, not refused";
+  EXPECT_EQ(FWindow->Core().State.Rows.Count(), 2);
+  FWindow->show();
+  SaveScreenshot(*FWindow, QStringLiteral("mp3val-refix.png"));
 }
 
 }  // namespace

@@ -227,11 +227,41 @@ TEST_F(UpdateDialogsTest, CheckForUpdatesShowsItsWaitAndCancelEndsIt) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(status, "Looking for a new version at " + window.UpdateFileURL);
   EXPECT_TRUE(busy);
-  // The check ends at once and says it could not be made.
-  ASSERT_FALSE(FPrompt.Texts.isEmpty());
-  EXPECT_TRUE(FPrompt.Texts[0].startsWith("The check for updates could not be made"))
-      << FPrompt.Texts[0].toStdString();
+  // The check ends at once; the user asked for that, so nothing more is said or asked.
+  EXPECT_EQ(FPrompt.Texts, QStringList());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A check that could not be made says why, and asks nothing about versions it never learnt.
+TEST_F(UpdateDialogsTest, CheckForUpdatesThatFailedSaysSoAndAsksNothing) {
+  struct TCase {
+    const char* Name;
+    QString Source;
+    QString Proxy;  // host:port, empty for none
+    QString Reason;
+  };
+  const TCase cases[] = {
+      {"NotFound", FServer->Url("/status/404"), {}, "404 Not Found"},
+      {"ServerError", FServer->Url("/status/500"), {}, "500 Internal Server Error"},
+      {"ProxyRefused", FServer->Url("/data/CorvaneUpdates.txt"), QStringLiteral("127.0.0.1:1"),
+       ""},  // nothing listens on port 1
+      {"NoUrl", "not a url", {}, "is an invalid source."},
+  };
+  for (const TCase& c : cases) {
+    MainWindow window(Setup());
+    TRecordingPrompt prompt(pbYes);
+    window.SetPrompt(&prompt);
+    window.UpdateFileURL = c.Source;
+    window.Core().UpdateProxy.Address = c.Proxy.section(u':', 0, 0);
+    if (!c.Proxy.isEmpty()) window.Core().UpdateProxy.Port = c.Proxy.section(u':', 1);
+    window.Action(QStringLiteral("Check for Updates"))->trigger();
+    ASSERT_EQ(prompt.Texts.size(), 1) << c.Name << ": " << prompt.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(prompt.Texts[0].startsWith("The check for updates could not be made: "))
+        << c.Name << ": " << prompt.Texts[0].toStdString();
+    EXPECT_TRUE(prompt.Texts[0].contains(c.Reason))
+        << c.Name << ": " << prompt.Texts[0].toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.Name;
+  }
 }
 
 // The description of a new version on the tests' HTTPS server, whose installer comes slowly.

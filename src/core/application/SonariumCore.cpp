@@ -3,6 +3,7 @@
 #include "catalogue/ArtistGenreMemory.h"
 #include "components/InstallPaths.h"
 #include "components/KelCommonUnit.h"
+#include "fileio/FileStamp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,31 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
 bool TSonariumCore::ReReadRow(TListRow& row) {
   if (!row.Data || !Intake.AddMP3FileToMP3FileDataList(row.Data->FileName, true)) return false;
   return Fixer.RefreshMP3ListItem(&row);
+}
+
+bool TSonariumCore::ReReadChangedRows(ICommandProgress* progress, const QList<TListRow*>* rows) {
+  QList<TListRow*> all;
+  if (!rows) {
+    for (qsizetype i = 0; i < State.Rows.Count(); ++i) all << State.Rows.At(i);
+    rows = &all;
+  }
+  TLongLoop loop(State.Flags, ThrottledEventPump());
+  if (!loop.Started()) return false;
+  const int total = int(rows->size());
+  int step = 0;
+  for (TListRow* row : *rows) {
+    if (!loop.NextPass()) return false;
+    if (progress) progress->Progress(++step, total);
+    if (!row->Data) continue;
+    // The same test as before a write: any write shows in the change time, two writes within
+    // one tick of the clock in the digest. A file that is gone is for the refresh to take off
+    // the list.
+    const TFileStamp& read = row->Data->ReadStamp;
+    const TFileStamp now = StampOfFile(row->Data->FileName, read.DigestLength);
+    if (!now.IsValid() || now == read) continue;
+    if (ReReadRow(*row)) State.StatisticsUpToDate = false;
+  }
+  return true;
 }
 
 void TSonariumCore::ActOnChangedFiles() {

@@ -51,6 +51,11 @@ class TSonariumCore {
   // Reads the row's file again into its entry and shows the row from it; false when the file
   // cannot be read.
   bool ReReadRow(TListRow& row);
+  // Reads again those of the rows (every row without a list) whose files changed since they
+  // were read, by an outside tool or another program, so that the list shows what the files
+  // hold and a write takes them as they are now. A long loop: false when it was stopped or
+  // another one runs.
+  bool ReReadChangedRows(ICommandProgress* progress, const QList<TListRow*>* rows = nullptr);
   // From now on a command that finds a file changed since its row was read reads it again and
   // acts on what it holds, instead of leaving it.
   void ActOnChangedFiles();

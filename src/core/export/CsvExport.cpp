@@ -1,6 +1,5 @@
 #include "export/CsvExport.h"
 
-#include "components/AnsiCodePage.h"
 #include "components/KelCommonUnit.h"
 #include "export/ExportTarget.h"
 
@@ -71,22 +70,19 @@ QString CsvRowLine(const TListRow& row) {
   return CsvLine(fields);
 }
 
-QByteArray EncodeCsvText(const QStringList& lines) {
+QByteArray EncodeExportText(const QStringList& lines) {
   qsizetype size = 0;
-  bool ansi = true;
-  for (const QString& line : lines) {
-    size += line.size() + 2;
-    if (ansi && !IsAnsiRepresentable(line)) ansi = false;
-  }
+  for (const QString& line : lines) size += line.size() + 2;
   QString text;
   text.reserve(size);
   for (const QString& line : lines) {
     text += line;
     text += QStringLiteral("\r\n");
   }
-  if (ansi) return UnicodeToAnsi(text);
   return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
+
+QByteArray EncodeCsvText(const QStringList& lines) { return EncodeExportText(lines); }
 
 QString WriteExportFile(const QString& fileName, const QByteArray& bytes) {
   const QString refusal = ExportTargetTypeRefusal(fileName);

@@ -19,9 +19,10 @@ QString CsvLine(const QStringList& fields);
 QString CsvHeaderLine();
 QString CsvRowLine(const TListRow& row);
 
-// The bytes of a CSV file: CR LF after every line, the last included; Windows-1252 when every
-// character has a byte there, else UTF-8 behind a byte order mark, so no character is lost and
-// spreadsheet programs still read it.
+// The bytes of a text file the program writes, a CSV file or a playlist: UTF-8 behind a byte
+// order mark, with CR LF after every line, the last included. One rule for all of them: no
+// character is lost, and spreadsheet programs take the text for UTF-8 only with the mark.
+QByteArray EncodeExportText(const QStringList& lines);
 QByteArray EncodeCsvText(const QStringList& lines);
 
 // Replaces a file's content; the old content stays when the write fails. Returns why it

@@ -74,13 +74,13 @@ QString PlaylistLineRefusal(const QString& pathLine) {
   return QString();
 }
 
-QByteArray EncodePlaylistText(const QStringList& lines) {
-  QString text;
-  for (const QString& line : lines) {
-    text += line;
-    text += QStringLiteral("\r\n");
-  }
-  return text.toUtf8();
+QByteArray EncodePlaylistText(const QStringList& lines) { return EncodeExportText(lines); }
+
+TExportFormat ExportFormatOfName(const QString& fileName) {
+  const QString ext = ExtractFileExt(fileName).toLower();
+  if (ext == u".csv") return efCsv;
+  if (ext == u".m3u" || ext == u".m3u8") return efPlaylist;
+  return efNone;
 }
 
 TExportResult TListExport::ExportToCSVFile(const QString& FileName) {

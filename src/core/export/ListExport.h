@@ -29,8 +29,14 @@ int SongDurationInSeconds(TID3v2& tag, const QString& fileName);
 // Why a path line cannot stand in a playlist, empty when it can: a line break would split it,
 // and the playlist reader takes a line holding "#EXTINF" or "#EXTM3U" for one of its own.
 QString PlaylistLineRefusal(const QString& pathLine);
-// The bytes of a playlist: UTF-8 (the file names' own encoding) with CR LF after every line.
+// The bytes of a playlist, as every text the program exports: UTF-8 (the file names' own
+// encoding) behind a byte order mark, with CR LF after every line.
 QByteArray EncodePlaylistText(const QStringList& lines);
+
+enum TExportFormat { efCsv, efPlaylist, efNone };
+// The format the extension of a file name stands for (".csv"; ".m3u", ".m3u8"; any letter
+// case), efNone for any other.
+TExportFormat ExportFormatOfName(const QString& fileName);
 
 // Writes the main list, in its current order, as CSV or as an M3U playlist.
 class TListExport {

@@ -447,10 +447,21 @@ void TKelAppExec::RunWaited(QProcess& process) {
   FErrNo = kNoError;
   pHandle = process.processId();
   if (OnProcessEvents) OnProcessEvents();
+  QByteArray output;
+  qsizetype told = 0;  // how much of the output OnOutputLines has been given
+  const auto takeOutput = [&] {
+    if (!FRedirectOutput || !OnOutputLines) return;
+    output += process.readAllStandardOutput();
+    const qsizetype end = output.lastIndexOf('\n') + 1;
+    if (end <= told) return;
+    const qsizetype start = std::exchange(told, end);
+    OnOutputLines(SplitLines(output.mid(start, end - start)));
+  };
   // Standard output and error are read into their buffers while this waits, so a talkative
   // program never blocks on a full pipe.
   while (!process.waitForFinished(kPollMilliseconds)) {
     if (process.state() == QProcess::NotRunning) break;
+    takeOutput();
     if (OnProcessEvents) OnProcessEvents();
     if (OnStopWanted && OnStopWanted()) {
       process.kill();
@@ -464,7 +475,10 @@ void TKelAppExec::RunWaited(QProcess& process) {
                ? 128u + static_cast<std::uint32_t>(process.exitCode())
                : static_cast<std::uint32_t>(process.exitCode());
   if (FRedirectOutput) {
-    FOutput = SplitLines(process.readAllStandardOutput());
+    takeOutput();
+    output += process.readAllStandardOutput();
+    if (OnOutputLines && told < output.size()) OnOutputLines(SplitLines(output.mid(told)));
+    FOutput = SplitLines(output);
     FErrorOutput = SplitLines(process.readAllStandardError());
   }
 }

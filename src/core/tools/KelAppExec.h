@@ -125,6 +125,10 @@ class TKelAppExec : public QObject {
   std::function<void(Qt::CursorShape)> OnWaitBegin;
   std::function<void()> OnWaitEnd;
   std::function<void()> OnProcessEvents;
+  // Given, while a waited run with RedirectOutput goes on, the lines of its standard output
+  // that came in whole since the last call: a tool that reports file by file shows how far it
+  // got.
+  std::function<void(const QStringList& lines)> OnOutputLines;
   // Asked while a run is waited for; true ends the program and throws EKelAppExecStopped.
   std::function<bool()> OnStopWanted;
   // Shown when output is to be captured from a run that is not waited for.

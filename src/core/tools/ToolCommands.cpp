@@ -138,6 +138,7 @@ class TToolCommands::TRunFrame {
     emit FOwner.RunningChanged(true);
   }
   ~TRunFrame() {
+    if (FOwner.FProgress) FOwner.FProgress->Progress(0, 1);
     FOwner.FCommandRunning = false;
     emit FOwner.RunningChanged(FOwner.Running());
   }
@@ -187,10 +188,45 @@ QStringList TToolCommands::TRuns::Output() const {
   return lines;
 }
 
+namespace {
+
+// MP3val starts its report on each file with this line.
+bool StartsMP3valFile(const QString& line) { return line.startsWith(u"Analyzing file "); }
+
+// A line of MP3Gain's figures for one file: neither the head of the table nor the album's.
+bool IsMP3GainFileLine(const QString& line) {
+  return line.contains(u'\t') && !line.startsWith(u"File\t") && !line.startsWith(u"\"Album\"\t");
+}
+
+// Leaves the runner without the counting of a command that ended, however it ended.
+struct TLinesWatch {
+  TKelAppExec& Exec;
+  ~TLinesWatch() { Exec.OnOutputLines = nullptr; }
+};
+
+}  // namespace
+
 TToolCommands::TRuns TToolCommands::RunOver(TKelAppExec& exec, const QStringList& switches,
-                                            const QList<QStringList>& runs) {
+                                            const QList<QStringList>& runs, const QString& activity,
+                                            bool (*countsFile)(const QString&)) {
   // The runs are cut to the system's own limit, which the command line must not cut again.
   exec.SetCommandLineLimit(std::numeric_limits<qsizetype>::max());
+  const TLinesWatch watch{exec};
+  int total = 0;
+  for (const QStringList& files : runs) total += int(files.size());
+  int done = 0;
+  const auto show = [this, &activity, &done, total] {
+    FProgress->Status(QStringLiteral("%1: %2 of %3 file(s)").arg(activity).arg(done).arg(total));
+    FProgress->Progress(done, total);
+  };
+  if (FProgress && countsFile) {
+    exec.OnOutputLines = [&done, total, countsFile, &show](const QStringList& lines) {
+      for (const QString& line : lines)
+        if (countsFile(line) && done < total) ++done;
+      show();
+    };
+    show();
+  }
   TRuns result;
   for (const QStringList& files : runs) {
     QStringList parameters = switches;
@@ -265,7 +301,9 @@ void TToolCommands::MP3valToolButtonClick() {
     exec.SetExePath(FOptions.MP3valPath);
     const QStringList paths = Paths();
     const QList<QStringList> runs = SplitIntoRuns(paths, ArgumentSpace);
-    const QStringList output = RunOver(exec, {}, runs).Output();
+    const QStringList output =
+        RunOver(exec, {}, runs, QStringLiteral("MP3val is checking the files"), StartsMP3valFile)
+            .Output();
     if (FView) FView->SetText(output);
     const int warnings = CountMP3valWarnings(output);
     if (warnings == 0) {
@@ -322,7 +360,9 @@ void TToolCommands::RunMP3Gain() {
   // "/s s" keeps the analysis out of the files altogether: it stores no figures there, so that
   // looking changes nothing, and reads none, which would otherwise make the later correction
   // stop short of the target.
-  const TRuns analysis = RunOver(exec, {QStringLiteral("/o"), QStringLiteral("/s s")}, runs);
+  const TRuns analysis =
+      RunOver(exec, {QStringLiteral("/o"), QStringLiteral("/s s")}, runs,
+              QStringLiteral("MP3Gain is analysing the files"), IsMP3GainFileLine);
   const QStringList output = analysis.Output();
   if (FView) FView->SetText(output);
   const QStringList unanalysed = MP3GainUnanalysedFiles(output, paths);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompts/CommandProgress.h"
 #include "tools/KelAppExec.h"
 
 #include <QObject>
@@ -56,6 +57,8 @@ class TToolCommands : public QObject {
 
   void SetPrompt(IUserPrompt& prompt) { FPrompt = &prompt; }
   void SetOutputView(IToolOutputView* view) { FView = view; }
+  // Where a check or analysis shows how many files it has come to.
+  void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   // The window's whole-list refresh and fix, run after a correcting run.
   std::function<void()> RefreshAll;
   std::function<void()> FixAll;
@@ -92,8 +95,10 @@ class TToolCommands : public QObject {
   };
   QStringList Paths() const;
   QStringList PathParameters() const;
-  static TRuns RunOver(TKelAppExec& exec, const QStringList& switches,
-                       const QList<QStringList>& runs);
+  // While the runs go on, the status shows the activity and how many of the files the tool's
+  // report has come to: each line for which countsFile holds stands for one more.
+  TRuns RunOver(TKelAppExec& exec, const QStringList& switches, const QList<QStringList>& runs,
+                const QString& activity = {}, bool (*countsFile)(const QString&) = nullptr);
   void RunMP3GainUserInterface();
   void RunMP3Gain();
   void StartMp3tag(const QStringList& parameters);
@@ -109,5 +114,6 @@ class TToolCommands : public QObject {
   const TOptionValues& FOptions;
   IUserPrompt* FPrompt;
   IToolOutputView* FView = nullptr;
+  ICommandProgress* FProgress = nullptr;
   bool FCommandRunning = false;
 };

@@ -309,10 +309,19 @@ QString TKelAppUpdate::FetchText(const QString& source, QString& text, QString* 
 }
 
 void TKelAppUpdate::Abort() {
+  FAborted = true;
   if (FClient) FClient->Abort();
 }
 
 TAppUpdateCheck TKelAppUpdate::Check() {
+  FAborted = false;
+  TAppUpdateCheck check = CheckSources();
+  // However a fetch ended, once the user gave the check up its outcome is no news to them.
+  check.Cancelled = FAborted;
+  return check;
+}
+
+TAppUpdateCheck TKelAppUpdate::CheckSources() {
   TAppUpdateCheck check;
   TAppUpdateInfo& info = check.Info;
   const QString failed = QStringLiteral("The check for updates could not be made: ");
@@ -360,19 +369,21 @@ TAppUpdateCheck TKelAppUpdate::Check() {
 bool TKelAppUpdate::Execute(bool NoMessageDlg) {
   const TAppUpdateCheck check = Check();
   const TAppUpdateInfo& info = check.Info;
+  if (check.Cancelled) return false;
   if (check.Error.isEmpty() && IsNewerVersion(Version, info.Version)) {
     if (FUi) FUi->ShowNotifyBox(*this, info);
     return true;
   }
-  if (!check.Error.isEmpty()) FPrompt.MessageBox(pkError, check.Error, pbOK);
+  // A check that could not be made says why; it learnt nothing about versions to ask about.
+  if (!check.Error.isEmpty()) {
+    FPrompt.MessageBox(pkError, check.Error, pbOK);
+    return false;
+  }
   if (NoMessageDlg) return false;
-  // After a failed check only the page this program names is offered, never one from the
-  // description.
-  const QString page = check.Error.isEmpty() ? info.UpdatePageURL : UpdatePageURL;
-  if (check.Error.isEmpty() && (!info.Version.isEmpty() || page.isEmpty())) {
+  const QString& page = info.UpdatePageURL;
+  if (!info.Version.isEmpty() || page.isEmpty()) {
     FPrompt.MessageBox(pkInformation, QStringLiteral("There are no new versions available."), pbOK);
-  } else if (!page.isEmpty() &&
-             FPrompt.MessageBox(pkConfirmation,
+  } else if (FPrompt.MessageBox(pkConfirmation,
                                 QStringLiteral("There are no advertised versions available.\n"
                                                "Do you want to open the update web page?"),
                                 pbYes | pbNo) == pbYes) {

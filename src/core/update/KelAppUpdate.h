@@ -42,6 +42,8 @@ struct TAppUpdateCheck {
   // Why no check could be made (the description could not be had, is none, or names what
   // cannot be trusted), as a message; empty when the check was made.
   QString Error;
+  // The user ended the check (Error then says how far it got): the window tells nothing.
+  bool Cancelled = false;
 };
 
 // The windows of the update check.
@@ -132,9 +134,11 @@ class TKelAppUpdate {
   // Fetches a source into a temporary file and reads its text; returns why it could not, and
   // when the server refused, its "Failed: " line goes to refusal too.
   QString FetchText(const QString& source, QString& text, QString* refusal);
+  TAppUpdateCheck CheckSources();
 
   IUserPrompt& FPrompt;
   IAppUpdateUi* FUi;
   // The client of the fetch under way, if any.
   TWebClient* FClient = nullptr;
+  bool FAborted = false;
 };

@@ -311,9 +311,10 @@ QString StatisticsDialog::AskExportName() {
                                                          {"CSV files (*.csv)", "All files (*)"},
                                                          "csv",
                                                          FHost.PromptBeforeOverwritingFiles()});
-  // Only a name ending in ".csv", exactly so, is written.
-  if (answer.FileName.isEmpty() || ExtractFileExt(answer.FileName) != u".csv") return QString();
-  return answer.FileName;
+  // Whatever the name, the file is a CSV file; a name without extension says so.
+  if (answer.FileName.isEmpty() || !ExtractFileExt(answer.FileName).isEmpty())
+    return answer.FileName;
+  return answer.FileName + QStringLiteral(".csv");
 }
 
 void StatisticsDialog::WriteLines(const QString& fileName, const QStringList& lines) {

@@ -53,8 +53,8 @@ class StatisticsDialog : public QDialog {
   // on a second click); the chart stays as it is.
   void SortTable(TTab tab, int column);
   TTab TabOf(const QTreeWidget* list) const;
-  // The name to write a statistics file to, or empty when the user cancelled or chose a name
-  // that does not end in ".csv".
+  // The name to write a statistics file to (".csv" added to a name without extension), or
+  // empty when the user cancelled.
   QString AskExportName();
   void WriteLines(const QString& fileName, const QStringList& lines);
 

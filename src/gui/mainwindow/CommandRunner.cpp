@@ -14,6 +14,15 @@
 
 namespace {
 
+// What a command cannot disturb, so it stays at hand while one runs or waits for the lock.
+const char* const kAlwaysAvailable[] = {"About", "Release Notes"};
+
+bool AlwaysAvailable(const QAction* action) {
+  for (const char* name : kAlwaysAvailable)
+    if (action->objectName() == QLatin1String(name)) return true;
+  return false;
+}
+
 // The window's busy state for one long command, left however the command ends:
 // the wait cursor, the commands disabled, and the progress bar emptied
 // afterwards.
@@ -22,7 +31,8 @@ class TBusyFrame {
   TBusyFrame(QWidget& window, QProgressBar* bar) : FBar(bar) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (QAction* action : window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
-      if (!action->isEnabled() || action->objectName().isEmpty()) continue;
+      if (!action->isEnabled() || action->objectName().isEmpty() || AlwaysAvailable(action))
+        continue;
       action->setEnabled(false);
       FDisabled << action;
     }
@@ -121,6 +131,9 @@ TCommandOutcome CommandRunner::Run(const QString& status, const QString& failure
     outcome = {false, {{QString(), QString::fromLocal8Bit(error.what())}}};
   }
   FBarProgress->EndWait();
+  // A command that kept the list from repainting and was given up while it waited for the lock
+  // never got to let it paint again.
+  FList.setUpdatesEnabled(true);
   FList.Model().Reload();
   if (Finished) Finished();
   if (FWaitCancelled) AppendStatusText(QStringLiteral(" - cancelled, nothing was written"));

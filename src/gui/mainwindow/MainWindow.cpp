@@ -100,6 +100,7 @@ void MainWindow::ConnectTools() {
   FTools = std::make_unique<TToolCommands>(FCore->State, FCore->Options, Prompt());
   FToolOutput = new OutputDialog(this);
   FTools->SetOutputView(FToolOutput);
+  FTools->SetProgress(&FRunner->Progress());
   FTools->RefreshAll = [this] { onRefreshAll(); };
   FTools->FixAll = [this] { onFixAll(); };
   for (TKelAppExec* exec :
@@ -450,13 +451,19 @@ void MainWindow::onCheckForUpdates() {
 void MainWindow::onRefreshSelected() {
   const QList<TListRow*> rows = FList->SelectedRows();
   FCore->State.StatisticsUpToDate = false;
-  FRunner->Run(QStringLiteral("Refreshing files"), kNotWritten,
-               [this, rows] { return FCore->Fixer.RefreshSelected(rows); });
+  FRunner->Run(QStringLiteral("Refreshing files"), kNotWritten, [this, rows] {
+    if (!FCore->ReReadChangedRows(&FRunner->Progress(), &rows)) return TCommandOutcome{false, {}};
+    return FCore->Fixer.RefreshSelected(rows);
+  });
 }
 
 void MainWindow::onRefreshAll() {
-  FRunner->Run(QStringLiteral("Refreshing files"), kNotWritten,
-               [this] { return FCore->Fixer.RefreshAll(); });
+  // What changed the files behind the list (an outside tool, another program) shows, and the
+  // next write takes them as they are now.
+  FRunner->Run(QStringLiteral("Refreshing files"), kNotWritten, [this] {
+    if (!FCore->ReReadChangedRows(&FRunner->Progress())) return TCommandOutcome{false, {}};
+    return FCore->Fixer.RefreshAll();
+  });
 }
 
 void MainWindow::onExport() {
@@ -474,14 +481,16 @@ void MainWindow::onExport() {
   TListExport exporter(FCore->State);
   exporter.SetProgress(&FRunner->Progress());
   TExportResult result;
-  // The chosen filter decides the format, whatever the name's extension; All
-  // files writes nothing.
-  if (answer.Filter == 0) {
+  // An extension the user typed names the format ("list.m3u" under the CSV filter is a
+  // playlist); without one the chosen filter decides, and All files writes nothing.
+  TExportFormat format = ExportFormatOfName(name);
+  if (format == efNone && answer.Filter < 2) format = answer.Filter == 0 ? efCsv : efPlaylist;
+  if (format == efCsv) {
     FRunner->Run(QString(), QString(), [&] {
       result = exporter.ExportToCSVFile(name);
       return TCommandOutcome{};
     });
-  } else if (answer.Filter == 1) {
+  } else if (format == efPlaylist) {
     FRunner->Run(QString(), QString(), [&] {
       result = exporter.ExportToM3UFile(name, options.ExportPlaylistUsingExtendedM3UFormat,
                                         options.ExportPlaylistUsingAbsolutePath);

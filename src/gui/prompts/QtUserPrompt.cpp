@@ -1,20 +1,89 @@
 #include "prompts/QtUserPrompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& text, int buttons) {
   return MessageBox(kind, QApplication::applicationName(), text, buttons);
 }
+
+namespace {
+
+// A message box grows with its text: beyond this many lines its buttons would leave the screen.
+constexpr qsizetype kMaxBoxLines = 20;
+
+const std::pair<TPromptButton, QMessageBox::StandardButton> kButtons[] = {
+    {pbOK, QMessageBox::Ok},
+    {pbYes, QMessageBox::Yes},
+    {pbNo, QMessageBox::No},
+    {pbCancel, QMessageBox::Cancel}};
+
+TPromptButton ChosenButton(int chosen, int buttons) {
+  for (const auto& [ours, theirs] : kButtons) {
+    if (chosen == theirs) return ours;
+  }
+  return (buttons & pbCancel) ? pbCancel : pbNo;
+}
+
+// A heading over lines the user can scroll, select and copy, whatever their number, with the
+// buttons asked for; returns the standard button chosen.
+int ExecListDialog(QWidget* parent, const QString& title, QMessageBox::Icon icon,
+                   const QString& heading, const QString& lines, int buttons) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* top = new QHBoxLayout;
+  if (icon != QMessageBox::NoIcon) {
+    auto* picture = new QLabel(&dialog);
+    const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    const QStyle::StandardPixmap standard =
+        icon == QMessageBox::Critical      ? QStyle::SP_MessageBoxCritical
+        : icon == QMessageBox::Warning     ? QStyle::SP_MessageBoxWarning
+        : icon == QMessageBox::Information ? QStyle::SP_MessageBoxInformation
+                                           : QStyle::SP_MessageBoxQuestion;
+    picture->setPixmap(dialog.style()->standardIcon(standard, nullptr, &dialog).pixmap(size));
+    top->addWidget(picture, 0, Qt::AlignTop);
+  }
+  auto* label = new QLabel(heading, &dialog);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  top->addWidget(label, 1);
+  layout->addLayout(top);
+  auto* text = new QPlainTextEdit(&dialog);
+  text->setObjectName(QStringLiteral("FailureList"));
+  text->setReadOnly(true);
+  // A reason cut at the right edge would hide what went wrong; long paths break anywhere.
+  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  text->setPlainText(lines);
+  layout->addWidget(text);
+  auto* box = new QDialogButtonBox(&dialog);
+  for (const auto& [ours, theirs] : kButtons)
+    if (buttons & ours) box->addButton(static_cast<QDialogButtonBox::StandardButton>(theirs));
+  int chosen = QMessageBox::NoButton;
+  QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton* button) {
+    chosen = box->standardButton(button);
+    dialog.accept();
+  });
+  layout->addWidget(box);
+  dialog.resize(720, 360);
+  dialog.exec();
+  return chosen;
+}
+
+}  // namespace
 
 TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption,
                                         const QString& text, int buttons) {
@@ -26,6 +95,13 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption
   // nothing at all: "Cannot rename "x".Permission denied".
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  if (shown.count(u'\n') >= kMaxBoxLines) {
+    // A report of many files: its first line over the others in a list that scrolls.
+    const qsizetype end = shown.indexOf(u'\n');
+    return ChosenButton(
+        ExecListDialog(FParent, caption, icon, shown.left(end), shown.mid(end + 1), buttons),
+        buttons);
+  }
   QMessageBox box(icon, caption, shown, QMessageBox::NoButton, FParent);
   box.setTextFormat(Qt::PlainText);
   // A short text would make the box narrower than its title, and the title would be cut.
@@ -34,19 +110,10 @@ TPromptButton TQtUserPrompt::MessageBox(TPromptKind kind, const QString& caption
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
-  const std::pair<TPromptButton, QMessageBox::StandardButton> map[] = {
-      {pbOK, QMessageBox::Ok},
-      {pbYes, QMessageBox::Yes},
-      {pbNo, QMessageBox::No},
-      {pbCancel, QMessageBox::Cancel}};
-  for (const auto& [ours, theirs] : map) {
+  for (const auto& [ours, theirs] : kButtons) {
     if (buttons & ours) box.addButton(theirs);
   }
-  const int chosen = box.exec();
-  for (const auto& [ours, theirs] : map) {
-    if (chosen == theirs) return ours;
-  }
-  return (buttons & pbCancel) ? pbCancel : pbNo;
+  return ChosenButton(box.exec(), buttons);
 }
 
 QString TQtUserPrompt::AskFolder(const QString& start) {
@@ -102,23 +169,6 @@ TSaveAnswer TQtUserPrompt::AskSaveFile(const TSaveRequest& request) {
 }
 
 void TQtUserPrompt::ShowFailures(const QString& caption, const QStringList& lines) {
-  QDialog dialog(FParent);
-  dialog.setWindowTitle(QApplication::applicationName());
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(caption, &dialog);
-  label->setTextFormat(Qt::PlainText);
-  layout->addWidget(label);
-  auto* text = new QPlainTextEdit(&dialog);
-  text->setObjectName(QStringLiteral("FailureList"));
-  text->setReadOnly(true);
-  // A reason cut at the right edge would hide what went wrong; long paths break anywhere.
-  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  text->setPlainText(lines.join(u'\n'));
-  layout->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  layout->addWidget(buttons);
-  dialog.resize(720, 360);
-  dialog.exec();
+  ExecListDialog(FParent, QApplication::applicationName(), QMessageBox::NoIcon, caption,
+                 lines.join(u'\n'), pbOK);
 }

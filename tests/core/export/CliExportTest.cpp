@@ -69,7 +69,7 @@ TEST_F(CliExportTest, WritesEachFormatAndSaysHowMany) {
         Cli(QStringList{"export", "--output", file} + c.Options + QStringList{Folder()});
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.endsWith("3 items have been exported.\n")) << run.Err.toStdString();
-    QStringList lines = QString::fromUtf8(TTestFolder::Read(file)).split("\r\n");
+    QStringList lines = QString::fromUtf8(TTestFolder::Read(file).sliced(3)).split("\r\n");
     EXPECT_EQ(lines.takeLast(), "");
     if (c.Lines.isEmpty()) {
       // The CSV holds what scan prints.
@@ -134,14 +134,15 @@ TEST_F(CliExportTest, APlaylistLeavesOutNamesWithLineBreaksAndSaysSo) {
   EXPECT_TRUE(run.Err.contains("sonarium-cli: " + broken + ": left out of the playlist"))
       << run.Err.toStdString();
   EXPECT_TRUE(run.Err.endsWith("3 items have been exported.\n")) << run.Err.toStdString();
-  EXPECT_EQ(TTestFolder::Read(playlist), "Rock/a.mp3\r\nRock/b.mp3\r\nRock/c.mp3\r\n");
+  EXPECT_EQ(TTestFolder::Read(playlist), "\xEF\xBB\xBFRock/a.mp3\r\nRock/b.mp3\r\nRock/c.mp3\r\n");
 }
 
 TEST_F(CliExportTest, NothingToExportAndBadUsage) {
   const TRun empty = Cli({"export", "--output", FMusic.Path("e.csv"), Folder()});
   EXPECT_EQ(empty.Status, 0);
   EXPECT_EQ(empty.Err, "No item has been exported.\n");
-  EXPECT_EQ(TTestFolder::Read(FMusic.Path("e.csv")), CsvHeaderLine().toLatin1() + "\r\n");
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("e.csv")),
+            "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n");
   for (const QStringList& arguments :
        {QStringList{"export", Folder()},
         QStringList{"export", "--output", "x", "--format", "pls", Folder()},

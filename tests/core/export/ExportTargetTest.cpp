@@ -133,7 +133,7 @@ TEST_F(ExportTargetTest, ReplacesARegularFileAndMakesNewOnes) {
     const TExportResult result = exporter.ExportToCSVFile(path);
     EXPECT_TRUE(result.WriteError.isEmpty()) << result.WriteError.toStdString();
     EXPECT_EQ(result.Count, 2);
-    EXPECT_TRUE(TTestFolder::Read(path).startsWith("\"Name\""));
+    EXPECT_TRUE(TTestFolder::Read(path).startsWith("\xEF\xBB\xBF\"Name\""));
   }
   EXPECT_EQ(TTestFolder::Read(FFolder.Path("d/old.~csv")), "an earlier export\r\n");
 }

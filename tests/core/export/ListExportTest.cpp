@@ -1,5 +1,4 @@
 #include "application/SonariumCore.h"
-#include "components/AnsiCodePage.h"
 #include "export/CsvExport.h"
 #include "export/ListExport.h"
 #include "id3/ID3v2.h"
@@ -60,7 +59,7 @@ TEST_F(ListExportTest, AnEmptyListWritesTheHeaderOnly) {
   const TExportResult result = FExport.ExportToCSVFile(file);
   EXPECT_EQ(result.Count, 0);
   EXPECT_TRUE(result.WriteError.isEmpty());
-  EXPECT_EQ(TTestFolder::Read(file), UnicodeToAnsi(CsvHeaderLine()) + "\r\n");
+  EXPECT_EQ(TTestFolder::Read(file), "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n");
   EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{ListColumnCaptions()});
 }
 
@@ -78,21 +77,22 @@ TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
   EXPECT_EQ(ReadWithPythonCsv(file), expected);
 }
 
-TEST_F(ListExportTest, WindowsCodePageWhenEverythingFitsElseUtf8WithMark) {
+// Every CSV file is UTF-8 behind a byte order mark, whether or not a code page could hold it.
+TEST_F(ListExportTest, EveryCsvFileIsUtf8WithAMark) {
   struct TCase {
     QString Artist;
-    QByteArray Start;  // what the file begins with
     QByteArray Holds;  // the artist's bytes
-  } cases[] = {{"Café", "\"Name\"", "Caf\xE9"},
-               {"Beyoncé €", "\"Name\"", "Beyonc\xE9 \x80"},
-               {"Кино", "\xEF\xBB\xBF\"Name\"", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}};
+  } cases[] = {{"ABBA", "ABBA"},
+               {"Café", "Caf\xC3\xA9"},
+               {"Beyoncé €", "Beyonc\xC3\xA9 \xE2\x82\xAC"},
+               {"Кино", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}};
   for (const TCase& c : cases) {
     FState.Rows.Clear();
     Add({.Name = "x.mp3", .Location = "/m", .Artist = c.Artist});
     const QString file = FFolder.Path("enc.csv");
     FExport.ExportToCSVFile(file);
     const QByteArray bytes = TTestFolder::Read(file);
-    EXPECT_TRUE(bytes.startsWith(c.Start)) << c.Artist.toStdString();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Name\"")) << c.Artist.toStdString();
     EXPECT_TRUE(bytes.contains("\"" + c.Holds + "\"")) << c.Artist.toStdString();
     EXPECT_TRUE(bytes.endsWith("\"\"\r\n")) << c.Artist.toStdString();
     EXPECT_EQ(bytes.count("\r\n"), 2) << c.Artist.toStdString();
@@ -220,7 +220,7 @@ TEST_F(PlaylistExportTest, ExtendedLinesCarryTheLengthArtistAndTitle) {
   const QString playlist = FMusic.Path("Album/list.m3u");
   const TExportResult result = exporter.ExportToM3UFile(playlist, true, false);
   EXPECT_EQ(result.Count, 4);
-  const QStringList lines = QString::fromUtf8(TTestFolder::Read(playlist)).split("\r\n");
+  const QStringList lines = QString::fromUtf8(TTestFolder::Read(playlist).sliced(3)).split("\r\n");
   ASSERT_EQ(lines.size(), 10);  // the last line's end leaves an empty piece
   EXPECT_EQ(lines[0], "#EXTM3U");
   EXPECT_EQ(lines[9], "");
@@ -275,7 +275,8 @@ TEST_F(PlaylistExportTest, WrittenPlaylistsReadBackIntoTheSameRows) {
     // Every path line names a file an outside reader finds from the playlist's folder.
     const QString folder = QFileInfo(c.Playlist).absolutePath();
     int paths = 0;
-    for (const QString& line : QString::fromUtf8(TTestFolder::Read(c.Playlist)).split("\r\n")) {
+    for (const QString& line :
+         QString::fromUtf8(TTestFolder::Read(c.Playlist).sliced(3)).split("\r\n")) {
       if (line.isEmpty() || line.startsWith(u'#')) continue;
       ++paths;
       const QString path = QDir::isAbsolutePath(line) ? line : folder + u'/' + line;

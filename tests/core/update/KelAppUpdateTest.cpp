@@ -139,15 +139,13 @@ TEST_F(KelAppUpdateTest, TheKeysWith64ComeFirst) {
 
 const QString kCheckFailed = QStringLiteral("The check for updates could not be made: ");
 
-TEST_F(KelAppUpdateTest, NoDescriptionSaysWhyAndOffersTheProgramsOwnPage) {
+TEST_F(KelAppUpdateTest, NoDescriptionSaysWhyAndAsksNothingAboutVersions) {
   auto checker = Checker(QString());
   checker->UpdateFileURL = FServer->SecureUrl("/status/404");
   EXPECT_FALSE(checker->Execute(false));
   EXPECT_EQ(FPrompt.Texts,
-            (QStringList{kCheckFailed + FServer->SecureUrl("/status/404") + ": 404 Not Found",
-                         QStringLiteral("There are no advertised versions available.\n"
-                                        "Do you want to open the update web page?")}));
-  EXPECT_EQ(FUi.Opened, QStringList{QStringLiteral("https://www.sonarium.invalid/corvane/")});
+            QStringList{kCheckFailed + FServer->SecureUrl("/status/404") + ": 404 Not Found"});
+  EXPECT_TRUE(FUi.Opened.isEmpty());
   EXPECT_TRUE(TempFolderEmpty());
 }
 
