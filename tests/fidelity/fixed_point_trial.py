@@ -9,8 +9,11 @@ it held before.
     /usr/bin/python3 fixed_point_trial.py SONARIUM_CLI
 
 Breakages listed in WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN are expected until a command
-leaves a file whose values it does not change unwritten; any other breakage fails the run, and
-a listed one that no longer breaks is printed so that its entry can go."""
+leaves a file whose values it does not change unwritten, those in
+WAITS_FOR_THE_TRACK_THE_LIST_SHOWS until the fix writes a track such as "A1" as the list shows
+it; any other breakage fails the run, and a listed one that no longer breaks is printed so
+that its entry can go."""
+import fnmatch
 import hashlib
 import os
 import subprocess
@@ -21,9 +24,22 @@ from mutagen.id3 import APIC, COMM, ID3, TALB, TIT2, TPE1, TRCK, TYER
 
 MODES = ["compact", "expanded", "folded", "mixed"]
 
-# "mode/check" of breakages that remain only because a command still writes files whose values
-# it does not change (the second fix rewrites them and records a command).
+# Breakages ("mode/check", or "mode/check/file" for a file that changed) that remain only
+# because a command still writes files whose values it does not change: the second fix
+# rewrites the file whose rename the first one refused (a name clash) and records a command.
 WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN = {
+    "*/second-fix-changes-nothing/dump/clash two.mp3",
+    "*/second-fix-records-nothing",
+}
+# Breakages that remain only because the fix does not yet write the track the list shows when
+# the tag's track is no number ("A1"): the frame is dropped, so the second reading computes
+# another name, renames the file again and the playlists follow it.
+WAITS_FOR_THE_TRACK_THE_LIST_SHOWS = {
+    "expanded/second-fix-changes-nothing/dump/DJ - Vinyl - *Side A Opener.mp3",
+    "mixed/second-fix-changes-nothing/dump/DJ - Vinyl - *Side A Opener.mp3",
+    "folded/second-fix-changes-nothing/dump/*Side A Opener.mp3",
+    "[emf]*/second-fix-changes-nothing/*.m3u*",
+    "[emf]*/second-fix-records-nothing",
 }
 
 LONG_TITLE = "An Extraordinarily Long Title " * 12  # about 360 characters
@@ -106,6 +122,9 @@ LIBRARY = [
     ("dump/covered.mp3", by_mutagen(3, "Covered", "Picture", "Art", "3", cover=True,
                                     comment="a comment")),
     ("Queen/Greatest Hits/track01.mp3", by_ffmpeg("Queen", "Bohemian Rhapsody", "Greatest Hits", "1")),
+    # Two files whose names collide: the second keeps its own.
+    ("dump/clash one.mp3", by_mutagen(3, "Twins", "Same")),
+    ("dump/clash two.mp3", by_mutagen(3, "Twins", "Same")),
 ]
 COVERS = ["Queen/Greatest Hits/Cover.jpg", "Prince - 1999/Folder.jpg"]
 
@@ -178,31 +197,29 @@ def trial(cli, env, work, audio, mode):
     root = os.path.join(work, mode)
     make_library(root, audio)
     lists_before = playlists(root)
-    recorded_before = commands(cli, env)
-    first = run([cli, "fix", "--mode", mode, root], env, check=False)
     breakages = []
+    fix = [cli, "fix", "--mode", mode, root]
+    run(fix, env, check=False)
     dead = dead_lines(root)
     if dead:
         breakages.append(("playlists-resolve", dead))
-    fixed = snapshot(root)
-    recorded_fixed = commands(cli, env)
-    second = run([cli, "fix", "--mode", mode, root], env, check=False)
-    changed = differences(fixed, snapshot(root))
-    if changed:
-        breakages.append(("second-fix-changes-nothing", changed))
-    recorded_second = commands(cli, env)
-    if len(recorded_second) != len(recorded_fixed):
-        breakages.append(("second-fix-records-nothing", recorded_second[:1]))
-    if second.returncode != first.returncode:
-        breakages.append(("second-fix-same-status",
-                          [second.stderr.decode(errors="replace")]))
-    # Undo back to before the first fix, however many commands were recorded since.
-    for _ in range(len(recorded_second) - len(recorded_before)):
-        run([cli, "undo"], env, check=False)
+    # Undo right after the fix: a second fix that recorded a command would be the one undone.
+    run([cli, "undo"], env, check=False)
     restored = playlists(root)
     if restored != lists_before:
         breakages.append(("undo-gives-playlists-back",
                           [n for n in lists_before if restored.get(n) != lists_before[n]]))
+    first = run(fix, env, check=False)
+    fixed = snapshot(root)
+    recorded = commands(cli, env)
+    second = run(fix, env, check=False)
+    changed = differences(fixed, snapshot(root))
+    if changed:
+        breakages.append(("second-fix-changes-nothing", changed))
+    if commands(cli, env) != recorded:
+        breakages.append(("second-fix-records-nothing", commands(cli, env)[:1]))
+    if second.returncode != first.returncode:
+        breakages.append(("second-fix-same-status", [second.stderr.decode(errors="replace")]))
     return breakages
 
 
@@ -220,18 +237,23 @@ def main():
              "-id3v2_version", "0", "-write_xing", "0", audio_file])
         audio = open(audio_file, "rb").read()
         failed = False
-        seen = set()
+        expected = WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN | WAITS_FOR_THE_TRACK_THE_LIST_SHOWS
+        used = set()
         for mode in MODES:
             for check, details in trial(cli, env, work, audio, mode):
-                key = "%s/%s" % (mode, check)
-                seen.add(key)
-                expected = key in WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN
-                failed = failed or not expected
-                print("%s %s" % ("expected:" if expected else "BROKEN:", key))
-                for line in details[:12]:
-                    print("    " + line)
-        for key in sorted(set(WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN) - seen):
-            print("no longer breaks, remove it from the table: " + key)
+                # A changed file is a breakage of its own; other checks count once.
+                files = [d.split(": ")[0] for d in details] if check.startswith("second-fix-c") else [""]
+                for name in files:
+                    key = "/".join(part for part in (mode, check, name) if part)
+                    known = [p for p in expected if fnmatch.fnmatchcase(key, p)]
+                    used.update(known)
+                    failed = failed or not known
+                    print("%s %s" % ("expected:" if known else "BROKEN:", key))
+                    if not known or check != "second-fix-changes-nothing":
+                        for line in details[:12]:
+                            print("    " + line)
+        for key in sorted(expected - used):
+            print("no longer breaks, remove it from its table: " + key)
         return 1 if failed else 0
 
 
