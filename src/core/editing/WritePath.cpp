@@ -265,5 +265,9 @@ QString TWritePath::Rename(const QString& from, const QString& to) {
   if (RenameWithoutReplacing(from, to, &error)) return QString();
   if (error == EEXIST)
     return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
+  if (error == EILSEQ)
+    return QStringLiteral("Cannot rename to \"%1\": the file system of its folder takes no "
+                          "letters beyond ASCII in a name.")
+        .arg(to);
   return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
 }
