@@ -1,3 +1,4 @@
+#include "fileio/FileStamp.h"
 #include "fileio/SafeRename.h"
 #include "id3/ID3v2.h"
 
@@ -297,6 +298,33 @@ TEST_P(SafeRenameTest, UndoKeepsTheModificationTime) {
   ASSERT_TRUE(FVolume->Remount());
   ASSERT_EQ(FVolume->Names(), QStringList{"song.mp3"});
   EXPECT_EQ(ModifiedOf(FVolume->Path("song.mp3")), time);
+}
+
+// A time the file system cannot hold (FAT keeps no year before 1980, and two-second steps) is
+// told apart from one it keeps as closely as it can: the first is reported, the second is not.
+TEST_P(SafeRenameTest, SettingAModificationTimeTellsWhetherItTook) {
+  const QString path = FVolume->Path("song.mp3");
+  Make("song.mp3");
+  const bool fat32 = GetParam() == fsFat32;
+  const struct {
+    qint64 Time;
+    bool KeptOnFat32;
+  } cases[] = {
+      {1000000000123456789, true}, {1000000001000000000, true}, {157766400000000000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Time);
+    const QString failure = SetModifiedTime(path, c.Time);
+    if (!FVolume->FoldsCase()) {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_EQ(ModifiedOf(path), c.Time);
+    } else if (fat32 && !c.KeptOnFat32) {
+      EXPECT_TRUE(failure.startsWith("its modification time could not be kept"))
+          << failure.toStdString();
+    } else {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_LE(c.Time - ModifiedOf(path), 2000000000);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SafeRenameTest, testing::Values(fsNative, fsFat32, fsExFat),
