@@ -199,6 +199,29 @@ TEST_F(MainWindowTest, ThePlacementComesBackAfterARestart) {
 
 namespace {
 
+// The window's Fix gives a title too long for a name a name the file system takes, leaves the
+// name it gave a song whose title begins with digits as it is, and a second Fix finds nothing
+// to do: the list shows no mismatch and no file changes.
+TEST_F(MainWindowTest, AFixedListStaysFixed) {
+  const QString longTitle = QString(300, u'x');
+  Song("Folder/1999.mp3", "Prince", "1999");
+  Song("Folder/long.mp3", "Band", longTitle);
+  MainWindow window(Setup());
+  window.Core().Options.MP3NameComputing = nmFolded;
+  window.BrowseMP3Folder(FMusic.Path("Folder"));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("2 file(s) - 1 mismatch(es)"));
+  window.Action("Fix")->trigger();
+  const QString shortened = QString(255 - 4, u'x') + ".mp3";
+  EXPECT_EQ(QDir(FMusic.Path("Folder")).entryList(QDir::Files, QDir::Name),
+            QStringList({"1999.mp3", shortened}));
+  EXPECT_EQ(window.StatusText(), QStringLiteral("2 file(s) - 0 mismatch(es)"));
+
+  window.BrowseMP3Folder(FMusic.Path("Folder"));
+  EXPECT_EQ(Column(window, 3), QStringList({"No", "No"}));
+  EXPECT_EQ(Column(window, 6), QStringList({"", ""})) << "no track from the names";
+  EXPECT_FALSE(window.Action("Fix")->isEnabled());
+}
+
 TEST_F(MainWindowTest, FixAndRefreshFromTheToolBar) {
   Song("x.mp3", "Artist", "Title");
   Song("Artist - Ok.mp3", "Artist", "Ok");

@@ -183,6 +183,39 @@ TEST_F(OptionsDialogTest, CancelPutsBackTheStoredValuesAndOkStoresEverything) {
   EXPECT_EQ(reopened.SuffixesCheckListBox->item(0)->checkState(), Qt::Unchecked);
 }
 
+// The window's Fix brings the playlists of the browsed folder along with the files it renames
+// and says so, unless the option on the fix's page is off; the option is stored.
+TEST_F(OptionsDialogTest, TheFixUpdatesPlaylistsUnlessTheOptionIsOff) {
+  Song("a.mp3", "A", "One");
+  FMusic.Write("list.m3u", "#EXTM3U\r\n./a.mp3\r\n./b.mp3\r\n");
+  MainWindow window(Setup());
+  window.Core().Options.MP3NameComputing = nmExpanded;
+  OptionsDialog options(window);
+  QCheckBox* box = options.UpdatePlaylistsThatNameRenamedFilesCheckBox;
+  EXPECT_EQ(box->text(), QStringLiteral("Update playlists that name renamed files"));
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(options.Pages->widget(0)->isAncestorOf(box)) << "on the page of the fix's options";
+
+  RunOptions(
+      window, options, [&] { box->setChecked(false); }, true);
+  window.BrowseMP3Folder(FMusic.Path("."));
+  window.Action("Fix")->trigger();
+  EXPECT_TRUE(QFile::exists(FMusic.Path("A - One.mp3")));
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("list.m3u")), "#EXTM3U\r\n./a.mp3\r\n./b.mp3\r\n");
+  EXPECT_EQ(window.StatusText(), QStringLiteral("1 file(s) - 0 mismatch(es)"));
+  MainWindow restarted(Setup());
+  EXPECT_FALSE(restarted.Core().Options.UpdatePlaylistsThatNameRenamedFiles);
+
+  Song("b.mp3", "B", "Two");
+  RunOptions(
+      window, options, [&] { box->setChecked(true); }, true);
+  window.BrowseMP3Folder(FMusic.Path("."));
+  window.Action("Fix")->trigger();
+  EXPECT_EQ(TTestFolder::Read(FMusic.Path("list.m3u")), "#EXTM3U\r\n./a.mp3\r\n./B - Two.mp3\r\n");
+  EXPECT_EQ(window.StatusText(),
+            QStringLiteral("2 file(s) - 0 mismatch(es) - 1 playlist updated: list.m3u"));
+}
+
 TEST_F(OptionsDialogTest, OnlyAChangedNamingModeRefreshesTheList) {
   Song("Queen/Innuendo/01 - Innuendo.mp3", "Queen", "Innuendo");
   MainWindow window(Setup());

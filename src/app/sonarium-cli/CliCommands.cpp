@@ -299,7 +299,13 @@ bool WriteRows(TSonariumCore& core, const TCommandLine& line, TConsoleProgress& 
                const std::function<bool(const QList<TFileFailure>&)>& report) {
   if (line.Command != TCliCommand::Fix && line.Command != TCliCommand::Edit) return false;
   if (line.Parser.isSet(line.Preserve)) core.Options.PreserveFileDateTime = true;
-  if (line.Command == TCliCommand::Fix) return report(core.Fixer.FixAll().Failures);
+  if (line.Command == TCliCommand::Fix) {
+    const bool failed = report(core.Fixer.FixAll().Failures);
+    QTextStream err(stderr);
+    for (const QString& playlist : core.Fixer.UpdatedPlaylists())
+      err << "sonarium-cli: playlist updated: " << playlist << '\n';
+    return failed;
+  }
   // Every row of the list counts as selected.
   QList<TListRow*> rows;
   for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);

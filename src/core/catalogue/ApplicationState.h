@@ -33,6 +33,10 @@ class TApplicationState {
 
   // The status bar's count of rows that need a fix.
   int MismatchCount() const { return Rows.MismatchCount(); }
+  // Where the list came from: the folders browsed and the playlists opened. Renamed files
+  // are looked for in the playlists below those folders and in these.
+  QStringList ListFolders;
+  QStringList ListPlaylists;
   TProcessingFlags Flags;
   bool StatisticsUpToDate = false;
   bool AdvancedLibraryEnabled = false;

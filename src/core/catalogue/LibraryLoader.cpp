@@ -7,6 +7,7 @@
 #include "components/KelCommonUnit.h"
 #include "components/KelFileFind.h"
 #include "components/KelTextFile.h"
+#include "components/PosixFile.h"
 #include "components/ShellLink.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <climits>
 
 TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
@@ -46,6 +49,20 @@ QString UnreachableMessage(TUnreachableReason reason) {
       break;
   }
   return QStringLiteral("the path is too long");
+}
+
+// Why a path given to open names nothing, empty when it names something: a mistyped path
+// must not pass for an empty folder.
+QString MissingPathReason(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0) return QString();
+  const int error = errno;
+  if (error == ELOOP) return QStringLiteral("a loop of symbolic links");
+  if (error == ENOENT && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+    return QStringLiteral("a symbolic link whose target does not exist");
+  if (error == ENOENT || error == ENOTDIR) return QStringLiteral("no such file or folder");
+  return SystemErrorText(error);
 }
 
 }  // namespace
@@ -90,7 +107,13 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   if (FProgress) FProgress->Progress(0, total);
   if (FProgress) FProgress->Status(QStringLiteral("Processing files"));
 
-  if (!keep) FState.ClearCatalogue();
+  if (!keep) {
+    FState.ClearCatalogue();
+    FState.ListFolders.clear();
+    FState.ListPlaylists.clear();
+  }
+  for (const QString& folder : FolderName.split(u';', Qt::SkipEmptyParts))
+    FState.ListFolders << QDir::cleanPath(QDir(folder).absolutePath());
   const qsizetype first = FState.MP3FileDataList.Count();
   bool stopped = false;
   TTagPrefetch prefetch(files);
@@ -150,6 +173,7 @@ QString UnresolvedReason(const QString& line, const QString& path) {
 }  // namespace
 
 void TLibraryLoader::OpenM3UFile(const QString& FileName) {
+  FState.ListPlaylists << QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
   QStringList lines;
   QFile file(FileName);
   if (file.open(QIODevice::ReadOnly))
@@ -193,6 +217,8 @@ TCommandOutcome TLibraryLoader::Drop(const QStringList& paths) {
   FFailures.clear();
   FUnresolvedPlaylistEntries = 0;
   FState.Rows.Clear();
+  FState.ListFolders.clear();
+  FState.ListPlaylists.clear();
   const bool completed = Load(paths, false);
   return {completed, FFailures};
 }
@@ -214,6 +240,13 @@ bool TLibraryLoader::Load(const QStringList& paths, bool keep) {
       continue;
     }
     if (LowerCaseAZ(ExtractFileExt(path)) == u".lnk") path = ReadShellLinkTarget(path);
+    // The paths of a command (keep) are what the user asked for by name: one that names
+    // nothing is reported. The window passes over what a drop or its command line names in vain.
+    const QString missing = keep ? MissingPathReason(path) : QString();
+    if (!missing.isEmpty()) {
+      FFailures.append({path, missing});
+      continue;
+    }
     const QString ext = LowerCaseAZ(ExtractFileExt(path));
     if (ext == u".mp3") OpenMP3File(path);
     else if (ext == u".m3u") OpenM3UFile(path);

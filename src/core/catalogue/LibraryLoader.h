@@ -46,7 +46,8 @@ class TLibraryLoader {
   // something. False when a browse was stopped (the list is partial).
   TCommandOutcome Drop(const QStringList& paths);
   // Opens or browses each path as a drop does, but every path adds to the rows: what a command
-  // line naming several folders asks for. A file already listed gets no second row.
+  // line naming several folders asks for. A file already listed gets no second row; a path
+  // that names nothing (a dangling link, a loop of links) is a failure.
   TCommandOutcome Add(const QStringList& paths);
 
  private:

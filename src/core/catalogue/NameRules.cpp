@@ -3,6 +3,9 @@
 #include "components/KelCommonUnit.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
 
 namespace {
 
@@ -258,12 +261,22 @@ QString TNameRules::FormatTitle(const QString& AString) const {
 }
 
 QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode) const {
-  const QString title = FormatTitle(DropControls(CleanMP3Attribute(MP3TagData.Title)));
-  const QString artist = DropControls(MP3TagData.Artist);
-  const QString album = DropControls(MP3TagData.AlbumTitle);
-  const QString track = DropControls(MP3TagData.TrackNumber);
+  return Compose(Parts(MP3TagData), MP3NameComputingMode, QString());
+}
+
+TNameRules::TNameParts TNameRules::Parts(const TMP3TagData& MP3TagData) const {
+  return {DropControls(MP3TagData.Artist), DropControls(MP3TagData.AlbumTitle),
+          DropControls(MP3TagData.TrackNumber),
+          FormatTitle(DropControls(CleanMP3Attribute(MP3TagData.Title)))};
+}
+
+QString TNameRules::Compose(const TNameParts& parts, int mode, const QString& suffix) const {
+  const QString& title = parts.Title;
+  const QString& artist = parts.Artist;
+  const QString& album = parts.Album;
+  const QString& track = parts.Track;
   const QString sep = QStringLiteral(" - ");
-  const QString ext = QStringLiteral(".mp3");
+  const QString ext = suffix + QStringLiteral(".mp3");
 
   // A part that comes to nothing is left out with its separator, so that no name begins with
   // one; the title always stays.
@@ -273,7 +286,7 @@ QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameCompu
       if (!CleanMP3Name(part).isEmpty()) joined += part + sep;
     return joined;
   };
-  switch (MP3NameComputingMode) {
+  switch (mode) {
     case nmCompact: {
       const QString compactArtist = RemoveChars(artist, kRemovalSet);
       return (compactArtist.isEmpty() ? QString() : compactArtist + u'-') +
@@ -288,6 +301,62 @@ QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameCompu
       if (HasTrack(track)) return CleanMP3Name(PadTrack(track) + sep + R(title)) + ext;
       return CleanMP3Name(R(title)) + ext;
   }
+}
+
+QString TNameRules::FitMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode,
+                               const TNameLimit& limit, const QString& suffix) const {
+  TNameParts parts = Parts(MP3TagData);
+  QString name = Compose(parts, MP3NameComputingMode, suffix);
+  if (NameRefusal(name, limit) != ENAMETOOLONG) return name;
+  // The title gives way first, then the album, then the artist; each keeps its first
+  // character, and is cut only where a character ends, never inside one.
+  for (QString* part : {&parts.Title, &parts.Album, &parts.Artist}) {
+    const QString whole = *part;
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) ends << at;
+    if (ends.isEmpty()) continue;
+    const auto fits = [&](qsizetype count) {
+      *part = StripTrailing(whole.left(ends[count - 1]), u' ');
+      name = Compose(parts, MP3NameComputingMode, suffix);
+      return NameRefusal(name, limit) != ENAMETOOLONG;
+    };
+    // The most characters that fit, by halving: names grow with every character kept.
+    qsizetype low = 1, high = ends.size();
+    if (!fits(low)) continue;
+    while (low < high) {
+      const qsizetype middle = (low + high + 1) / 2;
+      if (fits(middle))
+        low = middle;
+      else
+        high = middle - 1;
+    }
+    fits(low);
+    return name;
+  }
+  return name;
+}
+
+bool TNameRules::NameDigitsAreOwnName(const TMP3TagData& MP3TagData, const QString& FileName,
+                                      const QString& digits) const {
+  TMP3TagData untracked = MP3TagData;
+  untracked.TrackNumber.clear();
+  const QString name = ExtractFileName(FileName);
+  if (name == BuildMP3Name(untracked, GetMP3NameComputingMode(untracked, FileName))) return true;
+  const QString title = FormatTitle(CleanMP3Attribute(MP3TagData.Title));
+  // A name shortened to fit the file system holds only the start of its last value.
+  const QString stem = name.endsWith(QStringLiteral(".mp3")) ? name.chopped(4) : name;
+  // Each value as the tag holds it and as each mode puts it into a name.
+  for (const QString* value :
+       {&MP3TagData.Artist, &MP3TagData.AlbumTitle, &MP3TagData.Title, &title}) {
+    const QString clean = DropControls(*value);
+    for (const QString& form : {clean, CleanMP3Name(R(clean)), RemoveChars(clean, kRemovalSet)}) {
+      if (!form.startsWith(digits)) continue;
+      if (name.startsWith(form) || (stem.size() > digits.size() && form.startsWith(stem)))
+        return true;
+    }
+  }
+  return false;
 }
 
 int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,

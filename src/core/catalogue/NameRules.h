@@ -2,6 +2,7 @@
 
 #include "catalogue/MP3FileData.h"
 #include "catalogue/NamingOptions.h"
+#include "fileio/NameLimit.h"
 
 #include <QString>
 
@@ -23,12 +24,28 @@ class TNameRules {
   explicit TNameRules(const INamingOptions& options) : FOptions(options) {}
 
   QString BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode) const;
+  // The same name made short enough for the limit, the title cut first; suffix (" (2)") goes
+  // before the extension, where a shortened name needs one to stay unique.
+  QString FitMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode,
+                     const TNameLimit& limit, const QString& suffix = QString()) const;
   // The configured mode, with Mixed resolved to Expanded or Folded by the file's folder.
   int GetMP3NameComputingMode(const TMP3TagData& MP3TagData, const QString& FileName) const;
   QString CleanMP3Attribute(const QString& AString) const;
   QString FormatTitle(const QString& AString) const;
+  // Whether the digits that begin the file's name are the start of a name this program gives
+  // (the name the values call for without a track, or an artist, album or title that begins
+  // with digits, as "1999", "50 Cent" or "10cc" do) rather than a track number.
+  bool NameDigitsAreOwnName(const TMP3TagData& MP3TagData, const QString& FileName,
+                            const QString& digits) const;
 
  private:
+  // The values as they go into a name, the title prepared.
+  struct TNameParts {
+    QString Artist, Album, Track, Title;
+  };
+  TNameParts Parts(const TMP3TagData& MP3TagData) const;
+  QString Compose(const TNameParts& parts, int mode, const QString& suffix) const;
+
   const INamingOptions& FOptions;
 };
 

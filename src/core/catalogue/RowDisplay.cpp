@@ -1,5 +1,6 @@
 #include "catalogue/RowDisplay.h"
 
+#include "catalogue/NameFit.h"
 #include "components/KelCommonUnit.h"
 
 TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
@@ -16,9 +17,7 @@ TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
   row->Caption = ExtractFileName(fileName);
   auto& s = row->SubItems;
   s[siLocation] = ExtractFileDir(fileName);
-  if (ComputeName)
-    AMP3FileData->ComputedMP3Name =
-        rules.BuildMP3Name(tags, rules.GetMP3NameComputingMode(tags, fileName));
+  if (ComputeName) AMP3FileData->ComputedMP3Name = FittedMP3Name(rules, tags, fileName);
   s[siComputedMP3Name] = AMP3FileData->ComputedMP3Name;
   state.Rows.SetMismatch(row, row->Caption != s[siComputedMP3Name] || AMP3FileData->MP3Mismatch);
   s[siArtist] = tags.Artist;

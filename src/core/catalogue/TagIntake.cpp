@@ -1,6 +1,7 @@
 #include "catalogue/TagIntake.h"
 
 #include "catalogue/CoverArt.h"
+#include "catalogue/NameFit.h"
 #include "components/AnsiCodePage.h"
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
@@ -178,7 +179,7 @@ void TTagIntake::ReadTrackNumber(TReading& r) {
   }
   if (track.isEmpty() || track == u"0") {
     const QString fromName = ExtractTrackNumberFromFileName(r.FileName);
-    if (fromName != u"0") {
+    if (fromName != u"0" && !FRules.NameDigitsAreOwnName(r.Tags, r.FileName, fromName)) {
       track = fromName;
       r.Flag = true;
     }
@@ -314,12 +315,13 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   ReadArtist(r);
   ReadTitle(r);
   MoveFeaturing(r);
-  ReadTrackNumber(r);
+  // The album before the track: digits that begin it in the file's name are no track number.
   tags.AlbumTitle = v2.Texts().Album();
   if (tags.AlbumTitle.isEmpty() && !v1.Album.isEmpty()) {
     tags.AlbumTitle = V1Text(v1.Album);
     r.Flag = true;
   }
+  ReadTrackNumber(r);
   ReadYear(r);
   ReadGenre(r);
   entry->MyMP3Genre = r.SuggestedGenre;
@@ -328,8 +330,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   // What the cleaning rules would change, the fix writes: the row must say it needs one.
   if (ChangedByCleaning(tags)) r.Flag = true;
 
-  entry->ComputedMP3Name =
-      FRules.BuildMP3Name(tags, FRules.GetMP3NameComputingMode(tags, FileName));
+  entry->ComputedMP3Name = FittedMP3Name(FRules, tags, FileName);
   entry->MP3Mismatch = ExtractFileName(FileName) != entry->ComputedMP3Name || r.Flag;
   if (created) FState.MP3FileDataList.Add(std::move(created));
   if (FState.AdvancedLibraryEnabled)

@@ -1,6 +1,7 @@
 #include "editing/Fix.h"
 
 #include "catalogue/CoverArt.h"
+#include "catalogue/NameFit.h"
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
@@ -8,6 +9,7 @@
 #include "components/KelCommonUnit.h"
 #include "components/KelFlatFile.h"
 #include "editing/FixFrames.h"
+#include "editing/PlaylistUpdate.h"
 #include "editing/WritingCommand.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
@@ -107,8 +109,8 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   // A file that went since the list was read is reported by the write path, not passed over.
   // Neither the file nor the row changes unless the file may be written.
   TRowWrite write;
-  write.Target = [](const TListRow& r) {
-    return WithSlash(r.SubItems[siLocation]) + r.SubItems[siComputedMP3Name];
+  write.Target = [this](const TListRow& r) {
+    return FittedTarget(FRules, r.Data->MP3TagData, RowFilePath(r), r.SubItems[siComputedMP3Name]);
   };
   write.KeepTime = FOptions.PreserveFileDateTime;
   QString mime;
@@ -123,7 +125,11 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!done.TagsWritten) return false;
   entry.ComputedMP3Name = row->SubItems[siComputedMP3Name];
   if (!done.AtTarget) return true;
+  if (done.FinalPath != done.Path) FRenamed.insert(done.Path, done.FinalPath);
   entry.FileName = done.FinalPath;
+  // A shortened name that met another file's took a number: that is the name it now calls for.
+  entry.ComputedMP3Name = ExtractFileName(done.FinalPath);
+  row->SubItems[siComputedMP3Name] = entry.ComputedMP3Name;
   row->Caption = entry.ComputedMP3Name;
   FState.Rows.SetMismatch(row, false);
   entry.MP3Mismatch = false;
@@ -160,7 +166,10 @@ TCommandOutcome TFixer::FixSelected(const QList<TListRow*>& rows) {
     if (FState.AdvancedLibraryEnabled) ForgetArtistAndAlbum(*row);
     FixMP3ListItem(row);
   };
-  fix.Finish = [this] { FState.StatisticsUpToDate = false; };
+  fix.Finish = [this] {
+    FState.StatisticsUpToDate = false;
+    UpdateRenamedPlaylists();
+  };
   return TRowLoop(FWrite, FState.Flags, EventPump, FProgress, WriteLockFile)
       .Run(fix, rows, FFailures);
 }
@@ -173,11 +182,22 @@ TCommandOutcome TFixer::FixAll() {
       .RunAll(fix, FState.Rows, FFailures);
 }
 
-TRowCommand TFixer::FixCommand() const {
+TRowCommand TFixer::FixCommand() {
+  FRenamed.clear();
+  FUpdatedPlaylists.clear();
   TRowCommand fix;
   fix.Name = QStringLiteral("Fix");
   fix.Plan = [this](const QList<TListRow*>& rows) { return PlannedWrites(rows); };
+  fix.Finish = [this] { UpdateRenamedPlaylists(); };
   return fix;
+}
+
+void TFixer::UpdateRenamedPlaylists() {
+  if (!FOptions.UpdatePlaylistsThatNameRenamedFiles || FRenamed.isEmpty()) return;
+  const TPlaylistOutcome outcome = UpdatePlaylists(
+      PlaylistsToLookAt(FState.ListFolders, FState.ListPlaylists), FRenamed, FWrite.Journal());
+  FUpdatedPlaylists = outcome.Updated;
+  FFailures += outcome.Failures;
 }
 
 void TFixer::ForgetArtistAndAlbum(const TListRow& row) {

@@ -7,6 +7,7 @@
 #include "prompts/CommandProgress.h"
 #include "prompts/FileFailure.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -37,6 +38,8 @@ class TFixer {
   // The lock the writing commands of one user share.
   QString WriteLockFile = DefaultWriteLockFile();
 
+  // The playlists the last command updated because they named files it renamed.
+  const QStringList& UpdatedPlaylists() const { return FUpdatedPlaylists; }
   // Why files could not be written or renamed during the last command.
   using TFailure = TFileFailure;
   const QList<TFailure>& Failures() const { return FFailures; }
@@ -63,11 +66,13 @@ class TFixer {
   QString ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TFixValues& v);
   // The row and its entry take the values the fix writes.
   void ShowValues(TListRow& row, const TFixValues& v);
-  TRowCommand FixCommand() const;
+  TRowCommand FixCommand();
   // The row's artist and album leave the list of those the library holds.
   void ForgetArtistAndAlbum(const TListRow& row);
   // The files a fix of the rows would write, with the names they would take.
   QList<TPlannedWrite> PlannedWrites(const QList<TListRow*>& rows) const;
+  // The playlists of the list's folders, and those it was opened from, follow the renames.
+  void UpdateRenamedPlaylists();
 
   TApplicationState& FState;
   const TKelFlatFile& FArtistExceptions;
@@ -77,4 +82,6 @@ class TFixer {
   TWritePath FWrite;
   QList<TFailure> FFailures;
   ICommandProgress* FProgress = nullptr;
+  QHash<QString, QString> FRenamed;  // old path to new path, in the running command
+  QStringList FUpdatedPlaylists;
 };

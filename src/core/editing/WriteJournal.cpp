@@ -168,11 +168,7 @@ bool HoldsRecordedAudio(int fd, const TRecord& r, const TRecordBytes& bytes, qin
   return ReadAt(fd, keepFrom, r.SampleLength) == bytes.Sample;
 }
 
-void SetModified(int fd, qint64 modified) {
-  const timespec times[2] = {{0, UTIME_OMIT},
-                             {time_t(modified / 1000000000), long(modified % 1000000000)}};
-  ::futimens(fd, times);
-}
+void SetModified(int fd, qint64 modified) { SetModifiedTime(fd, modified); }
 
 // Gives the file at path the recorded bytes. changed: whether anything had to be written.
 QString RestoreBytes(const QString& path, const TRecord& r, const TRecordBytes& bytes,
@@ -344,7 +340,7 @@ QString TWriteJournal::Start(const QString& command, const QList<TPlannedWrite>&
 }
 
 QString TWriteJournal::AppendRecord(const QString& path, const QString& target, bool sync,
-                                   qint64 digestLength) {
+                                    qint64 digestLength, bool whole) {
   if (digestLength < 0) digestLength = kStampDigestLength;
   const TFd fd(OpenPath(path, O_RDONLY | O_NONBLOCK));
   struct stat st {};
@@ -364,6 +360,10 @@ QString TWriteJournal::AppendRecord(const QString& path, const QString& target, 
                               ? ReadAt(fd.Get(), size - kStampTailLength, kStampTailLength)
                               : QByteArray();
   qint64 tail = last.startsWith("TAG") ? kStampTailLength : 0;
+  if (whole) {
+    prefix = size;
+    tail = 0;
+  }
   // A tag area that reaches into the ID3v1 block is kept with it, as one piece.
   if (prefix > size - tail) {
     tail = 0;
@@ -649,6 +649,9 @@ TUndoResult TWriteJournal::UndoLast() {
     if (!why.isEmpty()) result.Failures.append({plan[i].Path, why});
     const QString now =
         Exists(plan[i].Target) && !Exists(plan[i].Path) ? plan[i].Target : plan[i].Path;
+    // Set once more, as the last thing: a FAT driver gives a renamed file the time of the rename.
+    const QString time = why.isEmpty() ? SetModifiedTime(now, records[i].Modified) : QString();
+    if (!time.isEmpty()) result.Failures.append({now, time});
     Written(plan[i].Path, now);
     if (why.isEmpty()) result.Restored.append(plan[i]);
   }

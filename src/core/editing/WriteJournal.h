@@ -66,6 +66,8 @@ class TWriteJournal {
   TFileStamp RecordedStamp(const QString& path) const;
   // Records the file again as it is now (another program changed it since the start).
   QString RecordAgain(const QString& path);
+  // Records a whole small file (a playlist) the command is about to replace.
+  QString RecordWholeFile(const QString& path) { return AppendRecord(path, path, true, -1, true); }
   // The file is going to take another name than the one planned.
   QString Retarget(const QString& path, const QString& target);
   // The command is done with the file, now at finalPath; returns what the file is now.
@@ -84,8 +86,9 @@ class TWriteJournal {
   QString MovedTo(const QString& path);
 
  private:
+  // whole: the whole file is kept, as a tag area would be.
   QString AppendRecord(const QString& path, const QString& target, bool sync,
-                       qint64 digestLength = kStampDigestLength);
+                       qint64 digestLength = kStampDigestLength, bool whole = false);
   QString Flush(bool sync);
   QString MakeRoom(qint64 more);
   QStringList CommandFolders() const;

@@ -30,10 +30,15 @@ QString RealFolder(const QString& path) {
   return real.left(std::max<qsizetype>(real.lastIndexOf(u'/'), 1));
 }
 
-void SetModified(const QString& path, const QDateTime& modified) {
-  QFile file(path);
-  if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-    file.setFileTime(modified, QFileDevice::FileModificationTime);
+// The time to give the file back, in nanoseconds: a caller's time comes to the millisecond,
+// and where it is the time the file had when opened, that one is kept whole.
+qint64 TimeToKeep(const QDateTime& asked, qint64 opened) {
+  if (!asked.isValid()) return opened;
+  const qint64 milliseconds = asked.toMSecsSinceEpoch();
+  constexpr qint64 kPerMillisecond = 1000000;
+  const qint64 openedMilliseconds =
+      opened >= 0 ? opened / kPerMillisecond : -((-opened + kPerMillisecond - 1) / kPerMillisecond);
+  return milliseconds == openedMilliseconds ? opened : milliseconds * kPerMillisecond;
 }
 
 }  // namespace
@@ -74,7 +79,7 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
   FOpenedDevice = st.st_dev;
   FOpenedInode = st.st_ino;
-  FOpenedModified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  FOpenedModified = StampFromStat(st).Modified;
   TFileStamp recorded;
   if (FJournal.Recording()) {
     // Another program may have written the file since the command recorded it.
@@ -182,10 +187,11 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
     // Nothing to keep for Undo, and no time to set back: the file is as it was.
     done.Stamp = StampOfFile(done.Path, -1);
   } else {
-    if (write.KeepTime)
-      SetModified(done.FinalPath, write.Modified.isValid()
-                                      ? write.Modified
-                                      : QDateTime::fromMSecsSinceEpoch(openedModified).toUTC());
+    if (write.KeepTime) {
+      const QString kept =
+          SetModifiedTime(done.FinalPath, TimeToKeep(write.Modified, openedModified));
+      if (!kept.isEmpty()) failures.append({done.FinalPath, kept});
+    }
     done.Stamp = FJournal.Written(done.Path, done.FinalPath);
   }
   FWrittenBy.try_emplace(opened, &row);
@@ -271,5 +277,9 @@ QString TWritePath::Rename(const QString& from, const QString& to) {
   if (RenameWithoutReplacing(from, to, &error)) return QString();
   if (error == EEXIST)
     return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
+  if (error == EILSEQ)
+    return QStringLiteral("Cannot rename to \"%1\": the file system of its folder takes no "
+                          "letters beyond ASCII in a name.")
+        .arg(to);
   return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
 }

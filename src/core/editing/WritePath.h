@@ -119,7 +119,7 @@ class TWritePath {
   // The last file opened, as it was then.
   dev_t FOpenedDevice = 0;
   ino_t FOpenedInode = 0;
-  qint64 FOpenedModified = 0;  // milliseconds since the epoch
+  qint64 FOpenedModified = 0;  // nanoseconds since the epoch
   // The files written since Begin, by device and inode before and after, with their rows.
   std::map<std::pair<dev_t, ino_t>, TListRow*> FWrittenBy;
 };

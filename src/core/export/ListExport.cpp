@@ -25,6 +25,12 @@ QStringList FolderParts(const QString& folder) {
   return QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
 }
 
+// Nothing to export never costs the user a file of that name: a mistyped folder would have
+// emptied the playlist or table it was meant to refresh.
+bool KeepsOldFile(const QString& fileName, const TExportResult& result) {
+  return result.Count == 0 && QFileInfo::exists(fileName);
+}
+
 }  // namespace
 
 QString PlaylistPathLine(const QString& playlistFolder, const QString& location,
@@ -106,6 +112,7 @@ TExportResult TListExport::ExportToCSVFile(const QString& FileName) {
       ++result.Count;
     }
   }
+  if (KeepsOldFile(FileName, result)) return result;
   // A backup that cannot be made does not stop the export: the user asked for the new file.
   BackupExportFile(FileName);
   result.WriteError = WriteExportFile(FileName, EncodeCsvText(lines));
@@ -149,6 +156,7 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
     lines << pathLine;
     ++result.Count;
   }
+  if (KeepsOldFile(FileName, result)) return result;
   result.WriteError = WriteExportFile(FileName, EncodePlaylistText(lines));
   if (FProgress) FProgress->Status(QStringLiteral("%1 item(s)").arg(result.Count));
   return result;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 TFileStamp StampFromStat(const struct stat& st) {
@@ -73,4 +74,53 @@ TFileStamp StampOfFile(const QString& path, qint64 digestLength) {
   const TFileStamp stamp = StampOfFile(fd, digestLength);
   ::close(fd);
   return stamp;
+}
+
+namespace {
+
+constexpr qint64 kSecond = 1000000000;
+
+// FAT keeps two seconds, exFAT ten milliseconds and some drivers whole seconds: a time the
+// file system rounded down to its own steps is the time it could keep.
+bool KeptAsClose(qint64 found, qint64 wanted) {
+  if (found == wanted) return true;
+  constexpr qint64 kCoarsestStep = 10000000;  // 10 ms
+  return found < wanted && wanted - found < 2 * kSecond && found % kCoarsestStep == 0;
+}
+
+QString TimeText(qint64 time) {
+  return QString::number(time / kSecond) + u'.' +
+         QString::number(time % kSecond).rightJustified(9, u'0');
+}
+
+QString Refusal(const struct stat& st, qint64 wanted) {
+  const qint64 found = StampFromStat(st).Modified;
+  if (KeptAsClose(found, wanted)) return QString();
+  return QStringLiteral(
+             "its modification time could not be kept: the file system left it at "
+             "%1 s instead of %2 s")
+      .arg(TimeText(found), TimeText(wanted));
+}
+
+}  // namespace
+
+QString SetModifiedTime(int fd, qint64 modified) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return SystemErrorText(errno);
+  const timespec times[2] = {st.st_atim, {time_t(modified / kSecond), long(modified % kSecond)}};
+  if (::futimens(fd, times) != 0)
+    return QStringLiteral("its modification time could not be kept: ") + SystemErrorText(errno);
+  if (::fstat(fd, &st) != 0) return SystemErrorText(errno);
+  return Refusal(st, modified);
+}
+
+QString SetModifiedTime(const QString& path, qint64 modified) {
+  // Opened for writing where it may be: some FUSE drivers set times only on an open file.
+  int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return QStringLiteral("its modification time could not be kept: ") + SystemErrorText(errno);
+  const QString failure = SetModifiedTime(fd, modified);
+  ::close(fd);
+  return failure;
 }

@@ -43,3 +43,10 @@ void SetStampDigest(TFileStamp& stamp, QByteArrayView start, QByteArrayView tail
 // file cannot be looked at.
 TFileStamp StampOfFile(int fd, qint64 digestLength = kStampDigestLength);
 TFileStamp StampOfFile(const QString& path, qint64 digestLength = kStampDigestLength);
+
+// Gives the file its modification time back, to the nanosecond, and checks that it took: empty
+// when it did, else why not. The access time is set to what it is: a driver may ignore a
+// change that names the modification time alone (exFAT through FUSE does), and the file would
+// keep the time of the write without a word.
+QString SetModifiedTime(int fd, qint64 modified);
+QString SetModifiedTime(const QString& path, qint64 modified);

@@ -1,5 +1,7 @@
 #include "fileio/SafeRename.h"
 
+#include "fileio/NameLimit.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -141,10 +143,27 @@ bool Rename(const QByteArray& source, const QByteArray& target) {
   return ::rename(source.constData(), target.constData()) == 0;
 }
 
+// Asked before the rename, never learnt from its failure: one FUSE driver deletes the file
+// whose rename it refuses.
+int TargetNameRefusal(const QString& to) {
+  const qsizetype slash = to.lastIndexOf(u'/');
+  const QString name = to.mid(slash + 1);
+  bool ascii = true;
+  for (const QChar ch : name) ascii = ascii && ch.unicode() <= 0x7E;
+  if (ascii && FitsEveryLengthLimit(QFile::encodeName(name).size())) return 0;
+  return NameRefusal(
+      name, NameLimitOf(slash < 0 ? QStringLiteral(".") : to.left(std::max<qsizetype>(slash, 1))));
+}
+
 }  // namespace
 
 bool RenameWithoutReplacing(const QString& from, const QString& to, int* error) {
   errno = 0;
+  const int refusal = from == to ? 0 : TargetNameRefusal(to);
+  if (refusal != 0) {
+    if (error) *error = refusal;
+    return false;
+  }
   const bool renamed = Rename(QFile::encodeName(from), QFile::encodeName(to));
   if (!renamed && error) *error = errno ? errno : EIO;
   return renamed;

@@ -36,6 +36,7 @@ constexpr TBoolOption kBools[] = {
     {"RememberColumnsSize", &TOptionValues::RememberColumnsSize},
     {"LimitSearchDepth", &TOptionValues::LimitSearchDepth},
     {"PreserveFileDateTime", &TOptionValues::PreserveFileDateTime},
+    {"UpdatePlaylistsThatNameRenamedFiles", &TOptionValues::UpdatePlaylistsThatNameRenamedFiles},
     {"ExportPlaylistUsingExtendedM3UFormat", &TOptionValues::ExportPlaylistUsingExtendedM3UFormat},
     {"ExportPlaylistUsingAbsolutePath", &TOptionValues::ExportPlaylistUsingAbsolutePath},
     {"UseMP3GainUserInterface", &TOptionValues::UseMP3GainUserInterface},

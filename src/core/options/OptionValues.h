@@ -20,6 +20,7 @@ struct TOptionValues : ILibraryOptions {
   bool LimitSearchDepth = false;
   int MaxSearchDepth = 8;
   bool PreserveFileDateTime = false;
+  bool UpdatePlaylistsThatNameRenamedFiles = true;
   bool ExportPlaylistUsingExtendedM3UFormat = true;
   bool ExportPlaylistUsingAbsolutePath = false;
   QString MusicLibraryHomePath;

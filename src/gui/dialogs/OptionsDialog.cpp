@@ -159,6 +159,7 @@ QWidget* OptionsDialog::CreatePreferencesTab() {
   box(MoveFeaturingsFromTitleToCommentsCheckBox, "Move featurings from title to comments");
   box(EmbedCoverArtDuringFixingProcessCheckBox, "Embed cover art during fixing process");
   box(ForceFixStateToEnabledCheckBox, "Force fix state to enabled");
+  box(UpdatePlaylistsThatNameRenamedFilesCheckBox, "Update playlists that name renamed files");
   box(RememberColumnsSizeCheckBox, "Remember columns size");
   auto* form = new QFormLayout;
   RecentlyUsedFileListEdit = NumberEdit(100);
@@ -392,6 +393,7 @@ void OptionsDialog::ValuesToControls() {
   MoveFeaturingsFromTitleToCommentsCheckBox->setChecked(o.MoveFeaturingsFromTitleToComments);
   EmbedCoverArtDuringFixingProcessCheckBox->setChecked(o.EmbedCoverArtDuringFixingProcess);
   ForceFixStateToEnabledCheckBox->setChecked(o.ForceFixStateToEnabled);
+  UpdatePlaylistsThatNameRenamedFilesCheckBox->setChecked(o.UpdatePlaylistsThatNameRenamedFiles);
   RememberColumnsSizeCheckBox->setChecked(o.RememberColumnsSize);
   RecentlyUsedFileListEdit->setValue(o.RecentlyUsedFileList);
   LimitSearchDepthCheckBox->setChecked(o.LimitSearchDepth);
@@ -424,6 +426,7 @@ void OptionsDialog::ControlsToValues() {
   o.MoveFeaturingsFromTitleToComments = MoveFeaturingsFromTitleToCommentsCheckBox->isChecked();
   o.EmbedCoverArtDuringFixingProcess = EmbedCoverArtDuringFixingProcessCheckBox->isChecked();
   o.ForceFixStateToEnabled = ForceFixStateToEnabledCheckBox->isChecked();
+  o.UpdatePlaylistsThatNameRenamedFiles = UpdatePlaylistsThatNameRenamedFilesCheckBox->isChecked();
   o.RememberColumnsSize = RememberColumnsSizeCheckBox->isChecked();
   o.RecentlyUsedFileList = RecentlyUsedFileListEdit->value();
   o.LimitSearchDepth = LimitSearchDepthCheckBox->isChecked();

@@ -44,6 +44,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* MoveFeaturingsFromTitleToCommentsCheckBox = nullptr;
   QCheckBox* EmbedCoverArtDuringFixingProcessCheckBox = nullptr;
   QCheckBox* ForceFixStateToEnabledCheckBox = nullptr;
+  QCheckBox* UpdatePlaylistsThatNameRenamedFilesCheckBox = nullptr;
   QCheckBox* RememberColumnsSizeCheckBox = nullptr;
   QSpinBox* RecentlyUsedFileListEdit = nullptr;
   QCheckBox* LimitSearchDepthCheckBox = nullptr;

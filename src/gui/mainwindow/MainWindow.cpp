@@ -13,6 +13,7 @@
 #include "dialogs/StatisticsDialog.h"
 #include "dialogs/UpdateDataFilesDialog.h"
 #include "editing/BulkEdit.h"
+#include "editing/PlaylistUpdate.h"
 #include "export/ListExport.h"
 #include "export/Statistics.h"
 #include "mainwindow/CommandRunner.h"
@@ -320,11 +321,18 @@ void MainWindow::onFixSelected() {
   FCore->State.StatisticsUpToDate = false;
   FRunner->Run(QStringLiteral("Fixing files"), kNotWritten,
                [this, rows] { return FCore->Fixer.FixSelected(rows); });
+  ShowUpdatedPlaylists();
 }
 
 void MainWindow::onFixAll() {
   FRunner->Run(QStringLiteral("Fixing files"), kNotWritten,
                [this] { return FCore->Fixer.FixAll(); });
+  ShowUpdatedPlaylists();
+}
+
+void MainWindow::ShowUpdatedPlaylists() {
+  const QString text = PlaylistsUpdatedText(FCore->Fixer.UpdatedPlaylists());
+  if (!text.isEmpty()) FRunner->AppendStatusText(QStringLiteral(" - ") + text);
 }
 
 void MainWindow::RunBulkEdit(const TBulkEdit& edit) {

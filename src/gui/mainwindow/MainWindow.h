@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   // Edit > Undo: the last writing command of the user, whichever run made it.
   void onUndo();
   void onFixAll();
+  // The status bar names the playlists a fix updated.
+  void ShowUpdatedPlaylists();
   void onRefreshSelected();
   void onRefreshAll() override;
   void onOptions();

@@ -210,7 +210,8 @@ TEST_F(LoaderTest, ScanReportsBadUsageAndUnreadableFiles) {
                {{"scan", "--recursive", "--no-recursive", FMusic.Path(".")}, 2},
                {{"scan", "--bogus", FMusic.Path(".")}, 2},
                {{"scan", FMusic.Path(".")}, 1},
-               {{"scan", "--mode", "2", FMusic.Path("nothing-here")}, 0}};
+               // A path that names nothing is no empty library.
+               {{"scan", "--mode", "2", FMusic.Path("nothing-here")}, 1}};
   for (const auto& c : cases) {
     QProcess run;
     run.start(SONARIUM_CLI, c.arguments);

@@ -1,5 +1,9 @@
 #include "catalogue/NameRules.h"
 
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -333,5 +337,68 @@ INSTANTIATE_TEST_SUITE_P(
                     TFileNameCase{"/m/123 Song.mp3", "12", "3 Song"},
                     TFileNameCase{"/m/ 5 Song.mp3", "0", "5 Song"},
                     TFileNameCase{"/m.d/NoExtension", "0", "NoExtension"}));
+
+// A name too long for the file system loses the end of its title first, then of the album,
+// then of the artist; it is cut where a character ends, keeps as much as fits, and a number
+// that keeps it unique goes before the extension.
+TEST(FitMP3Name, CutsTheTitleFirstAtACharacterBoundaryToTheMostThatFits) {
+  const QString e = QString::fromUtf8("\u00E9");                   // 2 bytes, 1 unit
+  const QString flag = QString::fromUtf8("\U0001F1EB\U0001F1F7");  // 8 bytes, 4 units, 1 character
+  const QString accent = QStringLiteral("e\u0301");                // 3 bytes, 2 units, 1 character
+  const TNameLimit bytes{255, 0, false}, units{0, 255, false};
+  struct TCase {
+    const char* What;
+    QString Artist, Album, Track, Title;
+    int Mode;
+    TNameLimit Limit;
+    QString Suffix;
+    QString Head;     // what the name keeps whole before the cut part
+    QString CutPart;  // the value whose start ends the name
+  } cases[] = {
+      {"ASCII, Expanded, bytes", "Band", "Album", "3", QString(300, u'a'), nmExpanded, bytes, "",
+       "Band - Album - 03 - ", QString(300, u'a')},
+      {"two-byte letters, bytes", "Band", "", "", e.repeated(200), nmExpanded, bytes, "", "Band - ",
+       e.repeated(200)},
+      {"two-byte letters, units: fits whole", "Band", "", "", e.repeated(200), nmExpanded, units,
+       "", "Band - ", e.repeated(200)},
+      {"flags are not split, bytes", "Band", "", "", flag.repeated(40), nmFolded, bytes, "", "",
+       flag.repeated(40)},
+      {"flags are not split, units", "Band", "", "", flag.repeated(70), nmFolded, units, "", "",
+       flag.repeated(70)},
+      {"accents stay on their letters", "", "", "", accent.repeated(100), nmFolded, bytes, "", "",
+       accent.repeated(100)},
+      {"Compact", "Band", "", "", QString(300, u'b'), nmCompact, bytes, "", "Band-",
+       QString(300, u'b')},
+      {"with a number", "Band", "", "", QString(300, u'c'), nmExpanded, bytes, " (2)", "Band - ",
+       QString(300, u'c')},
+      {"the album when the title is not enough", "Band", QString(300, u'd'), "", "Song", nmExpanded,
+       bytes, "", "Band - ", QString(300, u'd')},
+  };
+  const TNamingOptionValues options = Options(false, false);
+  const TNameRules rules(options);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TMP3TagData tags = Tags(c.Artist, c.Title, c.Track, c.Album);
+    const QString name = rules.FitMP3Name(tags, c.Mode, c.Limit, c.Suffix);
+    EXPECT_EQ(NameRefusal(name, c.Limit), 0) << name.size();
+    const QString ending = c.Suffix + ".mp3";
+    ASSERT_TRUE(name.startsWith(c.Head) && name.endsWith(ending)) << name.toStdString();
+    const QString kept = name.mid(c.Head.size(), name.size() - c.Head.size() - ending.size());
+    const QString cut = kept.section(QStringLiteral(" - "), 0, 0);
+    ASSERT_TRUE(c.CutPart.startsWith(cut)) << kept.toStdString();
+    if (cut == c.CutPart) {
+      EXPECT_EQ(name, rules.BuildMP3Name(tags, c.Mode).chopped(4) + ending) << "whole when it fits";
+      continue;
+    }
+    // Not one character more would fit, and none is split.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, c.CutPart);
+    finder.setPosition(cut.size());
+    EXPECT_TRUE(finder.isAtBoundary());
+    const qsizetype next = finder.toNextBoundary();
+    QString longer = name;
+    longer.insert(c.Head.size() + cut.size(), c.CutPart.mid(cut.size(), next - cut.size()));
+    EXPECT_EQ(NameRefusal(longer, c.Limit), ENAMETOOLONG);
+  }
+}
 
 }  // namespace

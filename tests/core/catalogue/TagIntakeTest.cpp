@@ -488,4 +488,78 @@ TEST(TagIntake, ReuseLogsAndAssociations) {
   EXPECT_EQ(state.MP3FileDataList.Count(), 1);
 }
 
+// A name this program gave the file, or one that begins with the artist, album or title, holds
+// no track number in its leading digits; a name another tagger numbered still does.
+TEST(TagIntake, LeadingDigitsOfTheProgramsOwnNamesAreNoTrack) {
+  struct TCase {
+    const char* folder;
+    const char* fileName;
+    TFixture fixture;
+    int mode;
+    const char* track;
+    bool mismatch;
+  } cases[] = {
+      {"F",
+       "1999.mp3",
+       {.lead = {"Prince"}, .title = "1999", .album = "1999"},
+       nmFolded,
+       "",
+       false},
+      {"Prince - 1999",
+       "1999.mp3",
+       {.lead = {"Prince"}, .title = "1999", .album = "1999"},
+       nmMixed,
+       "",
+       false},
+      {"F",
+       "50 Cent - Album - Song.mp3",
+       {.lead = {"50 Cent"}, .title = "Song", .album = "Album"},
+       nmExpanded,
+       "",
+       false},
+      {"F", "50Cent-Song.mp3", {.lead = {"50 Cent"}, .title = "Song"}, nmCompact, "", false},
+      {"F",
+       "10cc - Album - Song.mp3",
+       {.lead = {"10cc"}, .title = "Song", .album = "Album"},
+       nmExpanded,
+       "",
+       false},
+      {"F", "12 Bars.mp3", {.lead = {"A"}, .title = "12 Bars"}, nmFolded, "", false},
+      {"F",
+       "3 Doors Down - Away - Kryptonite.mp3",
+       {.lead = {"3 Doors Down"}, .title = "Kryptonite", .album = "Away"},
+       nmExpanded,
+       "",
+       false},
+      // The name of another mode still begins with the artist.
+      {"F",
+       "3 Doors Down - Kryptonite.mp3",
+       {.lead = {"3 Doors Down"}, .title = "Kryptonite", .album = "Away"},
+       nmExpanded,
+       "",
+       true},
+      // An album that begins a name without an artist.
+      {"F", "19 - Song.mp3", {.title = "Song", .album = "19"}, nmExpanded, "", false},
+      {"F", "05 - Song.mp3", {.lead = {"A"}, .title = "Song"}, nmFolded, "5", true},
+      {"F", "1 - 1979.mp3", {.lead = {"A"}, .title = "1979"}, nmFolded, "1", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    TTestFolder folder;
+    QDir().mkpath(folder.Path(c.folder));
+    const QString path = folder.Path(QString::fromUtf8(c.folder) + u'/' + c.fileName);
+    WriteFixture(path, c.fixture);
+    TApplicationState state;
+    TTagComponents tags;
+    TKelFlatFile exceptions;
+    TOptionValues options;
+    options.MP3NameComputing = c.mode;
+    TTagIntake intake(state, tags, exceptions, nullptr, options);
+    TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->MP3TagData.TrackNumber, QString::fromUtf8(c.track));
+    EXPECT_EQ(entry->MP3Mismatch, c.mismatch) << entry->ComputedMP3Name.toStdString();
+  }
+}
+
 }  // namespace

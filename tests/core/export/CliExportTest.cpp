@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,50 @@ TEST_F(CliExportTest, NothingToExportAndBadUsage) {
         QStringList{"export", "--output", "x", "--format", "pls", Folder()},
         QStringList{"stats", "--table", "albums", Folder()}})
     EXPECT_EQ(Cli(arguments).Status, 2) << arguments.join(u' ').toStdString();
+}
+
+// A path that names nothing is an error of every command that reads one, not an empty list,
+// and an export that finds nothing leaves the file it was pointed at as it was.
+TEST_F(CliExportTest, APathThatNamesNothingFailsAndTruncatesNothing) {
+  Songs();
+  const QString missing = FMusic.Path("typo");
+  const QString dangling = FMusic.Path("dangling");
+  const QString loop = FMusic.Path("loop");
+  ASSERT_EQ(::symlink(FMusic.Path("gone").toUtf8().constData(), dangling.toUtf8().constData()), 0);
+  ASSERT_EQ(::symlink(loop.toUtf8().constData(), loop.toUtf8().constData()), 0);
+  const QString list = FMusic.Path("list.m3u");
+  const QByteArray kept = "#EXTM3U\r\n./Rock/a.mp3\r\n";
+  const QStringList commands[] = {{"scan"},
+                                  {"fix"},
+                                  {"edit", "--set-genre", "Pop"},
+                                  {"stats"},
+                                  {"export", "--format", "m3u", "--output", list}};
+  const struct {
+    QString Path;
+    const char* Reason;
+  } paths[] = {{missing, "no such file or folder"},
+               {missing + ".mp3", "no such file or folder"},
+               {dangling, "a symbolic link whose target does not exist"},
+               {loop, "a loop of symbolic links"}};
+  for (const QStringList& command : commands) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE((command.first() + u' ' + path.Path).toStdString());
+      FMusic.Write("list.m3u", kept);
+      const TRun run = Cli(command + QStringList{path.Path});
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_TRUE(run.Err.contains(path.Path + ": " + path.Reason)) << run.Err.toStdString();
+      EXPECT_EQ(TTestFolder::Read(list), kept);
+    }
+  }
+  // With a real folder beside it the real one is still read, and the status still tells.
+  const TRun both = Cli({"scan", Folder() + "/Rock", missing});
+  EXPECT_EQ(both.Status, 1);
+  EXPECT_EQ(both.Out.count(u'\n'), 4);
+  // A folder that exists but holds no song is no error, and still truncates nothing.
+  QDir().mkpath(FMusic.Path("empty"));
+  const TRun empty = Cli({"export", "--format", "m3u", "--output", list, FMusic.Path("empty")});
+  EXPECT_EQ(empty.Status, 0) << empty.Err.toStdString();
+  EXPECT_EQ(TTestFolder::Read(list), kept);
 }
 
 TEST_F(CliExportTest, StatsPrintsEachTableAsItsExportHoldsIt) {

@@ -1,3 +1,4 @@
+#include "fileio/FileStamp.h"
 #include "fileio/SafeRename.h"
 #include "id3/ID3v2.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <memory>
@@ -171,6 +174,162 @@ TEST_P(SafeRenameTest, AFixRenamesAndKeepsEveryFile) {
     tag.SetFileName(FVolume->Path(song.Fixed));
     tag.Open();
     EXPECT_EQ(tag.Texts().Title(), song.Title);
+  }
+}
+
+struct TCliRun {
+  int Status;
+  QString Err;
+};
+
+TCliRun RunCli(const QStringList& arguments, const TTestFolder& home) {
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+    environment.insert(name, home.Path(name));
+  run.setProcessEnvironment(environment);
+  run.start(SONARIUM_CLI, arguments);
+  EXPECT_TRUE(run.waitForFinished(120000));
+  return {run.exitCode(), QString::fromUtf8(run.readAllStandardError())};
+}
+
+void WriteSongAt(const QString& path, const QString& artist, const QString& title) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(MpegFrames(3));
+  file.close();
+  TID3v2 tag;
+  tag.SetFileName(path);
+  tag.Open();
+  tag.Texts().SetLeadArtist({artist});
+  tag.Texts().SetTitle(title);
+  tag.Commit();
+}
+
+qint64 ModifiedOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void SetTimes(const QString& path, qint64 modified) {
+  const timespec times[2] = {{time_t(modified / 1000000000), 0},
+                             {time_t(modified / 1000000000), long(modified % 1000000000)}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// Titles too long for a name: the fix cuts them to what the file system takes (bytes on Linux
+// file systems, UTF-16 units on FAT and exFAT), numbers two that meet, renames nothing to a
+// name the file system would refuse (the FUSE FAT32 driver deletes the file then), keeps the
+// times, and a second fix finds every name as it left it.
+TEST_P(SafeRenameTest, AFixGivesNamesTheFileSystemTakesAndKeepsTheirTimes) {
+  TTestFolder home;
+  const bool native = !FVolume->FoldsCase();
+  const bool fat32 = GetParam() == fsFat32;
+  const QString cyrillic = QString(200, QChar(0x0416));
+  const QString sameStart = QStringLiteral("Long ") + QString(280, u'y');
+  WriteSongAt(FVolume->Path("ascii.mp3"), "Band", QString(300, u'x'));
+  WriteSongAt(FVolume->Path("first.mp3"), "Band", sameStart + "1");
+  WriteSongAt(FVolume->Path("second.mp3"), "Band", sameStart + "2");
+  WriteSongAt(FVolume->Path("cyrillic.mp3"), "Band", cyrillic);
+  // FUSE drivers keep whole seconds.
+  const qint64 time = native ? 1000000000123456789 : 1000000000000000000;
+  for (const QString& name : FVolume->Names()) SetTimes(FVolume->Path(name), time);
+
+  const TCliRun fix =
+      RunCli({"fix", "--mode", "expanded", "--preserve-times", FVolume->Root()}, home);
+  EXPECT_EQ(fix.Status, fat32 ? 1 : 0) << fix.Err.toStdString();
+  ASSERT_TRUE(FVolume->Remount());
+  const QStringList names = FVolume->Names();
+  EXPECT_EQ(names.size(), 4) << names.join(u'\n').toStdString();
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    if (native)
+      EXPECT_LE(QFile::encodeName(name).size(), 255);
+    else
+      EXPECT_LE(name.size(), 255);
+    EXPECT_TRUE(name.endsWith(".mp3"));
+    EXPECT_EQ(ModifiedOf(FVolume->Path(name)), time);
+  }
+  const QString asciiName = "Band - " + QString(255 - 11, u'x') + ".mp3";
+  EXPECT_TRUE(names.contains(asciiName));
+  QString firstName = "Band - " + sameStart;
+  firstName.truncate(255 - 4);
+  EXPECT_TRUE(names.contains(firstName + ".mp3"));
+  firstName.chop(4);
+  EXPECT_TRUE(names.contains(firstName + " (2).mp3"));
+  if (fat32) {
+    EXPECT_TRUE(names.contains("cyrillic.mp3")) << "a name FAT32 through FUSE refuses is not tried";
+    EXPECT_TRUE(fix.Err.contains("cyrillic.mp3")) << fix.Err.toStdString();
+  } else if (native) {
+    EXPECT_TRUE(names.contains("Band - " + cyrillic.left((255 - 11) / 2) + ".mp3"));
+  } else {
+    EXPECT_TRUE(names.contains("Band - " + cyrillic + ".mp3")) << "exFAT counts UTF-16 units";
+  }
+
+  // Read again, every renamed name is the one the values call for, and a second fix keeps it.
+  QProcess scan;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", home.Path("XDG_CONFIG_HOME"));
+  scan.setProcessEnvironment(environment);
+  scan.start(SONARIUM_CLI, {"scan", "--mode", "expanded", FVolume->Root()});
+  ASSERT_TRUE(scan.waitForFinished(120000));
+  const QString list = QString::fromUtf8(scan.readAllStandardOutput());
+  EXPECT_EQ(list.count(QStringLiteral("\",\"Yes\",\"")), fat32 ? 1 : 0) << list.toStdString();
+  const TCliRun again =
+      RunCli({"fix", "--mode", "expanded", "--preserve-times", FVolume->Root()}, home);
+  EXPECT_EQ(again.Status, fat32 ? 1 : 0) << again.Err.toStdString();
+  ASSERT_TRUE(FVolume->Remount());
+  EXPECT_EQ(FVolume->Names(), names);
+}
+
+// Undo gives each file its modification time back where the driver ignores a change of the
+// modification time alone.
+TEST_P(SafeRenameTest, UndoKeepsTheModificationTime) {
+  TTestFolder home;
+  WriteSongAt(FVolume->Path("song.mp3"), "Band", "Song");
+  {
+    // An ID3v1 title the fix corrects, so that it writes the file and does not only rename it.
+    QFile file(FVolume->Path("song.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(V1Block("Old Title", "Band", "", ""));
+  }
+  const qint64 time = FVolume->FoldsCase() ? 1000000000000000000 : 1000000000123456789;
+  SetTimes(FVolume->Path("song.mp3"), time);
+  ASSERT_EQ(RunCli({"fix", "--mode", "expanded", FVolume->Root()}, home).Status, 0);
+  ASSERT_EQ(FVolume->Names(), QStringList{"Band - Song.mp3"});
+  EXPECT_NE(ModifiedOf(FVolume->Path("Band - Song.mp3")), time);
+  const TCliRun undo = RunCli({"undo"}, home);
+  EXPECT_EQ(undo.Status, 0) << undo.Err.toStdString();
+  ASSERT_TRUE(FVolume->Remount());
+  ASSERT_EQ(FVolume->Names(), QStringList{"song.mp3"});
+  EXPECT_EQ(ModifiedOf(FVolume->Path("song.mp3")), time);
+}
+
+// A time the file system cannot hold (FAT keeps no year before 1980, and two-second steps) is
+// told apart from one it keeps as closely as it can: the first is reported, the second is not.
+TEST_P(SafeRenameTest, SettingAModificationTimeTellsWhetherItTook) {
+  const QString path = FVolume->Path("song.mp3");
+  Make("song.mp3");
+  const bool fat32 = GetParam() == fsFat32;
+  const struct {
+    qint64 Time;
+    bool KeptOnFat32;
+  } cases[] = {
+      {1000000000123456789, true}, {1000000001000000000, true}, {157766400000000000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Time);
+    const QString failure = SetModifiedTime(path, c.Time);
+    if (!FVolume->FoldsCase()) {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_EQ(ModifiedOf(path), c.Time);
+    } else if (fat32 && !c.KeptOnFat32) {
+      EXPECT_TRUE(failure.startsWith("its modification time could not be kept"))
+          << failure.toStdString();
+    } else {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_LE(c.Time - ModifiedOf(path), 2000000000);
+    }
   }
 }
 
