@@ -6,14 +6,7 @@ fixed again. The second fix must change no byte, no name and no time and record 
 playlist line must name a file after the fix, and after Undo every playlist must hold the bytes
 it held before.
 
-    /usr/bin/python3 fixed_point_trial.py SONARIUM_CLI
-
-Breakages listed in WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN are expected until a command
-leaves a file whose values it does not change unwritten, those in
-WAITS_FOR_THE_TRACK_THE_LIST_SHOWS until the fix writes a track such as "A1" as the list shows
-it; any other breakage fails the run, and a listed one that no longer breaks is printed so
-that its entry can go."""
-import fnmatch
+    /usr/bin/python3 fixed_point_trial.py SONARIUM_CLI"""
 import hashlib
 import os
 import subprocess
@@ -23,24 +16,6 @@ import tempfile
 from mutagen.id3 import APIC, COMM, ID3, TALB, TIT2, TPE1, TRCK, TYER
 
 MODES = ["compact", "expanded", "folded", "mixed"]
-
-# Breakages ("mode/check", or "mode/check/file" for a file that changed) that remain only
-# because a command still writes files whose values it does not change: the second fix
-# rewrites the file whose rename the first one refused (a name clash) and records a command.
-WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN = {
-    "*/second-fix-changes-nothing/dump/clash two.mp3",
-    "*/second-fix-records-nothing",
-}
-# Breakages that remain only because the fix does not yet write the track the list shows when
-# the tag's track is no number ("A1"): the frame is dropped, so the second reading computes
-# another name, renames the file again and the playlists follow it.
-WAITS_FOR_THE_TRACK_THE_LIST_SHOWS = {
-    "expanded/second-fix-changes-nothing/dump/DJ - Vinyl - *Side A Opener.mp3",
-    "mixed/second-fix-changes-nothing/dump/DJ - Vinyl - *Side A Opener.mp3",
-    "folded/second-fix-changes-nothing/dump/*Side A Opener.mp3",
-    "[emf]*/second-fix-changes-nothing/*.m3u*",
-    "[emf]*/second-fix-records-nothing",
-}
 
 LONG_TITLE = "An Extraordinarily Long Title " * 12  # about 360 characters
 
@@ -237,23 +212,12 @@ def main():
              "-id3v2_version", "0", "-write_xing", "0", audio_file])
         audio = open(audio_file, "rb").read()
         failed = False
-        expected = WAITS_FOR_UNCHANGED_FILES_LEFT_UNWRITTEN | WAITS_FOR_THE_TRACK_THE_LIST_SHOWS
-        used = set()
         for mode in MODES:
             for check, details in trial(cli, env, work, audio, mode):
-                # A changed file is a breakage of its own; other checks count once.
-                files = [d.split(": ")[0] for d in details] if check.startswith("second-fix-c") else [""]
-                for name in files:
-                    key = "/".join(part for part in (mode, check, name) if part)
-                    known = [p for p in expected if fnmatch.fnmatchcase(key, p)]
-                    used.update(known)
-                    failed = failed or not known
-                    print("%s %s" % ("expected:" if known else "BROKEN:", key))
-                    if not known or check != "second-fix-changes-nothing":
-                        for line in details[:12]:
-                            print("    " + line)
-        for key in sorted(expected - used):
-            print("no longer breaks, remove it from its table: " + key)
+                failed = True
+                print("BROKEN: %s/%s" % (mode, check))
+                for line in details[:12]:
+                    print("    " + line)
         return 1 if failed else 0
 
 
