@@ -115,6 +115,7 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   QString mime;
   write.Change = [&](TID3v1& v1, TID3v2& v2, const QString&) { mime = ChangeTags(v1, v2, values); };
   const TRowWritten done = FWrite.WriteRow(*row, write, failures);
+  writing.End();
   if (done.Opened) row->Data->ReadStamp = done.Stamp;
   if (!done.TagsWritten) return {true, failures};
 

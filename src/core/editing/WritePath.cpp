@@ -47,7 +47,8 @@ bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& 
   FWrittenBy.clear();
   FRecovered.clear();
   FRecoveryFailures.clear();
-  FLock = std::make_unique<TUserWriteLock>(lockFile, waiting);
+  FLock =
+      FAdoptedLock ? std::move(FAdoptedLock) : std::make_unique<TUserWriteLock>(lockFile, waiting);
   if (!FLock->Held()) return false;
   FJournal.SetFolder(JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : JournalFolder);
   FRecovered = FJournal.Recover(FRecoveryFailures);
@@ -58,9 +59,9 @@ QString TWritePath::Record(const QString& command, const QList<TPlannedWrite>& f
   return FJournal.Start(command, files);
 }
 
-void TWritePath::End() {
+void TWritePath::End(QList<TFileFailure>& failures) {
   Close();
-  FJournal.Finish();
+  failures << FJournal.Finish();
   FWrittenBy.clear();
   FLock.reset();
 }
@@ -132,8 +133,7 @@ QString TWritePath::OpenRow(TListRow& row) {
   QString refusal = Open(path, read);
   if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
     return Open(RowFilePath(row), row.Data->ReadStamp);
-  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path))
-    return refusal;
+  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
   // Another command of ours renamed the file while this one waited for the lock.
   const QString moved = FJournal.MovedTo(path);
   if (moved.isEmpty()) return refusal;
@@ -181,7 +181,8 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
     SetModified(done.FinalPath, write.Modified.isValid()
                                     ? write.Modified
                                     : QDateTime::fromMSecsSinceEpoch(openedModified).toUTC());
-  done.Stamp = FJournal.Written(done.Path, done.FinalPath);
+  done.Stamp =
+      FJournal.Written(done.Path, done.FinalPath, done.TagsWritten || done.FinalPath != done.Path);
   FWrittenBy.try_emplace(opened, &row);
   FWrittenBy.try_emplace({done.Stamp.Device, done.Stamp.Inode}, &row);
   return done;
