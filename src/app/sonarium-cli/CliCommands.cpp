@@ -448,7 +448,8 @@ int RunHistoryStep(const QStringList& arguments, bool redo) {
         << (step.Restored == 1 ? " file" : " files")
         << (redo ? " written again.\n" : " put back as they were.\n");
   if (outcome.Steps.size() < count && outcome.Command.Failures.isEmpty())
-    err << (redo ? "Nothing to redo.\n" : "Nothing to undo.\n");
+    err << "Nothing " << (outcome.Steps.isEmpty() ? "" : "more ")
+        << (redo ? "to redo.\n" : "to undo.\n");
   return outcome.Command.Failures.isEmpty() ? 0 : 1;
 }
 

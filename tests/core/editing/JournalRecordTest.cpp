@@ -7,6 +7,7 @@
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -216,6 +217,59 @@ TEST(JournalRecovery, RemovesTheRebuildFileAKilledCommandLeftBesideItsFiles) {
   EXPECT_TRUE(failures.isEmpty()) << failures.value(0).Message.toStdString();
   EXPECT_EQ(QDir(folder.Path("Album")).entryList(QDir::Files | QDir::Hidden),
             QStringList({"song.mp3"}));
+}
+
+QByteArray BigEndian32(qsizetype value) {
+  QByteArray bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xFF));
+  return bytes;
+}
+
+// Users have journals the program wrote before its records carried checksums: those records
+// are still read, listed and undone.
+TEST(JournalRecord, ARecordOfTheOlderFormIsStillUndone) {
+  TTestFolder folder;
+  const QByteArray original = Song("Old");
+  const QString path = folder.Write("song.mp3", original);
+  const QString command = folder.Path("journal/0000000001");
+  ASSERT_TRUE(QDir().mkpath(command));
+  const TFileStamp before = StampOfFile(path, -1);
+  qint64 prefix = 10;
+  for (int i = 6; i < 10; ++i) prefix += qint64(quint8(original[i]) & 0x7F) << (7 * (9 - i));
+  qint64 stored = prefix;
+  while (original[stored - 1] == '\0') --stored;
+  const QByteArray name = "Set Genre To";
+  QByteArray files = "SJF1" + BigEndian32(name.size()) + name;
+  const qint64 offset = files.size();
+  QByteArray fields;
+  {
+    QDataStream out(&fields, QIODevice::WriteOnly);
+    out << path << path << qint64(original.size()) << before.Modified << prefix << stored
+        << qint64(128) << qint64(64);
+  }
+  files += "SJR1" + BigEndian32(fields.size()) + fields + original.left(stored) +
+           original.right(128) + original.mid(prefix, 64);
+  folder.Write("journal/0000000001/files", files);
+  Overwrite(path, 35, "Jazz");  // what the command wrote
+  const TFileStamp after = StampOfFile(path, -1);
+  QByteArray done;
+  {
+    QDataStream out(&done, QIODevice::WriteOnly);
+    out.writeRawData("SJD1", 4);
+    out << QString::fromLatin1(name) << qint32(1) << offset << path << quint64(after.Device)
+        << quint64(after.Inode) << after.Size << after.Modified << after.Changed
+        << after.DigestLength << after.Digest;
+  }
+  folder.Write("journal/0000000001/done", done);
+
+  TWriteJournal journal(folder.Path("journal"));
+  ASSERT_EQ(journal.Commands().size(), 1);
+  EXPECT_EQ(journal.Commands()[0].Name, QString::fromLatin1(name));
+  const TUndoResult undone = journal.Step(false);
+  EXPECT_TRUE(undone.Failures.isEmpty()) << undone.Failures.value(0).Message.toStdString();
+  EXPECT_EQ(TTestFolder::Read(path), original);
+  EXPECT_EQ(journal.Step(true).Failures.size(), 0);
+  EXPECT_NE(TTestFolder::Read(path), original) << "redone";
 }
 
 // On FAT32 a file keeps its size and, within two seconds, its time through an in-place write:
