@@ -376,12 +376,11 @@ void MainWindow::UpdateUndoAction() {
     action->setText(PlainCaption(TUndoCommand::Caption(next, redo)));
     action->setEnabled(idle && (!next.Name.isEmpty() || next.Damaged));
   }
-  if (auto* history = menuBar()->findChild<QMenu*>(QStringLiteral("HistoryMenu")))
-    FillHistoryMenu(history);
 }
 
 // The commands newest first; the checked one is the current point, what Undo takes back
-// next. A click on a command goes back or forward to it.
+// next. A click on a command goes back or forward to it. Filled only as the menu opens, never
+// while one of its entries is being handled.
 void MainWindow::FillHistoryMenu(QMenu* menu) {
   menu->clear();
   const QList<TJournalCommand> history = FCore->Undo.History();
