@@ -39,7 +39,8 @@ shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1000x560 
 window_id() { xdotool search --sync --name '^Sonarium$' | head -1; }
 
 # Another run (a second sonarium-cli, say) holds the lock for two minutes.
-flock "$XDG_RUNTIME_DIR/Corvane-Sonarium-write.lock" sleep 120 &
+mkdir -p "$XDG_STATE_HOME/Corvane/Sonarium"
+flock "$XDG_STATE_HOME/Corvane/Sonarium/write.lock" sleep 120 &
 pids+=($!)
 sleep 0.5
 

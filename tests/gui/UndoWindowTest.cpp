@@ -1,4 +1,5 @@
 // Edit > Undo on the real window, and the window against a command line run on the same files.
+#include "editing/BulkEdit.h"
 #include "editing/WriteJournal.h"
 #include "id3/ID3v2.h"
 #include "mainwindow/KelListView.h"
@@ -29,19 +30,44 @@ class UndoWindowTest : public TWindowTestBase {
     for (TWritePath* path : {&core.Fixer.WritePath(), &core.BulkEditor.WritePath(),
                              &core.Properties.WritePath(), &core.Undo.WritePath()})
       path->JournalFolder = FHome.Path("state/Corvane/Sonarium/journal");
-    const QString lock = FHome.Path("Corvane-Sonarium-write.lock");
+    const QString lock = FHome.Path("state/Corvane/Sonarium/write.lock");
     core.Fixer.WriteLockFile = core.BulkEditor.WriteLockFile = lock;
     core.Properties.WriteLockFile = core.Undo.WriteLockFile = lock;
   }
   MainWindow& Window() { return *FWindow; }
-  // The entry of the Edit menu as the user sees it when the menu opens.
-  QAction* UndoEntry() {
+  // The entry of the Edit menu as the user sees it when the menu opens: Undo, then Redo.
+  QAction* UndoEntry(int index = 0) {
     auto* edit = Window().menuBar()->findChild<QMenu*>(QStringLiteral("EditMenu"));
     EXPECT_NE(edit, nullptr);
     edit->popup(QPoint(0, 0));
-    QAction* entry = edit->actions().value(0);
+    QAction* entry = edit->actions().value(index);
     edit->hide();
     return entry;
+  }
+  QAction* RedoEntry() { return UndoEntry(1); }
+  // Edit > History as it shows when opened: the entries' texts, the checked one marked "*".
+  QStringList HistoryEntries() {
+    auto* history = Window().menuBar()->findChild<QMenu*>(QStringLiteral("HistoryMenu"));
+    EXPECT_NE(history, nullptr);
+    history->popup(QPoint(0, 0));
+    QStringList texts;
+    for (QAction* entry : history->actions())
+      texts << (entry->isChecked() ? QStringLiteral("* ") : QString()) + entry->text();
+    history->hide();
+    return texts;
+  }
+  QAction* HistoryEntry(int index) {
+    auto* history = Window().menuBar()->findChild<QMenu*>(QStringLiteral("HistoryMenu"));
+    history->popup(QPoint(0, 0));
+    QAction* entry = history->actions().value(index);
+    history->hide();
+    return entry;
+  }
+  TCommandOutcome RunEdit(TBulkEditKind kind, const QString& value = QString()) {
+    TSonariumCore& core = Window().Core();
+    QList<TListRow*> rows;
+    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) rows << core.State.Rows.At(i);
+    return core.BulkEditor.Run({kind, value}, rows);
   }
   QMap<QString, QByteArray> Tree() const {
     QMap<QString, QByteArray> tree;
@@ -82,7 +108,61 @@ TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
   for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) names << core.State.Rows.At(i)->Caption;
   names.sort();
   EXPECT_EQ(names, QStringList({"one.mp3", "two.mp3"}));
-  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo Undo Fix (2 files)"));
+  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo"));
+  EXPECT_FALSE(UndoEntry()->isEnabled());
+  EXPECT_EQ(RedoEntry()->text(), QStringLiteral("Redo Fix (2 files)"));
+}
+
+TEST_F(UndoWindowTest, UndoAndRedoWalkTheHistoryThatEditHistoryShows) {
+  Song("one.mp3", "Band", "One");
+  Song("two.mp3", "Band", "Two");
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  const auto start = Tree();
+  Window().Action("Fix")->trigger();
+  const auto fixed = Tree();
+  ASSERT_TRUE(RunEdit(bkAddSuffixToTitle, "LIVE").Failures.isEmpty());
+  const auto live = Tree();
+  EXPECT_EQ(HistoryEntries(), QStringList({"* Add Suffix To Title (2 files)", "Fix (2 files)"}));
+  EXPECT_EQ(UndoEntry()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
+  EXPECT_EQ(RedoEntry()->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+
+  UndoEntry()->trigger();
+  EXPECT_EQ(Tree(), fixed);
+  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo Fix (2 files)"));
+  EXPECT_EQ(RedoEntry()->text(), QStringLiteral("Redo Add Suffix To Title (2 files)"));
+  UndoEntry()->trigger();
+  EXPECT_EQ(Tree(), start);
+  EXPECT_EQ(HistoryEntries(),
+            QStringList({"Add Suffix To Title (2 files) - undone", "Fix (2 files) - undone"}));
+  RedoEntry()->trigger();
+  EXPECT_EQ(Tree(), fixed);
+  EXPECT_EQ(HistoryEntries(),
+            QStringList({"Add Suffix To Title (2 files) - undone", "* Fix (2 files)"}));
+
+  // A click on a command of the history goes to it.
+  HistoryEntry(0)->trigger();
+  EXPECT_EQ(Tree(), live);
+  EXPECT_TRUE(FPrompt.FailureLines.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
+  EXPECT_EQ(HistoryEntries(), QStringList({"* Add Suffix To Title (2 files)", "Fix (2 files)"}));
+}
+
+TEST_F(UndoWindowTest, UndoNamesACommandOfTheCommandLineOnceAndSaysWhereItRan) {
+  for (int n = 0; n < 1200; ++n)
+    Song(QStringLiteral("song %1.mp3").arg(n), "Band", QStringLiteral("Song %1").arg(n));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_STATE_HOME", FHome.Path("state"));
+  env.insert("XDG_CONFIG_HOME", FHome.Path("config"));
+  QProcess edit;
+  edit.setProcessEnvironment(env);
+  edit.start(SONARIUM_CLI, {"edit", "--set-genre", "Jazz", FMusic.Path(".")});
+  ASSERT_TRUE(edit.waitForFinished(120000));
+  ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo Set Genre To (1,200 files, command line)"));
+  UndoEntry()->trigger();
+  UndoEntry()->trigger();  // nothing more to undo: the entry is off and changes nothing
+  EXPECT_EQ(RedoEntry()->text(), QStringLiteral("Redo Set Genre To (1,200 files, command line)"));
+  EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo"));
 }
 
 TEST_F(UndoWindowTest, AFileTheCommandLineChangedAfterTheListWasReadIsLeftAndReported) {

@@ -295,8 +295,10 @@ struct TCommandLine {
 };
 
 // Fixes or edits every listed file; true when a file could not be handled.
+using TFailureReport = std::function<bool(const QList<TFileFailure>&)>;
+
 bool WriteRows(TSonariumCore& core, const TCommandLine& line, TConsoleProgress& progress,
-               const std::function<bool(const QList<TFileFailure>&)>& report) {
+               const TFailureReport& report) {
   if (line.Command != TCliCommand::Fix && line.Command != TCliCommand::Edit) return false;
   if (line.Parser.isSet(line.Preserve)) core.Options.PreserveFileDateTime = true;
   if (line.Command == TCliCommand::Fix) {
@@ -313,6 +315,30 @@ bool WriteRows(TSonariumCore& core, const TCommandLine& line, TConsoleProgress& 
   return report(core.BulkEditor.Run(line.Edit, rows).Failures);
 }
 
+// Fix and edit read their list under the write lock, after what an interrupted command left is
+// put back: a command of another run that renamed files meanwhile would leave some unlisted or
+// listed twice. Null (reported) when the lock cannot be had.
+std::unique_ptr<TUserWriteLock> LockBeforeReading(TWritePath& path, const QString& lockFile,
+                                                  TConsoleProgress& progress,
+                                                  const TFailureReport& report) {
+  bool told = false;
+  auto lock = std::make_unique<TUserWriteLock>(lockFile, [&](const QString& text) {
+    if (!told) progress.Notice(text);
+    told = true;
+    return true;
+  });
+  if (!lock->Held()) {
+    report({{lockFile, lock->Error()}});
+    return nullptr;
+  }
+  TWriteJournal journal(path.JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder()
+                                                     : path.JournalFolder);
+  QList<TFileFailure> failures;
+  for (const QString& line : journal.Recover(failures)) progress.Notice(line);
+  report(failures);
+  return lock;
+}
+
 int RunCommand(const QStringList& arguments, TCliCommand command) {
   TCommandLine line(command);
   const QString usage = line.Parse(arguments);
@@ -324,13 +350,25 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   QTextStream err(stderr);
   TConsoleProgress progress(err);
   ToConsole(core, progress);
-  const auto report = [&err, &progress](const QList<TFileFailure>& failures) {
+  bool failed = false;
+  const TFailureReport report = [&err, &progress, &failed](const QList<TFileFailure>& failures) {
     if (!failures.isEmpty()) progress.ClearLine();
     for (const TFileFailure& failure : failures)
       err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
+    failed = failed || !failures.isEmpty();
     return !failures.isEmpty();
   };
-  bool failed = report(core.Loader.Add(line.Parser.positionalArguments()).Failures);
+  const bool writes = command == TCliCommand::Edit ||
+                      (command == TCliCommand::Fix && !line.Parser.isSet(line.DryRun));
+  TWritePath& path =
+      command == TCliCommand::Fix ? core.Fixer.WritePath() : core.BulkEditor.WritePath();
+  std::unique_ptr<TUserWriteLock> lock;
+  if (writes) {
+    lock = LockBeforeReading(path, core.Fixer.WriteLockFile, progress, report);
+    if (!lock) return 1;
+  }
+  report(core.Loader.Add(line.Parser.positionalArguments()).Failures);
+  if (lock) path.AdoptLock(std::move(lock));
   if (command == TCliCommand::Export) {
     const int status = ExportRows(core, line.Parser, line.Output, progress, err);
     return status != 0 || failed ? 1 : 0;
@@ -354,42 +392,78 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
 
 }  // namespace
 
-int RunUndo(const QStringList& arguments) {
+namespace {
+
+// One line per command of the history, newest first: what undo would take back is marked
+// "undo", what redo would apply again "redo"; the others are "done" or "undone".
+void PrintHistory(const QList<TJournalCommand>& history) {
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::Utf8);
+  bool undoMarked = false;
+  for (qsizetype i = 0; i < history.size(); ++i) {
+    const TJournalCommand& command = history[i];
+    const bool nextRedo = command.Undone && (i + 1 == history.size() || !history[i + 1].Undone);
+    QString state = command.Undone ? QStringLiteral("undone") : QStringLiteral("done");
+    if (nextRedo) state = QStringLiteral("redo");
+    if (!command.Undone && !undoMarked) {
+      state = QStringLiteral("undo");
+      undoMarked = true;
+    }
+    const QString origin = command.Origin == u"sonarium-cli" ? QStringLiteral("command line")
+                           : command.Origin == u"sonarium"   ? QStringLiteral("window")
+                                                             : QString();
+    out << state << '\t' << command.Finished.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << '\t'
+        << (command.Damaged ? QStringLiteral("(damaged record)") : command.Name) << '\t'
+        << command.Files << '\t' << origin << '\n';
+  }
+}
+
+int RunHistoryStep(const QStringList& arguments, bool redo) {
   QCommandLineParser parser;
   const QCommandLineOption list{"list", "Print the recorded commands, newest first."};
-  parser.addOption(list);
+  const QCommandLineOption steps{"steps", "Take N steps.", "N", "1"};
+  if (!redo) parser.addOption(list);
+  parser.addOption(steps);
+  const QString verb = redo ? QStringLiteral("redo") : QStringLiteral("undo");
   if (!parser.parse(QStringList{"sonarium-cli"} + arguments)) return Usage(parser.errorText());
-  if (!parser.positionalArguments().isEmpty()) return Usage(QStringLiteral("undo takes no PATH"));
+  if (!parser.positionalArguments().isEmpty())
+    return Usage(verb + QStringLiteral(" takes no PATH"));
+  bool number = false;
+  const int count = parser.value(steps).toInt(&number);
+  if (!number || count < 1) return Usage(QStringLiteral("--steps wants a number of 1 or more"));
   QTextStream err(stderr);
-  if (parser.isSet(list)) {
+  TSonariumCore core;
+  if (!redo && parser.isSet(list)) {
     // What an interrupted command left is put back first, so the list tells what holds.
-    TSonariumCore core;
     QList<TFileFailure> failures;
     for (const QString& line : core.Undo.Recover(failures)) err << "sonarium-cli: " << line << '\n';
     for (const TFileFailure& failure : failures)
       err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
-    QTextStream out(stdout);
-    out.setEncoding(QStringConverter::Utf8);
-    for (const TJournalCommand& command : TWriteJournal().Commands())
-      out << command.Finished.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << '\t'
-          << command.Name << '\t' << command.Files << '\n';
+    PrintHistory(core.Undo.History());
     return failures.isEmpty() ? 0 : 1;
   }
-  TSonariumCore core;
   TConsoleProgress progress(err);
   core.Undo.SetProgress(&progress);
   core.Undo.EventPump = nullptr;
-  const TUndoCommand::TOutcome outcome = core.Undo.Run();
+  const TUndoCommand::TOutcome outcome = core.Undo.Run(redo, count);
   progress.ClearLine();
   for (const TFileFailure& failure : outcome.Command.Failures)
     err << "sonarium-cli: " << failure.FileName << ": " << failure.Message << '\n';
-  if (outcome.Undone.isEmpty() && outcome.Command.Failures.isEmpty())
-    err << "Nothing to undo.\n";
-  else if (!outcome.Undone.isEmpty())
-    err << "Undo " << outcome.Undone << ": " << outcome.Restored
-        << (outcome.Restored == 1 ? " file" : " files") << " put back as they were.\n";
+  for (const TUndoCommand::TStep& step : outcome.Steps)
+    err << (redo ? "Redo " : "Undo ") << step.Name << ": " << step.Restored
+        << (step.Restored == 1 ? " file" : " files")
+        << (redo ? " written again.\n" : " put back as they were.\n");
+  if (outcome.Steps.size() < count && outcome.Command.Failures.isEmpty())
+    err << "Nothing " << (outcome.Steps.isEmpty() ? "" : "more ")
+        << (redo ? "to redo.\n" : "to undo.\n");
   return outcome.Command.Failures.isEmpty() ? 0 : 1;
 }
+
+}  // namespace
+
+int RunUndo(const QStringList& arguments) { return RunHistoryStep(arguments, false); }
+
+int RunRedo(const QStringList& arguments) { return RunHistoryStep(arguments, true); }
 
 int RunEdit(const QStringList& arguments) { return RunCommand(arguments, TCliCommand::Edit); }
 

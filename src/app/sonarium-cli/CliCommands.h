@@ -17,5 +17,8 @@ int RunCheckUpdate(const QStringList& arguments);
 int RunExport(const QStringList& arguments);
 // scan, then one table of the statistics printed as its export file holds it.
 int RunStats(const QStringList& arguments);
-// Takes back the last writing command, or with --list prints the recorded ones.
+// Takes back the newest writing command not yet undone (--steps N: as many), or with --list
+// prints the history.
 int RunUndo(const QStringList& arguments);
+// Applies the last undone command again (--steps N: as many).
+int RunRedo(const QStringList& arguments);

@@ -2,9 +2,10 @@
 
 #include "SonariumVersion.h"
 #include "application/SonariumCore.h"
-#include "update/KelAppUpdate.h"
 #include "prompts/UserPrompt.h"
 #include "update/DataFileUpdate.h"
+#include "update/KelAppUpdate.h"
+#include "update/TransferText.h"
 
 #include <QCommandLineParser>
 #include <QSocketNotifier>
@@ -186,8 +187,9 @@ int RunCheckUpdate(const QStringList& arguments) {
   }
   out << "Version: " << check.Info.Version << '\n';
   if (!check.Info.DownloadFileURL.isEmpty())
-    out << "Download: " << check.Info.DownloadFileURL << '\n';
-  if (!check.Info.UpdatePageURL.isEmpty()) out << "Web page: " << check.Info.UpdatePageURL << '\n';
+    out << "Download: " << PrintableText(check.Info.DownloadFileURL) << '\n';
+  if (!check.Info.UpdatePageURL.isEmpty())
+    out << "Web page: " << PrintableText(check.Info.UpdatePageURL) << '\n';
   if (!check.Info.Readme.isEmpty()) out << '\n' << check.Info.Readme.join(u'\n') << '\n';
   return 0;
 }

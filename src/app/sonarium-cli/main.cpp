@@ -87,11 +87,19 @@ const char* const kHelpText =
     "                   years    \"Year\",\"Tracks\",\"% Tracks\"\n"
     "                   genres   \"Genre\",\"Tracks\",\"% Tracks\"\n"
     "                 then one line per entry, sorted by entry.\n"
-    "  undo [--list]  Take back the last command that wrote files (fix, edit, or the\n"
-    "                 window's Fix, quick edits, Embed Cover Art and Properties): each file\n"
-    "                 gets its old bytes and name back, unless it changed since (reported on\n"
-    "                 standard error). An undo is itself a command that undo takes back.\n"
-    "    --list             print the recorded commands, newest first; change nothing\n"
+    "  undo [--steps N] [--list]\n"
+    "                 Take back the newest command that wrote files (fix, edit, or the\n"
+    "                 window's Fix, quick edits, Embed Cover Art and Properties) and is not\n"
+    "                 undone yet: each file gets its old bytes and name back, unless it\n"
+    "                 changed since (reported on standard error). Again and again, through\n"
+    "                 every kept command; a new command drops what could be redone.\n"
+    "    --steps N          take back N commands\n"
+    "    --list             print the history, newest first, one command a line: state\n"
+    "                       (undo: what undo takes back next, redo: what redo applies\n"
+    "                       next, done, undone), time, name, files and where it ran, separated\n"
+    "                       by tabs; change nothing\n"
+    "  redo [--steps N]\n"
+    "                 Apply the command undo took back last again (N of them).\n"
     "\n"
     "Options of scan, fix, edit, export and stats (an option not given takes the value stored\n"
     "by the Options dialog):\n"
@@ -145,6 +153,7 @@ int main(int argc, char* argv[]) {
     if (command == u"export") return RunExport(arguments);
     if (command == u"stats") return RunStats(arguments);
     if (command == u"undo") return RunUndo(arguments);
+    if (command == u"redo") return RunRedo(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;

@@ -139,6 +139,7 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
     mime = ChangeTags(v1, v2, values, shown);
   };
   const TRowWritten done = FWrite.WriteRow(*row, write, failures);
+  writing.End();
   if (done.Opened) row->Data->ReadStamp = done.Stamp;
   if (!done.TagsWritten) return {true, failures};
 

@@ -5,7 +5,9 @@
 #include "editing/Fix.h"
 #include "editing/WritingCommand.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLocale>
 
 TUndoCommand::TUndoCommand(TApplicationState& state, TTagIntake& intake, TFixer& fixer)
     : FState(state), FIntake(intake), FFixer(fixer) {}
@@ -14,33 +16,49 @@ QString TUndoCommand::JournalFolder() const {
   return FWrite.JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : FWrite.JournalFolder;
 }
 
-TJournalCommand TUndoCommand::Last() const { return TWriteJournal(JournalFolder()).Newest(); }
-
-QString TUndoCommand::Caption() const {
-  const TJournalCommand last = Last();
-  if (last.Name.isEmpty()) return QStringLiteral("Undo");
-  return QStringLiteral("Undo %1 (%2 %3)")
-      .arg(last.Name)
-      .arg(last.Files)
-      .arg(last.Files == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+TJournalCommand TUndoCommand::Last(bool redo) const {
+  return TWriteJournal(JournalFolder()).Next(redo);
 }
 
-TUndoCommand::TOutcome TUndoCommand::Run() {
+QList<TJournalCommand> TUndoCommand::History() const {
+  return TWriteJournal(JournalFolder()).Commands();
+}
+
+QString TUndoCommand::Caption(bool redo) const { return Caption(Last(redo), redo); }
+
+QString TUndoCommand::Caption(const TJournalCommand& command, bool redo) {
+  const QString verb = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
+  if (command.Damaged) return verb + QStringLiteral(" (a damaged record)");
+  if (command.Name.isEmpty()) return verb;
+  QString count = QLocale(QLocale::English).toString(command.Files) +
+                  (command.Files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+  // Where the command came from is said when it was not this program.
+  if (command.Origin == u"sonarium-cli" && QCoreApplication::applicationName() != command.Origin)
+    count += QStringLiteral(", command line");
+  return QStringLiteral("%1 %2 (%3)").arg(verb, command.Name, count);
+}
+
+TUndoCommand::TOutcome TUndoCommand::Run(bool redo, int steps) {
   TOutcome outcome;
   TLongLoop loop(FState.Flags, EventPump);
-  if (!loop.Started()) return {{false, {}}, {}, 0};
+  if (!loop.Started()) return {{false, {}}, {}, 0, {}};
   QList<TFileFailure>& failures = outcome.Command.Failures;
-  const TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress,
-                                failures);
+  TWritingCommand writing(FWrite, WriteLockFile, FState.Flags, EventPump, FProgress, failures);
   if (!writing.Held()) {
     outcome.Command.Completed = false;
     return outcome;
   }
-  const TUndoResult result = FWrite.Journal().UndoLast();
-  failures << result.Failures;
-  outcome.Undone = result.Undone;
-  outcome.Restored = int(result.Restored.size());
-  ShowRestoredRows(result.Restored);
+  for (int step = 0; step < steps; ++step) {
+    const TUndoResult result = FWrite.Journal().Step(redo);
+    failures << result.Failures;
+    if (result.Undone.isEmpty()) break;
+    outcome.Undone = result.Undone;
+    outcome.Restored += int(result.Restored.size());
+    outcome.Steps.append({result.Undone, int(result.Restored.size())});
+    ShowRestoredRows(result.Restored);
+    if (!result.Failures.isEmpty()) break;
+  }
+  writing.End();
   return outcome;
 }
 

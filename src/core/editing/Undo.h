@@ -12,7 +12,8 @@
 class TFixer;
 class TTagIntake;
 
-// Takes back the user's last writing command, whichever run made it, and shows the rows of the
+// Walks the user's history of writing commands, whichever run made them: Undo takes back the
+// newest command not yet undone, Redo applies the last one undone again. Shows the rows of the
 // files it put back as they are now.
 class TUndoCommand {
  public:
@@ -23,17 +24,27 @@ class TUndoCommand {
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TWritePath& WritePath() { return FWrite; }
 
-  // The command Undo would take back; no name when there is none.
-  TJournalCommand Last() const;
-  // "Undo Fix (12 files)", or "Undo" when there is nothing to undo.
-  QString Caption() const;
+  // The command Undo (or Redo) would take; no name when there is none.
+  TJournalCommand Last(bool redo = false) const;
+  // "Undo Fix (12 files)", "Redo Set Genre To (3,456 files, command line)"; "Undo" or "Redo"
+  // when there is nothing to take.
+  QString Caption(bool redo = false) const;
+  static QString Caption(const TJournalCommand& command, bool redo);
+  // The history, newest first.
+  QList<TJournalCommand> History() const;
 
-  struct TOutcome {
-    TCommandOutcome Command;
-    QString Undone;  // empty when there was nothing to undo
+  struct TStep {
+    QString Name;
     int Restored = 0;
   };
-  TOutcome Run();
+  struct TOutcome {
+    TCommandOutcome Command;
+    QString Undone;  // the last command taken; empty when there was nothing to take
+    int Restored = 0;
+    QList<TStep> Steps;
+  };
+  // Up to steps steps back (or forward); stops after a step that could not put back every file.
+  TOutcome Run(bool redo = false, int steps = 1);
 
   // Puts back the files of interrupted commands, unless another run holds the write lock now
   // (that run does it, or the next one). One line per file put back.

@@ -52,7 +52,8 @@ bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& 
   FWrittenBy.clear();
   FRecovered.clear();
   FRecoveryFailures.clear();
-  FLock = std::make_unique<TUserWriteLock>(lockFile, waiting);
+  FLock =
+      FAdoptedLock ? std::move(FAdoptedLock) : std::make_unique<TUserWriteLock>(lockFile, waiting);
   if (!FLock->Held()) return false;
   FJournal.SetFolder(JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : JournalFolder);
   FRecovered = FJournal.Recover(FRecoveryFailures);
@@ -63,9 +64,9 @@ QString TWritePath::Record(const QString& command, const QList<TPlannedWrite>& f
   return FJournal.Start(command, files);
 }
 
-void TWritePath::End() {
+void TWritePath::End(QList<TFileFailure>& failures) {
   Close();
-  FJournal.Finish();
+  failures << FJournal.Finish();
   FWrittenBy.clear();
   FLock.reset();
 }
@@ -192,7 +193,7 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
           SetModifiedTime(done.FinalPath, TimeToKeep(write.Modified, openedModified));
       if (!kept.isEmpty()) failures.append({done.FinalPath, kept});
     }
-    done.Stamp = FJournal.Written(done.Path, done.FinalPath);
+    done.Stamp = FJournal.Written(done.Path, done.FinalPath, true);
   }
   FWrittenBy.try_emplace(opened, &row);
   FWrittenBy.try_emplace({done.Stamp.Device, done.Stamp.Inode}, &row);

@@ -66,14 +66,18 @@ class TWritePath {
   // (LockError() says why). With the lock, the files an interrupted command left are put
   // back first (Recovered() and RecoveryFailures() tell which).
   bool Begin(const QString& lockFile, const TUserWriteLock::TWaiting& waiting);
+  // A lock the caller holds already (the command line takes it before it reads its list, so
+  // that no other run renames the files under the reading): the next Begin uses it.
+  void AdoptLock(std::unique_ptr<TUserWriteLock> lock) { FAdoptedLock = std::move(lock); }
   QString LockError() const;
   const QStringList& Recovered() const { return FRecovered; }
   const QList<TFileFailure>& RecoveryFailures() const { return FRecoveryFailures; }
   // Keeps what the files hold before the command writes any of them; empty on success, else
   // why the command must write nothing.
   QString Record(const QString& command, const QList<TPlannedWrite>& files);
-  // Closes the record and the tags and lets the lock go.
-  void End();
+  // Closes the record and the tags and lets the lock go; what kept the record of the
+  // command's end from being written goes into failures.
+  void End(QList<TFileFailure>& failures);
 
   // Where the journal lives; empty: TWriteJournal::DefaultFolder() at Begin.
   QString JournalFolder;
@@ -112,6 +116,7 @@ class TWritePath {
   std::unique_ptr<TID3v1> FID3v1;
   std::unique_ptr<TID3v2> FID3v2;
   std::unique_ptr<TUserWriteLock> FLock;
+  std::unique_ptr<TUserWriteLock> FAdoptedLock;
   QSet<QString> FCleanedFolders;
   TWriteJournal FJournal;
   QStringList FRecovered;

@@ -27,6 +27,12 @@ bool TWritingCommand::Record(const QString& command, const QList<TPlannedWrite>&
   return failure.isEmpty();
 }
 
+void TWritingCommand::End() {
+  if (FEnded) return;
+  FEnded = true;
+  FPath.End(FFailures);
+}
+
 TRowLoop::TRowLoop(TWritePath& path, TProcessingFlags& flags, const TEventPump& pump,
                    ICommandProgress* progress, const QString& lockFile)
     : FPath(path), FFlags(flags), FPump(pump), FProgress(progress), FLockFile(lockFile) {}
@@ -72,5 +78,6 @@ TCommandOutcome TRowLoop::Loop(const TRowCommand& command, const QList<TListRow*
     command.Each(*row);
   }
   if (command.Finish) command.Finish();
+  writing.End();
   return {completed, failures};
 }

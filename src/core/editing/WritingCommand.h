@@ -21,7 +21,7 @@ class TWritingCommand {
   TWritingCommand(TWritePath& path, const QString& lockFile, TProcessingFlags& flags,
                   const TEventPump& pump, ICommandProgress* progress,
                   QList<TFileFailure>& failures);
-  ~TWritingCommand() { FPath.End(); }
+  ~TWritingCommand() { End(); }
   TWritingCommand(const TWritingCommand&) = delete;
   TWritingCommand& operator=(const TWritingCommand&) = delete;
 
@@ -29,11 +29,15 @@ class TWritingCommand {
   // Keeps what the files hold before any is written; false (reported) when that cannot be
   // done, and then nothing may be written.
   bool Record(const QString& command, const QList<TPlannedWrite>& files);
+  // Closes the record of the command and lets the lock go; a record of its end that cannot be
+  // written is one of the failures.
+  void End();
 
  private:
   TWritePath& FPath;
   QList<TFileFailure>& FFailures;
   bool FHeld = false;
+  bool FEnded = false;
 };
 
 // What a writing command does with the rows it goes through.

@@ -45,9 +45,8 @@ TUserWriteLock::~TUserWriteLock() {
 }
 
 QString DefaultWriteLockFile() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-    return runtime + QStringLiteral("/Corvane-Sonarium-write.lock");
+  // Beside the journal, whatever else the environment says: a run that took another lock
+  // would take the journal's record of a running command for one that was interrupted.
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
   if (state.isEmpty()) state = QDir::homePath() + QStringLiteral("/.local/state");
   return state + QStringLiteral("/Corvane/Sonarium/write.lock");

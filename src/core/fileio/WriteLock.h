@@ -27,7 +27,7 @@ class TUserWriteLock {
   QString FError;
 };
 
-// $XDG_RUNTIME_DIR/Corvane-Sonarium-write.lock, else in $XDG_STATE_HOME/Corvane/Sonarium/.
+// $XDG_STATE_HOME/Corvane/Sonarium/write.lock, the folder of the journal.
 QString DefaultWriteLockFile();
 
 inline constexpr char kWaitingForWriteLock[] =

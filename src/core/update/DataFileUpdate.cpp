@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 // What a server that gives no length is expected to send.
@@ -48,6 +50,10 @@ QString DataFileProblem(const QByteArray& bytes) {
       return notDataFile;
   }
   const QStringList lines = SplitLines(DecodeTextFile(bytes));
+  // Blank lines hold no entry either: taken, they would empty the list they replace.
+  if (std::all_of(lines.cbegin(), lines.cend(),
+                  [](const QString& line) { return line.trimmed().isEmpty(); }))
+    return QStringLiteral("the file is empty");
   for (const QString& line : lines) {
     const QString text = line.trimmed();
     if (text.isEmpty()) continue;

@@ -74,6 +74,10 @@ QString PrintableText(const QString& text) {
   QString shown;
   shown.reserve(text.size());
   for (const QChar c : text) {
+    // Bidirectional embeddings, overrides and isolates would turn what follows around.
+    const bool bidi =
+        (c >= QChar(0x202A) && c <= QChar(0x202E)) || (c >= QChar(0x2066) && c <= QChar(0x2069));
+    if (bidi) continue;
     if (c.category() != QChar::Other_Control || c == u'\n' || c == u'\t') shown += c;
   }
   return shown;

@@ -18,5 +18,5 @@ QString LongTimeText(qint64 seconds);
 QString TransferText(qint64 done, qint64 total, TKelAppUpdateFileSizeUnit unit);
 
 // Text that came from the network as it may be shown: control characters (escape sequences
-// among them) dropped, line breaks and tabs kept.
+// and C1 controls among them) and bidirectional overrides dropped, line breaks and tabs kept.
 QString PrintableText(const QString& text);

@@ -298,9 +298,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
   onFilesDropped(paths);
 }
 
-void MainWindow::onUndo() {
-  FRunner->Run(QStringLiteral("Undoing"), kNotWritten,
-               [this] { return FCore->Undo.Run().Command; });
+void MainWindow::onUndo() { StepHistory(false, 1); }
+
+void MainWindow::onRedo() { StepHistory(true, 1); }
+
+void MainWindow::StepHistory(bool redo, int steps) {
+  FRunner->Run(redo ? QStringLiteral("Redoing") : QStringLiteral("Undoing"), kNotWritten,
+               [this, redo, steps] { return FCore->Undo.Run(redo, steps).Command; });
 }
 
 void MainWindow::RecoverInterruptedWrites() {

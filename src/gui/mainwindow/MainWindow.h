@@ -71,8 +71,11 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void onReleaseNotes();
   void onExploreSelected();
   void onFixSelected();
-  // Edit > Undo: the last writing command of the user, whichever run made it.
+  // Edit > Undo and Redo: a step back or forward through the history of the user's writing
+  // commands, whichever run made them; Edit > History goes to a command of it in as many.
   void onUndo();
+  void onRedo();
+  void StepHistory(bool redo, int steps);
   void onFixAll();
   // The status bar names the playlists a fix updated.
   void ShowUpdatedPlaylists();
@@ -132,6 +135,7 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void ConnectPopupMenu();
   void UpdatePopupMenu();
   void UpdateUndoAction();
+  void FillHistoryMenu(QMenu* menu);
   void RecoverInterruptedWrites();
   void RememberNormalPlacement();
   // Selects again those of the rows the list still shows (a long command resets

@@ -6,6 +6,7 @@
 #include "SonariumVersion.h"
 #include "catalogue/RowDisplay.h"
 #include "editing/BulkEdit.h"
+#include "editing/Undo.h"
 #include "mainwindow/CommandRunner.h"
 #include "mainwindow/HistoryMenus.h"
 #include "mainwindow/KelListView.h"
@@ -37,6 +38,7 @@ const TCommand kCommands[] = {
     {"Export", "&Export...", {}, false},
     {"Exit", "E&xit", {}, true},
     {"Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+    {"Redo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false},
     {"Find", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), false},
     {"Fix", "F&ix", {}, false},
     {"Refresh", "&Refresh", QKeySequence(Qt::Key_F5), false},
@@ -147,6 +149,8 @@ void MainWindow::CreateActions() {
   }
   for (const auto& [name, icon] : kIcons)
     Action(QString::fromUtf8(name))->setIcon(style()->standardIcon(icon));
+  Action("Redo")->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   ConnectActions();
   auto* findNext = new QAction(this);
   findNext->setShortcut(QKeySequence(Qt::Key_F3));
@@ -161,6 +165,7 @@ void MainWindow::ConnectActions() {
   connect(Action("Open"), &QAction::triggered, this, &MainWindow::onOpen);
   connect(Action("Exit"), &QAction::triggered, this, &QWidget::close);
   connect(Action("Undo"), &QAction::triggered, this, &MainWindow::onUndo);
+  connect(Action("Redo"), &QAction::triggered, this, &MainWindow::onRedo);
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
   connect(Action("Fix"), &QAction::triggered, this, &MainWindow::onFixAll);
   connect(Action("Refresh"), &QAction::triggered, this, &MainWindow::onRefreshAll);
@@ -190,9 +195,13 @@ void MainWindow::CreateMenus() {
   file->addAction(Action("Exit"));
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("EditMenu"));
-  edit->addAction(Action("Undo"));
+  edit->addActions({Action("Undo"), Action("Redo")});
+  edit->addSeparator();
+  QMenu* history = edit->addMenu(QStringLiteral("&History"));
+  history->setObjectName(QStringLiteral("HistoryMenu"));
   // Another run may have written files since the menu was last shown.
   connect(edit, &QMenu::aboutToShow, this, &MainWindow::UpdateUndoAction);
+  connect(history, &QMenu::aboutToShow, this, [this, history] { FillHistoryMenu(history); });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("Find"));
   tools->addSeparator();
@@ -360,7 +369,38 @@ void MainWindow::UpdateStatusBar() {
 }
 
 void MainWindow::UpdateUndoAction() {
-  QAction* undo = Action("Undo");
-  undo->setText(FCore->Undo.Caption());
-  undo->setEnabled(!FCore->Undo.Last().Name.isEmpty() && !FCore->State.Flags.Processing);
+  const bool idle = !FCore->State.Flags.Processing;
+  for (const bool redo : {false, true}) {
+    QAction* action = Action(redo ? "Redo" : "Undo");
+    const TJournalCommand next = FCore->Undo.Last(redo);
+    action->setText(PlainCaption(TUndoCommand::Caption(next, redo)));
+    action->setEnabled(idle && (!next.Name.isEmpty() || next.Damaged));
+  }
+}
+
+// The commands newest first; the checked one is the current point, what Undo takes back
+// next. A click on a command goes back or forward to it. Filled only as the menu opens, never
+// while one of its entries is being handled.
+void MainWindow::FillHistoryMenu(QMenu* menu) {
+  menu->clear();
+  const QList<TJournalCommand> history = FCore->Undo.History();
+  qsizetype current = 0;
+  while (current < history.size() && history[current].Undone) ++current;
+  for (qsizetype i = 0; i < history.size(); ++i) {
+    const TJournalCommand& command = history[i];
+    QString text = TUndoCommand::Caption(command, false).mid(5);
+    if (command.Undone) text += QStringLiteral(" - undone");
+    QAction* entry = menu->addAction(PlainCaption(text));
+    entry->setCheckable(true);
+    entry->setChecked(i == current);
+    entry->setEnabled(!FCore->State.Flags.Processing);
+    // Redo up to it, or undo what is newer than it.
+    const bool redo = i < current;
+    const int steps = int(redo ? current - i : i - current);
+    connect(entry, &QAction::triggered, this, [this, redo, steps, entry] {
+      entry->setChecked(true);
+      if (steps > 0) StepHistory(redo, steps);
+    });
+  }
+  if (history.isEmpty()) menu->addAction(QStringLiteral("(no command yet)"))->setEnabled(false);
 }

@@ -214,7 +214,7 @@ TEST_F(PropertiesTest, OkWithNothingChangedWritesNothingAndRecordsNoCommand) {
   Browse();
   ASSERT_EQ(FCore->State.Rows.Count(), 2);
   TWriteJournal& journal = FCore->Properties.WritePath().Journal();
-  const TJournalCommand newest = journal.Newest();
+  const TJournalCommand newest = journal.Next(false);
   const qsizetype commands = journal.Commands().size();
   for (qsizetype i = 0; i < 2; ++i) {
     TListRow* row = FCore->State.Rows.At(i);
@@ -228,7 +228,7 @@ TEST_F(PropertiesTest, OkWithNothingChangedWritesNothingAndRecordsNoCommand) {
   for (const QString& path : {both, v1Only})
     EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), FOldTime) << path.toStdString();
   EXPECT_EQ(journal.Commands().size(), commands);
-  EXPECT_EQ(journal.Newest().Finished, newest.Finished)
+  EXPECT_EQ(journal.Next(false).Finished, newest.Finished)
       << "Undo still reaches the last command that changed a file";
 }
 

@@ -135,10 +135,16 @@ TEST_P(UndoTable, PutsBackEveryByteAndNameAlsoInALaterRunAndCanBeUndoneItself) {
       << undone.Command.Failures.value(0).Message.toStdString();
   EXPECT_EQ(undone.Undone, GetParam().Recorded);
   EXPECT_EQ(Tree(), before);
-  EXPECT_EQ(FCore->Undo.Caption().left(10), QStringLiteral("Undo Undo "));
+  EXPECT_TRUE(FCore->Undo.Caption(true).startsWith(QStringLiteral("Redo ") + GetParam().Recorded +
+                                                   QStringLiteral(" (")))
+      << FCore->Undo.Caption(true).toStdString();
+  EXPECT_EQ(FCore->Undo.Caption(), QStringLiteral("Undo"));
 
+  Restart();
+  EXPECT_TRUE(FCore->Undo.Run(true).Command.Failures.isEmpty());
+  EXPECT_EQ(Tree(), after) << "redo";
   EXPECT_TRUE(Undo().Command.Failures.isEmpty());
-  EXPECT_EQ(Tree(), after) << "undo of undo";
+  EXPECT_EQ(Tree(), before) << "undo after redo";
 }
 
 const TCommandCase kCommands[] = {
@@ -190,6 +196,61 @@ TEST_F(TJournalTest, UndoLeavesAFileThatChangedSinceAndPutsBackTheOthers) {
   TTree now = Tree();
   now.remove("tight.mp3");
   EXPECT_EQ(now, expected);
+}
+
+// An edit killed after it wrote one file is put back by the next command; the fix before it is
+// then still undone whole: what recovery wrote again is what the fix left.
+TEST_F(TJournalTest, UndoTakesTheFilesRecoveryPutBackAsTheCommandLeftThem) {
+  MakeLibrary();
+  FCore->Options.MP3NameComputing = nmCompact;
+  Browse();
+  const TTree before = Tree();
+  ASSERT_TRUE(FCore->Fixer.FixAll().Failures.isEmpty());
+  const TTree fixed = Tree();
+  {
+    TWriteJournal killed(FHome.Path("journal"));
+    QList<TPlannedWrite> plan;
+    for (const QString& name : fixed.keys())
+      if (name.endsWith(u".mp3")) plan.append({FMusic.Path(name), FMusic.Path(name)});
+    ASSERT_EQ(killed.Start("Set Genre To", plan), QString());
+    QFile file(plan.first().Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(10);
+    file.write(QByteArray(40, 'x'));
+  }
+  const TUndoCommand::TOutcome undone = Undo();
+  EXPECT_TRUE(undone.Command.Failures.isEmpty())
+      << undone.Command.Failures.value(0).FileName.toStdString() << ": "
+      << undone.Command.Failures.value(0).Message.toStdString();
+  EXPECT_EQ(undone.Undone, QStringLiteral("Fix"));
+  EXPECT_EQ(Tree(), before);
+}
+
+// The journal's disk fails as the command ends: the command says so and puts its files back,
+// instead of leaving a record Undo could not use.
+TEST_F(TJournalTest, AnEditWhoseEndCannotBeRecordedFailsAndLeavesTheFilesAsTheyWere) {
+  MakeLibrary();
+  Browse();
+  const TTree before = Tree();
+  struct TBreakTheEnd : ICommandProgress {
+    QString Journal;
+    void Status(const QString&) override {}
+    void Progress(int step, int total) override {
+      if (step != total) return;
+      const QStringList folders = QDir(Journal).entryList({"0*"}, QDir::Dirs, QDir::Name);
+      ASSERT_FALSE(folders.isEmpty());
+      QDir().mkpath(Journal + u'/' + folders.last() + QStringLiteral("/done.new"));
+    }
+  } breakTheEnd;
+  breakTheEnd.Journal = FHome.Path("journal");
+  FCore->BulkEditor.SetProgress(&breakTheEnd);
+  const TCommandOutcome outcome = FCore->BulkEditor.Run({bkSetGenreTo, "Jazz"}, AllRows());
+  FCore->BulkEditor.SetProgress(nullptr);
+  ASSERT_FALSE(outcome.Failures.isEmpty());
+  EXPECT_TRUE(outcome.Failures[0].Message.contains(u"record of the command's end"))
+      << outcome.Failures[0].Message.toStdString();
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(FCore->Undo.Caption(), QStringLiteral("Undo"));
 }
 
 // A file another program wrote after the list was read: the window leaves it and says so, the
@@ -260,8 +321,7 @@ TEST_F(TRenamedElsewhereTest, TheWindowLeavesTheFilesAndSaysTheyChanged) {
 TEST_F(TRenamedElsewhereTest, TheCommandLineFollowsEachFileToItsNewName) {
   const TCommandOutcome outcome = AddSuffixAfterAnotherRunsFix(true);
   EXPECT_TRUE(outcome.Failures.isEmpty());
-  EXPECT_EQ(Reopen(FMusic.Path("Other - Tight.mp3")).Texts().Title(),
-            QStringLiteral("Tight LIVE"));
+  EXPECT_EQ(Reopen(FMusic.Path("Other - Tight.mp3")).Texts().Title(), QStringLiteral("Tight LIVE"));
   for (TListRow* row : AllRows()) EXPECT_TRUE(QFileInfo::exists(RowFilePath(*row)));
 }
 

@@ -216,9 +216,10 @@ TEST_F(WritePathTest, ASecondRunWaitsForTheFirstAndSaysSo) {
   env.insert("XDG_DATA_HOME", FHome.Path("data"));
   env.insert("XDG_STATE_HOME", FHome.Path("state"));
   env.insert("XDG_RUNTIME_DIR", FHome.Path("."));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FHome.Path(".")));
+  const QByteArray state = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(FHome.Path("state")));
   auto lock = std::make_unique<TUserWriteLock>(DefaultWriteLockFile(), nullptr);
-  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_STATE_HOME", state);
   ASSERT_TRUE(lock->Held());
 
   QProcess fix;
@@ -248,7 +249,7 @@ class WriteRowTest : public TFixFixture {
     FPath.JournalFolder = FHome.Path("journal");
     ASSERT_TRUE(FPath.Begin(FHome.Path("write.lock"), nullptr));
   }
-  void TearDown() override { FPath.End(); }
+  void TearDown() override { FPath.End(FFailures); }
   TWritePath FPath;
   QList<TFileFailure> FFailures;
 };

@@ -295,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBodyCase{"MarkupAfterBlankLines", "\r\n  \r\n<?xml version=\"1.0\"?><genres/>",
                   "Failed: not a data file"},
         TBodyCase{"Empty", "", "Failed: the file is empty"},
+        TBodyCase{"BlankLines", "\r\n  \r\n\t\r\n\n", "Failed: the file is empty"},
         TBodyCase{"NulBytes", QByteArray("Rock\r\nP\0p\r\n", 11), "Failed: not a data file"},
         TBodyCase{"Utf16", QByteArray("\xFF\xFER\0o\0c\0k\0", 10), "Failed: not a data file"},
         TBodyCase{"EscapeSequence", "Rock\r\n\x1b[2JPop\r\n", "Failed: not a data file"},

@@ -66,4 +66,19 @@ TEST(TransferText, GivesThePercentageOnlyWhenTheTotalIsKnown) {
   EXPECT_EQ(TransferText(0, 3000000, fsuAuto), QStringLiteral("0 B of 2 MB (0%)"));
 }
 
+// What a server sends is shown without what a terminal or a text box would act on.
+TEST(PrintableText, DropsControlCharactersAndBidirectionalOverridesOnly) {
+  const struct {
+    QString In, Out;
+  } cases[] = {
+      {QStringLiteral("a\x1b[2Jb\tc\nd"), QStringLiteral("a[2Jb\tc\nd")},
+      {QString::fromUtf16(u"x\u009b2Jy\u0085z"), QStringLiteral("x2Jyz")},
+      {QString::fromUtf16(u"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee"), QStringLiteral("abcde")},
+      {QString::fromUtf16(u"\u2066a\u2067b\u2068c\u2069"), QStringLiteral("abc")},
+      {QString::fromUtf16(u"K\u00f6lsch \u2014 \u2065\u206A"),
+       QString::fromUtf16(u"K\u00f6lsch \u2014 \u2065\u206A")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintableText(c.In), c.Out) << c.In.toStdString();
+}
+
 }  // namespace

@@ -123,6 +123,24 @@ TEST_F(UpdateCliTest, CheckUpdatePrintsTheNewVersionOrThatThereIsNone) {
                                       "Web page: https://a.sonarium.invalid/\n"));
 }
 
+// C1 controls (a terminal takes U+009B for an escape) and bidirectional overrides, which turn
+// what follows around, are shown nowhere: not in the version, the addresses nor the notes.
+TEST_F(UpdateCliTest, CheckUpdatePrintsNoControlOrBidirectionalCharacter) {
+  FServer->Put("newer.txt",
+               "[Sonarium]\nVersion=9.00.00\xC2\x9B\xE2\x80\xAA\n"
+               "DownloadFileURL=https://a.sonarium.invalid/set\xE2\x80\xAEup.deb\n"
+               "SHA256Hash=" +
+                   QByteArray(64, 'f') +
+                   "\nUpdatePageURL=https://a.sonarium.invalid/\xC2\x85\xE2\x81\xA9"
+                   "page\n");
+  const TCliRun newer = Run(
+      {QStringLiteral("check-update"), QStringLiteral("--from"), FServer->Url("/data/newer.txt")});
+  EXPECT_EQ(newer.ExitCode, 0) << newer.Err.toStdString();
+  EXPECT_EQ(newer.Out, QStringLiteral("Version: 9.00.00\n"
+                                      "Download: https://a.sonarium.invalid/setup.deb\n"
+                                      "Web page: https://a.sonarium.invalid/page\n"));
+}
+
 // A check that could not be made is never reported as "no new versions".
 TEST_F(UpdateCliTest, CheckUpdateFailsWithTheReasonWhenNoCheckCouldBeMade) {
   FServer->Put("portal.html", "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n");
