@@ -3,6 +3,7 @@
 // the list does, whether to stop.
 #include "dialogs/OutputDialog.h"
 #include "fileio/WriteLock.h"
+#include "id3/ID3v2.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "prompts/UserPrompt.h"
@@ -121,6 +122,36 @@ TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothin
   GenreEntry("Rock")->trigger();
   EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
   EXPECT_NE(TTestFolder::Read(song), before);
+}
+
+// An edit that had to wait reads again what the run it waited for wrote meanwhile: it acts on
+// the file as it is then, and neither its change nor the other run's is lost.
+TEST_F(LongCommandsTest, AnEditThatWaitedActsOnWhatTheOtherRunWrote) {
+  const QString song = Song("a.mp3", "Band", "Song");
+  Window().Core().Options.Genres = {{"Rock", true}};
+  Window().BrowseMP3Folder(FMusic.Path("."));
+  Window().List().SelectRow(0);
+  auto other = OtherRun();
+  QTimer::singleShot(300, &Window(), [&] {
+    TID3v2 tag;
+    tag.SetFileName(song);
+    tag.Open();
+    tag.Texts().SetTitle(QStringLiteral("Retitled"));
+    tag.Commit();
+    tag.Close();
+    other.reset();
+  });
+  GenreEntry("Rock")->trigger();
+
+  EXPECT_TRUE(FYes.FailureLines.isEmpty()) << FYes.FailureLines.join(u'\n').toStdString();
+  TID3v2 tag;
+  tag.SetFileName(song);
+  tag.Open();
+  EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Retitled"));
+  EXPECT_EQ(tag.Texts().ContentType().value(0), QStringLiteral("Rock"));
+  const TListRow* row = Window().Core().State.Rows.At(0);
+  EXPECT_EQ(row->SubItems[siTitle], QStringLiteral("Retitled"));
+  EXPECT_EQ(row->SubItems[siGenre], QStringLiteral("Rock"));
 }
 
 // A quick edit keeps the list from repainting while it writes; given up while it waits for the

@@ -48,6 +48,12 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
                            DataFiles.UpdateDataFilesKelFlatFile.StringList());
   LoadArtistGenreMemory(Store, State);
   Log.SetFileName(setup.LogFile.isEmpty() ? DefaultLogFile() : setup.LogFile);
+  // A command that waited for another run's lock reads again the files that run wrote
+  // meanwhile, so that neither its change nor the other run's is lost.
+  const auto reRead = [this](TListRow& row) { return ReReadRow(row); };
+  Fixer.WritePath().ReReadChangedAfterWait = reRead;
+  BulkEditor.WritePath().ReReadChangedAfterWait = reRead;
+  Properties.WritePath().ReReadChangedAfterWait = reRead;
 }
 
 bool TSonariumCore::ReReadRow(TListRow& row) {

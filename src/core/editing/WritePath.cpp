@@ -52,8 +52,16 @@ bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& 
   FWrittenBy.clear();
   FRecovered.clear();
   FRecoveryFailures.clear();
+  FWaited = false;
+  TUserWriteLock::TWaiting noting;
+  if (waiting) {
+    noting = [this, waiting](const QString& text) {
+      FWaited = true;
+      return waiting(text);
+    };
+  }
   FLock =
-      FAdoptedLock ? std::move(FAdoptedLock) : std::make_unique<TUserWriteLock>(lockFile, waiting);
+      FAdoptedLock ? std::move(FAdoptedLock) : std::make_unique<TUserWriteLock>(lockFile, noting);
   if (!FLock->Held()) return false;
   FJournal.SetFolder(JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : JournalFolder);
   FRecovered = FJournal.Recover(FRecoveryFailures);
@@ -135,16 +143,17 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
 QString TWritePath::OpenRow(TListRow& row) {
   const TFileStamp read = row.Data ? row.Data->ReadStamp : TFileStamp();
   const QString path = RowFilePath(row);
+  const auto& reRead = ReReadChanged || !FWaited ? ReReadChanged : ReReadChangedAfterWait;
   QString refusal = Open(path, read);
-  if (refusal == QLatin1String(kChangedSinceRead) && ReReadChanged && ReReadChanged(row))
+  if (refusal == QLatin1String(kChangedSinceRead) && reRead && reRead(row))
     return Open(RowFilePath(row), row.Data->ReadStamp);
   if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
   // Another command of ours renamed the file while this one waited for the lock.
   const QString moved = FJournal.MovedTo(path);
   if (moved.isEmpty()) return refusal;
-  if (!ReReadChanged) return QString::fromLatin1(kChangedSinceRead);
+  if (!reRead) return QString::fromLatin1(kChangedSinceRead);
   row.Data->FileName = moved;
-  if (!ReReadChanged(row)) {
+  if (!reRead(row)) {
     row.Data->FileName = path;
     return refusal;
   }
@@ -279,8 +288,9 @@ QString TWritePath::Rename(const QString& from, const QString& to) {
   if (error == EEXIST)
     return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
   if (error == EILSEQ)
-    return QStringLiteral("Cannot rename to \"%1\": the file system of its folder takes no "
-                          "letters beyond ASCII in a name.")
+    return QStringLiteral(
+               "Cannot rename to \"%1\": the file system of its folder takes no "
+               "letters beyond ASCII in a name.")
         .arg(to);
   return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
 }

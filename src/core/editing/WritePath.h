@@ -86,6 +86,9 @@ class TWritePath {
   // A row whose file changed since it was read is read again first when this is set (the
   // command then acts on what the file holds now), else the file is left.
   std::function<bool(TListRow& row)> ReReadChanged;
+  // The same, only for a command that had to wait for the lock: the run it waited for wrote
+  // while it waited, after the list was read.
+  std::function<bool(TListRow& row)> ReReadChangedAfterWait;
 
   // Opens the row's file, lets the command change its tags, writes both tags back, gives the
   // file its target name and, when asked, its modification time back, and tells the journal.
@@ -108,6 +111,8 @@ class TWritePath {
   // created.
   QString CommitID3v2();
   // Whether the commits of the file now being written changed any of its bytes.
+  // Begin had to wait for another run's lock.
+  bool FWaited = false;
   bool FCommitWrote = false;
   // Renames the file to target unless it has that name; false with the reason in failures.
   bool MoveTo(const QString& path, const QString& target, QList<TFileFailure>& failures);
