@@ -15,6 +15,25 @@ def run(command, **kwargs):
     return result.stdout
 
 
+def own_folders(work):
+    """The environment of a run whose settings, data, journal and lock live below work."""
+    env = dict(os.environ)
+    for var, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                        ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+        env[var] = os.path.join(work, folder)
+        os.makedirs(env[var], mode=0o700)
+    return env
+
+
+def sine_audio(work, seconds):
+    """A few MPEG frames of a sine, without any tag or Xing header."""
+    path = os.path.join(work, "audio.mp3")
+    run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=%s" % seconds,
+         "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "64k",
+         "-id3v2_version", "0", "-write_xing", "0", path])
+    return open(path, "rb").read()
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
 

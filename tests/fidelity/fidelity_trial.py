@@ -26,7 +26,7 @@ from mutagen._constants import GENRES
 from mutagen.id3._id3v1 import ParseID3v1
 from mutagen.mp3 import MP3
 
-from fidelity_cases import CASES, COVER, run
+from fidelity_cases import CASES, COVER, own_folders, run, sine_audio
 
 # What breaks on today's code, as patterns of "case@command/field" (field: a row value, cover,
 # name or other), each with the number of the fidelity fault it shows. Remove an entry once
@@ -570,16 +570,8 @@ def main():
         print("KNOWN_FAILURES matches no case:", ", ".join(unknown))
         return 2
     with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
-        env = dict(os.environ)
-        for var, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
-                            ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
-            env[var] = os.path.join(work, folder)
-            os.makedirs(env[var], mode=0o700)
-        audio_file = os.path.join(work, "audio.mp3")
-        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.4",
-             "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "64k",
-             "-id3v2_version", "0", "-write_xing", "0", audio_file])
-        audio = open(audio_file, "rb").read()
+        env = own_folders(work)
+        audio = sine_audio(work, "0.4")
         clean_audio = hashlib.sha1(audio).hexdigest()[:16]
 
         originals = os.path.join(work, "originals")

@@ -15,6 +15,8 @@ import tempfile
 
 from mutagen.id3 import APIC, COMM, ID3, TALB, TIT2, TPE1, TRCK, TYER
 
+from fidelity_cases import own_folders, sine_audio
+
 MODES = ["compact", "expanded", "folded", "mixed"]
 
 LONG_TITLE = "An Extraordinarily Long Title " * 12  # about 360 characters
@@ -201,16 +203,8 @@ def trial(cli, env, work, audio, mode):
 def main():
     cli = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="fixed-point-") as work:
-        env = dict(os.environ)
-        for var, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
-                            ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
-            env[var] = os.path.join(work, folder)
-            os.makedirs(env[var], mode=0o700)
-        audio_file = os.path.join(work, "audio.mp3")
-        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
-             "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "64k",
-             "-id3v2_version", "0", "-write_xing", "0", audio_file])
-        audio = open(audio_file, "rb").read()
+        env = own_folders(work)
+        audio = sine_audio(work, "0.3")
         failed = False
         for mode in MODES:
             for check, details in trial(cli, env, work, audio, mode):
