@@ -14,8 +14,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <bit>
-#include <cstring>
 
 namespace {
 
@@ -86,16 +84,7 @@ bool Exists(const QString& path) {
 }  // namespace
 
 quint64 JournalChecksum(QByteArrayView bytes, quint64 seed) {
-  constexpr quint64 kPrime = 0x9E3779B97F4A7C15ull;
-  quint64 hash = seed ^ 0x27D4EB2F165667C5ull;
-  qsizetype i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    quint64 word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    hash = (std::rotl(hash ^ word, 29) + word) * kPrime;
-  }
-  for (; i < bytes.size(); ++i) hash = (std::rotl(hash ^ quint8(bytes[i]), 29)) * kPrime;
-  return hash ^ quint64(bytes.size());
+  return StableHash(bytes, seed ^ 0x27D4EB2F165667C5ull);
 }
 
 quint64 JournalPayloadSum(QByteArrayView prefix, QByteArrayView tail, QByteArrayView sample) {

@@ -21,11 +21,10 @@ TFileStamp StampFromStat(const struct stat& st) {
   return stamp;
 }
 
-namespace {
+namespace {}  // namespace
 
-// A multiply-and-rotate hash over 8-byte words: the same in every run, which the hashes of the
-// Qt library are not, and fast enough to go over every file a command writes.
-quint64 Mix(QByteArrayView bytes, quint64 hash) {
+// Fast enough to go over every file a command writes.
+quint64 StableHash(QByteArrayView bytes, quint64 hash) {
   constexpr quint64 kPrime = 0x9E3779B97F4A7C15ull;
   qsizetype i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -37,11 +36,10 @@ quint64 Mix(QByteArrayView bytes, quint64 hash) {
   return hash ^ quint64(bytes.size());
 }
 
-}  // namespace
-
 void SetStampDigest(TFileStamp& stamp, QByteArrayView start, QByteArrayView tail) {
   stamp.DigestLength = std::min<qint64>(stamp.DigestLength, start.size());
-  stamp.Digest = Mix(start.first(stamp.DigestLength), Mix(tail, 14695981039346656037ull));
+  stamp.Digest =
+      StableHash(start.first(stamp.DigestLength), StableHash(tail, 14695981039346656037ull));
 }
 
 TFileStamp StampOfFile(int fd, qint64 digestLength) {

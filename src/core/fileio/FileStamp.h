@@ -48,5 +48,8 @@ TFileStamp StampOfFile(const QString& path, qint64 digestLength = kStampDigestLe
 // when it did, else why not. The access time is set to what it is: a driver may ignore a
 // change that names the modification time alone (exFAT through FUSE does), and the file would
 // keep the time of the write without a word.
+// A multiply-and-rotate hash over 8-byte words, the same in every run (Qt's hashes are not).
+quint64 StableHash(QByteArrayView bytes, quint64 hash);
+
 QString SetModifiedTime(int fd, qint64 modified);
 QString SetModifiedTime(const QString& path, qint64 modified);
