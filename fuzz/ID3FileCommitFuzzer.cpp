@@ -132,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s\n", error.what());
     Fail("the committed file could not be opened");
   }
-  Require(reread.Texts().Title().startsWith(title), "the new title did not read back");
+  if (!reread.Texts().Title().startsWith(title)) {
+    std::fprintf(stderr, "title read back: %s\nfile starts: %s\n",
+                 qPrintable(reread.Texts().Title().left(60)), after.left(96).toHex(' ').constData());
+    QFile::remove("/tmp/commitfail.mp3"); QFile::copy(path, "/tmp/commitfail.mp3");
+    Fail("the new title did not read back");
+  }
   return 0;
 }

@@ -294,17 +294,18 @@ void TID3Frames::ReadFrames(TID3Stream& stream, TID3Version version) {
     if (!frame) continue;
     frame->SetFrameName(id == padded ? QString() : idText);
     const TID3FrameRead read = frame->ReadFromTag(stream, version);
-    if (read == frSkipped || (read == frTaken && !stream.ReadUnmarkedUtf16()))
+    const QByteArray flags = version == ive2_2 ? QByteArray() : stream.Data().mid(start + 8, 2);
+    // Flag bits no version defines are damage, not a frame: written back, they would make the
+    // frame walk of every later reading stumble there. A frame read in spite of them is
+    // rendered anew, with its value and without them.
+    const bool soundFlags = OnlyDefinedFlags(flags, version);
+    if (read == frSkipped || (read == frTaken && soundFlags && !stream.ReadUnmarkedUtf16()))
       frame->KeepAsRead(stream.Data(), start, stream.Position(), version,
                         stream.FramesUnsynchronised());
     if (read == frSkipped) {
       // Another reader may well read what this one cannot; a frame of no bytes is no frame.
       const int headerSize = version == ive2_2 ? 6 : 10;
-      const QByteArray flags = version == ive2_2 ? QByteArray() : stream.Data().mid(start + 8, 2);
-      // Flag bits no version defines are damage, not a frame: written back, they would make
-      // the frame walk of every later reading stumble there.
-      if (stream.Position() - start <= headerSize || !frame->Pristine() ||
-          !OnlyDefinedFlags(flags, version))
+      if (stream.Position() - start <= headerSize || !frame->Pristine() || !soundFlags)
         Delete(frame);
       else
         frame->KeepUndecoded();
@@ -326,6 +327,11 @@ void TID3Frames::Write(TID3Stream& stream, TID3Version version) {
 void TID3Frames::ChangeToVersion(TID3Version newVersion) {
   if (newVersion != ive2_2 && newVersion != ive2_3 && newVersion != ive2_4)
     throw EID3Error(QStringLiteral("Version not supported"), OwnerName(FOwner));
+  // A frame read in another version is rendered anew, not written with its bytes: it is
+  // checked and tidied like a frame a command set, or it could not be rendered at all.
+  for (const auto& frame : FList) {
+    if (frame->FPristine && frame->FReadVersion != newVersion) frame->FPristine = false;
+  }
   // Preparing may add frames at the end; those need no preparing of their own.
   for (int i = Count() - 1; i >= 0; --i) FList[i]->PrepareForVersion(newVersion);
   for (int i = Count() - 1; i >= 0; --i) {

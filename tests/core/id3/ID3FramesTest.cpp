@@ -261,6 +261,40 @@ TEST_F(TagTest, AFrameSetIsWrittenAnew) {
   EXPECT_TRUE(FTag.RenderTag().contains(Frame(3, "COMM", QByteArray("\0engd\0two", 9))));
 }
 
+// The tag as a file would hold it, its header telling the size of what follows.
+QByteArray Rendered(TID3v2& tag) {
+  tag.Header().SetSize(static_cast<quint32>(tag.RenderTag().size() - 10));
+  return tag.RenderTag();
+}
+
+// Converted to another version, a frame as read cannot keep its bytes: it is rendered, so it is
+// tidied first. A comment too short to hold a language would otherwise stop the whole write.
+TEST_F(TagTest, AFrameReadInAnotherVersionIsTidiedBeforeItIsRendered) {
+  Load(Tag(3, Frame(3, "TIT2", Latin1Body("Song")) + Frame(3, "COMM", QByteArray("\0en", 3))));
+  FTag.SetVersion(ive2_4);
+  FTag.Frames().RemoveEmptyFrames();
+  EXPECT_TRUE(FTag.Frames().CheckFrames(heAutoCorrect));
+  ASSERT_NO_THROW(FTag.RenderTag());
+  TID3v2 reread;
+  reread.ReadTagFromBytes(Rendered(FTag) + MpegFrames(2));
+  EXPECT_EQ(reread.Texts().Title(), u"Song");
+}
+
+// Flag bits no version defines make other readers, and this one, doubt where the frame before
+// ends; a frame read in spite of them is written with its value and without them.
+TEST_F(TagTest, AFrameWithUndefinedFlagsIsWrittenWithoutThem) {
+  const QByteArray odd = Frame(4, "TPE1", Latin1Body("Artist"), QByteArray("\x09\x00", 2));
+  Load(Tag(4, Frame(4, "TIT2", Latin1Body("Song")) + odd));
+  FTag.Texts().SetTitle(QString(300, u't'));
+  const QByteArray rendered = Rendered(FTag);
+  EXPECT_FALSE(rendered.contains(odd));
+  TID3v2 reread;
+  reread.ReadTagFromBytes(rendered + MpegFrames(2));
+  EXPECT_TRUE(reread.TagReadCompletely());
+  EXPECT_EQ(reread.Texts().Title(), QString(300, u't'));
+  EXPECT_EQ(reread.Texts().LeadArtist(), QStringList(QStringLiteral("Artist")));
+}
+
 TEST_F(TagTest, PicturesAndLinks) {
   const QByteArray link = QByteArray("\0-->\0\x03", 6) + "cover" + '\0' + "http://x/c.jpg";
   const QByteArray odd = QByteArray("\0image/png\0\x19", 12) + '\0' + "PNGDATA";
