@@ -27,6 +27,8 @@ readonly PACKAGES=(
   openssl
   # FAT32 and exFAT images mounted through FUSE, where the rename tests run.
   fusefat dosfstools exfat-fuse exfatprogs
+  # bench/slowfs.py, the slow share the share benchmark reads through.
+  python3-fusepy
   # The trials of the window under a real X server (scripts/trial-xvfb.sh,
   # scripts/trial-lock-wait.sh, which also clicks with xdotool).
   xvfb xdotool
