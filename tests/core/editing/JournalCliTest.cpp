@@ -420,7 +420,10 @@ TEST(JournalCli, KilledCommandsOfTheHistoryLeaveItWalkableToTheFirstState) {
     if (undo.Err.contains("Nothing to undo")) break;
   }
   EXPECT_EQ(Tree(root), start);
-  EXPECT_EQ(Cli(folder, {"redo", "--steps", QString::number(undos)}).Exit, 0);
+  // The killed undos may have walked the history back to its start already.
+  if (undos == 0) return;
+  const TRun redo = Cli(folder, {"redo", "--steps", QString::number(undos)});
+  EXPECT_EQ(redo.Exit, 0) << redo.Err.toStdString();
   EXPECT_EQ(Tree(root), end);
 }
 
