@@ -42,8 +42,6 @@ namespace {
 
 const QString kNotWritten = QStringLiteral("These files could not be written:");
 
-QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
 // A folder the file dialogs can start in: the candidate when it exists, else
 // the home folder.
 QString StartFolder(const QString& candidate) {
