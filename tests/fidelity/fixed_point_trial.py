@@ -9,6 +9,7 @@ it held before.
     /usr/bin/python3 fixed_point_trial.py SONARIUM_CLI"""
 import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,12 @@ from mutagen.id3 import APIC, COMM, ID3, TALB, TIT2, TPE1, TRCK, TYER
 
 from fidelity_cases import own_folders, sine_audio
 
-MODES = ["compact", "expanded", "folded", "mixed"]
+
+def naming_modes(cli):
+    """The naming modes sonarium-cli offers, as its help lists them."""
+    text = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
+    return re.search(r"--mode (\S+)", text).group(1).split("|")
+
 
 LONG_TITLE = "An Extraordinarily Long Title " * 12  # about 360 characters
 
@@ -206,7 +212,7 @@ def main():
         env = own_folders(work)
         audio = sine_audio(work, "0.3")
         failed = False
-        for mode in MODES:
+        for mode in naming_modes(cli):
             for check, details in trial(cli, env, work, audio, mode):
                 failed = True
                 print("BROKEN: %s/%s" % (mode, check))

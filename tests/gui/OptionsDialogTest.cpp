@@ -67,6 +67,23 @@ class OptionsDialogTest : public TWindowTestBase {
   }
 };
 
+// A stored mode this version does not know is told once the window is up, and the dialog
+// offers the default in its place.
+TEST_F(OptionsDialogTest, AnUnknownStoredNamingModeIsToldAndTheDefaultShown) {
+  {
+    TKelRegistryEnhanced store(FHome.Path("settings"));
+    store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
+    store.SetValue(QStringLiteral("Options\\MP3NameComputing"), 9);
+  }
+  MainWindow window(Setup());
+  window.SetPrompt(&FPrompt);
+  QApplication::processEvents();
+  ASSERT_EQ(FPrompt.Texts.size(), 1);
+  EXPECT_TRUE(FPrompt.Texts[0].contains(u"naming mode 9")) << FPrompt.Texts[0].toStdString();
+  OptionsDialog options(window);
+  EXPECT_EQ(options.MP3NameComputingRadioGroup->checkedId(), kDefaultNamingMode);
+}
+
 TEST_F(OptionsDialogTest, FirstStartGivesTheDefaults) {
   MainWindow window(Setup());
   OptionsDialog options(window);

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "application/SonariumCore.h"
+#include "catalogue/NamingModes.h"
 #include "catalogue/RowDisplay.h"
 #include "export/CsvExport.h"
 #include "export/ListExport.h"
@@ -16,18 +17,47 @@
 
 namespace {
 
-// Maps the naming mode names and numbers; -1 for anything else.
+// A naming mode by its name or stored number; -1 for anything else.
 int ParseMode(const QString& text) {
-  const QStringList names = {"compact", "expanded", "folded", "mixed"};
-  const qsizetype named = names.indexOf(text.toLower());
-  if (named >= 0) return static_cast<int>(named);
-  bool ok = false;
-  const int number = text.toInt(&ok);
-  return ok && number >= 0 && number <= 3 ? number : -1;
+  const TNamingMode* mode = FindNamingMode(text);
+  bool number = false;
+  const int stored = text.toInt(&number);
+  if (!mode && number) mode = FindNamingMode(stored);
+  return mode ? mode->Number : -1;
 }
 
+QStringList NamingModeNames() {
+  QStringList names;
+  for (const TNamingMode& mode : NamingModes()) names << QLatin1String(mode.Name);
+  return names;
+}
+
+// "0-3" while the numbers run without a gap, else each of them.
+QString NamingModeNumbers() {
+  QStringList numbers;
+  bool contiguous = true;
+  for (const TNamingMode& mode : NamingModes()) {
+    contiguous = contiguous && (numbers.isEmpty() || mode.Number == numbers.last().toInt() + 1);
+    numbers << QString::number(mode.Number);
+  }
+  if (contiguous && numbers.size() > 2) return numbers.first() + u'-' + numbers.last();
+  return numbers.join(u',');
+}
+
+}  // namespace
+
+QString NamingModeHelp() {
+  const QString option = QStringLiteral("  --mode ") + NamingModeNames().join(u'|');
+  return option.leftJustified(40) +
+         QStringLiteral(" naming mode (or %1)\n").arg(NamingModeNumbers());
+}
+
+namespace {
+
 struct TScanOptions {
-  QCommandLineOption Mode{"mode", "Naming mode: compact, expanded, folded, mixed (or 0-3).",
+  QCommandLineOption Mode{"mode",
+                          "Naming mode: " + NamingModeNames().join(QStringLiteral(", ")) + " (or " +
+                              NamingModeNumbers() + ").",
                           "mode"};
   QCommandLineOption Clean{"clean-attributes", "Clean attributes during reading."};
   QCommandLineOption Format{"format-title", "Format titles."};
@@ -349,6 +379,9 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
 
   QTextStream err(stderr);
   TConsoleProgress progress(err);
+  // Told only where the stored value is the one used.
+  if (!line.Parser.isSet(line.Scan.Mode))
+    for (const QString& problem : core.OptionProblems) progress.Notice(problem);
   ToConsole(core, progress);
   bool failed = false;
   const TFailureReport report = [&err, &progress, &failed](const QList<TFileFailure>& failures) {

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+// The help text's line for --mode, with the names and numbers of the naming modes.
+QString NamingModeHelp();
+
 // Runs one command of sonarium-cli with its arguments (without the program name and without
 // the command word); returns the exit status.
 int RunScan(const QStringList& arguments);

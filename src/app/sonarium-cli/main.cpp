@@ -103,7 +103,7 @@ const char* const kHelpText =
     "\n"
     "Options of scan, fix, edit, export and stats (an option not given takes the value stored\n"
     "by the Options dialog):\n"
-    "  --mode compact|expanded|folded|mixed   naming mode (or 0-3)\n"
+    "%MODE%"
     "  --clean-attributes                     clean attributes during reading\n"
     "  --format-title                         format titles\n"
     "  --move-featurings                      move featurings from title to comments\n"
@@ -122,6 +122,11 @@ const char* const kHelpText =
     "  -h, --help     Show this text and exit.\n"
     "  -v, --version  Show the program's version and exit.\n";
 
+// The help text with the line of --mode filled in from the naming modes.
+QString HelpText() {
+  return QString::fromUtf8(kHelpText).replace(QStringLiteral("%MODE%"), NamingModeHelp());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -136,7 +141,7 @@ int main(int argc, char* argv[]) {
   QTextStream out(stdout);
   QTextStream err(stderr);
   if (arguments.isEmpty() || arguments.first() == u"-h" || arguments.first() == u"--help") {
-    out << kHelpText;
+    out << HelpText();
     return 0;
   }
   if (arguments.first() == u"-v" || arguments.first() == u"--version") {
@@ -158,6 +163,6 @@ int main(int argc, char* argv[]) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;
   }
-  err << "sonarium-cli: unknown command \"" << command << "\"\n" << kHelpText;
+  err << "sonarium-cli: unknown command \"" << command << "\"\n" << HelpText();
   return 2;
 }

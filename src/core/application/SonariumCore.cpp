@@ -39,7 +39,7 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
       Properties(State, Tags, Fixer, DataFiles.MP3ArtistExceptionsKelFlatFile, Options),
       Undo(State, Intake, Fixer) {
   Store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
-  if (setup.LoadStoredOptions) Options.Load(Store);
+  if (setup.LoadStoredOptions) OptionProblems = Options.Load(Store);
   // The shipped data files go into the default data folder the first time.
   InstallShippedDataFiles(DefaultDataFolder(), ShippedDataFolder());
   State.DefFilesPath = LoadDataFiles(Store, DataFiles);
@@ -48,6 +48,7 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
                            DataFiles.UpdateDataFilesKelFlatFile.StringList());
   LoadArtistGenreMemory(Store, State);
   Log.SetFileName(setup.LogFile.isEmpty() ? DefaultLogFile() : setup.LogFile);
+  for (const QString& problem : OptionProblems) Log.SetLogText(problem);
   // A command that waited for another run's lock reads again the files that run wrote
   // meanwhile, so that neither its change nor the other run's is lost.
   const auto reRead = [this](TListRow& row) { return ReReadRow(row); };

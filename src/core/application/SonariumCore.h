@@ -47,6 +47,9 @@ class TSonariumCore {
     QString Port = QStringLiteral("80");
   } UpdateProxy;
   QString DefFilesPath() const { return State.DefFilesPath; }
+  // What was wrong with the stored options at start (written to the log too); the programs
+  // tell the user.
+  QStringList OptionProblems;
 
   // Reads the row's file again into its entry and shows the row from it; false when the file
   // cannot be read.

@@ -12,10 +12,6 @@
 
 namespace {
 
-QString WithSlash(const QString& folder) {
-  return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 void LoadQuietly(TKelFlatFile& file) {
   try {
     file.Initialize();

@@ -1,5 +1,7 @@
 #include "catalogue/NameRules.h"
 
+#include "catalogue/NamingModes.h"
+
 #include "components/KelCommonUnit.h"
 
 #include <QStringList>
@@ -125,6 +127,43 @@ bool StartsNextWord(QChar c, QChar before, QChar after, bool afterIsEnd) {
   }
   return (c == u'(' || c == u'[' || c == u'{' || c == u'"') && before == u' ';
 }
+
+// A part that comes to nothing is left out with its separator, so that no name begins with
+// one; the title always stays.
+QString Joined(const QStringList& parts, const QString& title) {
+  const QString sep = QStringLiteral(" - ");
+  QString joined;
+  for (const QString& part : parts)
+    if (!CleanMP3Name(part).isEmpty()) joined += part + sep;
+  return CleanMP3Name(joined + title);
+}
+
+QString BuildCompact(const TNameParts& parts) {
+  const QString artist = RemoveChars(parts.Artist, kRemovalSet);
+  return (artist.isEmpty() ? QString() : artist + u'-') + RemoveChars(parts.Title, kRemovalSet);
+}
+
+QString BuildExpanded(const TNameParts& parts) {
+  if (parts.Album.isEmpty()) return Joined({R(parts.Artist)}, R(parts.Title));
+  if (HasTrack(parts.Track))
+    return Joined({R(parts.Artist), R(parts.Album), PadTrack(parts.Track)}, R(parts.Title));
+  return Joined({R(parts.Artist), R(parts.Album)}, R(parts.Title));
+}
+
+QString BuildFolded(const TNameParts& parts) {
+  if (HasTrack(parts.Track))
+    return CleanMP3Name(PadTrack(parts.Track) + QStringLiteral(" - ") + R(parts.Title));
+  return CleanMP3Name(R(parts.Title));
+}
+
+// Adding a mode is adding its entry here, with its tests.
+constexpr TNamingMode kNamingModes[] = {
+    {nmCompact, "compact", "Compact (\"Artist-Title\")", BuildCompact},
+    {nmExpanded, "expanded", "Expanded (\"Artist - Album Title - Track Number - Title\")",
+     BuildExpanded},
+    {nmFolded, "folded", "Folded (\"Track Number - Title\")", BuildFolded},
+    {nmMixed, "mixed", "Mixed (Expanded/Folded)", nullptr},
+};
 
 }  // namespace
 
@@ -264,43 +303,17 @@ QString TNameRules::BuildMP3Name(const TMP3TagData& MP3TagData, int MP3NameCompu
   return Compose(Parts(MP3TagData), MP3NameComputingMode, QString());
 }
 
-TNameRules::TNameParts TNameRules::Parts(const TMP3TagData& MP3TagData) const {
+TNameParts TNameRules::Parts(const TMP3TagData& MP3TagData) const {
   return {DropControls(MP3TagData.Artist), DropControls(MP3TagData.AlbumTitle),
           DropControls(MP3TagData.TrackNumber),
           FormatTitle(DropControls(CleanMP3Attribute(MP3TagData.Title)))};
 }
 
 QString TNameRules::Compose(const TNameParts& parts, int mode, const QString& suffix) const {
-  const QString& title = parts.Title;
-  const QString& artist = parts.Artist;
-  const QString& album = parts.Album;
-  const QString& track = parts.Track;
-  const QString sep = QStringLiteral(" - ");
-  const QString ext = suffix + QStringLiteral(".mp3");
-
-  // A part that comes to nothing is left out with its separator, so that no name begins with
-  // one; the title always stays.
-  const auto join = [&sep](const QStringList& parts) {
-    QString joined;
-    for (const QString& part : parts)
-      if (!CleanMP3Name(part).isEmpty()) joined += part + sep;
-    return joined;
-  };
-  switch (mode) {
-    case nmCompact: {
-      const QString compactArtist = RemoveChars(artist, kRemovalSet);
-      return (compactArtist.isEmpty() ? QString() : compactArtist + u'-') +
-             RemoveChars(title, kRemovalSet) + ext;
-    }
-    case nmExpanded:
-      if (album.isEmpty()) return CleanMP3Name(join({R(artist)}) + R(title)) + ext;
-      if (HasTrack(track))
-        return CleanMP3Name(join({R(artist), R(album), PadTrack(track)}) + R(title)) + ext;
-      return CleanMP3Name(join({R(artist), R(album)}) + R(title)) + ext;
-    default:  // Folded
-      if (HasTrack(track)) return CleanMP3Name(PadTrack(track) + sep + R(title)) + ext;
-      return CleanMP3Name(R(title)) + ext;
-  }
+  const TNamingMode* naming = FindNamingMode(mode);
+  // A mode that builds no name itself names as Mixed does a file whose folder tells nothing.
+  if (!naming || !naming->Build) naming = FindNamingMode(nmExpanded);
+  return naming->Build(parts) + suffix + QStringLiteral(".mp3");
 }
 
 QString TNameRules::FitMP3Name(const TMP3TagData& MP3TagData, int MP3NameComputingMode,
@@ -361,8 +374,9 @@ bool TNameRules::NameDigitsAreOwnName(const TMP3TagData& MP3TagData, const QStri
 
 int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,
                                         const QString& FileName) const {
-  const int mode = FOptions.MP3NameComputingMode();
-  if (mode != nmMixed) return mode;
+  const TNamingMode* configured = FindNamingMode(FOptions.MP3NameComputingMode());
+  if (!configured) configured = FindNamingMode(kDefaultNamingMode);
+  if (configured->Build) return configured->Number;
 
   // The last non-empty piece of the folder path: the name of the folder holding the file.
   QStringView folder(FileName);
@@ -378,4 +392,18 @@ int TNameRules::GetMP3NameComputingMode(const TMP3TagData& MP3TagData,
   expected = StripTrailing(expected, u' ');
   expected = StripTrailing(expected, u'.');
   return folderName == expected ? nmFolded : nmExpanded;
+}
+
+std::span<const TNamingMode> NamingModes() { return kNamingModes; }
+
+const TNamingMode* FindNamingMode(int number) {
+  for (const TNamingMode& mode : kNamingModes)
+    if (mode.Number == number) return &mode;
+  return nullptr;
+}
+
+const TNamingMode* FindNamingMode(const QString& name) {
+  for (const TNamingMode& mode : kNamingModes)
+    if (name.compare(QLatin1String(mode.Name), Qt::CaseInsensitive) == 0) return &mode;
+  return nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/MP3FileData.h"
-#include "catalogue/NamingOptions.h"
+#include "catalogue/NamingModes.h"
 #include "fileio/NameLimit.h"
 
 #include <QString>
@@ -39,10 +39,6 @@ class TNameRules {
                             const QString& digits) const;
 
  private:
-  // The values as they go into a name, the title prepared.
-  struct TNameParts {
-    QString Artist, Album, Track, Title;
-  };
   TNameParts Parts(const TMP3TagData& MP3TagData) const;
   QString Compose(const TNameParts& parts, int mode, const QString& suffix) const;
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// The naming modes of "MP3 Name Computing".
+// The stored numbers of the naming modes the code names itself; every mode, these and any
+// other, is an entry of NamingModes().
 enum TMP3NameComputingMode : int {
-  nmCompact = 0,   // Artist-Title
-  nmExpanded = 1,  // Artist - Album Title - Track Number - Title
-  nmFolded = 2,    // Track Number - Title
-  nmMixed = 3,     // Expanded or Folded, by the folder the file lies in
+  nmCompact = 0,
+  nmExpanded = 1,
+  nmFolded = 2,
+  nmMixed = 3,
 };
 
 // The options the naming rules read each time they run. The Options dialog provides the live

@@ -38,6 +38,10 @@ QString ExtractFileDir(const QString& path) {
   return path.left(slash);
 }
 
+QString WithSlash(const QString& folder) {
+  return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 QString ExtractFileExt(const QString& path) {
   const QString name = ExtractFileName(path);
   const qsizetype dot = name.lastIndexOf(u'.');

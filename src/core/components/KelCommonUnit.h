@@ -27,6 +27,10 @@ QString ExtractFileName(const QString& path);
 // (except for the root "/").
 QString ExtractFileDir(const QString& path);
 
+// The folder with one trailing separator, to put a name behind; an empty folder stays empty,
+// so that no name lands in the root by accident.
+QString WithSlash(const QString& folder);
+
 // The extension of a file name including its dot ("" when the name has no dot).
 QString ExtractFileExt(const QString& path);
 

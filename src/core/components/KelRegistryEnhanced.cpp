@@ -94,13 +94,6 @@ TKelRegistryEnhanced::TKelRegistryEnhanced(const QString& storeFile)
 
 TKelRegistryEnhanced::~TKelRegistryEnhanced() = default;
 
-QString TKelRegistryEnhanced::Message(int which) const {
-  static const char* const kEnglish[] = {"Too many entries.", "Unknown data type.", "Can't open file."};
-  static const char* const kFrench[] = {"Trop d'entrées.", "Type de donnée inconnu.",
-                                        "Impossible d'ouvrir le fichier."};
-  return QString::fromUtf8(LangType == ltFrench ? kFrench[which] : kEnglish[which]);
-}
-
 void TKelRegistryEnhanced::Load() {
   QFile file(FStoreFile);
   if (!file.exists()) return;
@@ -199,7 +192,7 @@ void TKelRegistryEnhanced::SetValue(const QString& AValue, const QVariant& AValu
       stored = AValueData.toString();
       break;
     default:
-      if (RaiseExceptions) throw ERegistryEnhanced(Message(1));
+      // The program stores no other type.
       return;
   }
   TNode* node = Create(BasePath() + pieces);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/GeneralError.h"
-#include "components/KelFileFind.h"
 
 #include <QList>
 #include <QString>
@@ -53,8 +52,6 @@ class TKelRegistryEnhanced {
   ~TKelRegistryEnhanced();
 
   QString Key;
-  TLangType LangType = ltEnglish;
-  bool RaiseExceptions = false;
   const QString& StoreFile() const { return FStoreFile; }
   // Why the last save failed; empty after a good one.
   const QString& LastSaveError() const { return FLastSaveError; }
@@ -86,7 +83,6 @@ class TKelRegistryEnhanced {
   TNode* Create(const QStringList& path);
   void Load();
   void Save();
-  QString Message(int which) const;
 
   QString FStoreFile;
   std::unique_ptr<TNode> FRoot;

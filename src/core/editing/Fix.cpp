@@ -18,12 +18,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
-}  // namespace
-
 TFixer::TFixer(TApplicationState& state, const TKelFlatFile& artistExceptions, TKelLogFile* log,
                const TOptionValues& options)
     : FState(state),

@@ -167,14 +167,18 @@ bool TWriteJournal::RecoverFolder(const QString& folder, QStringList& restored,
       continue;
     }
     bool moved = false;
-    const QString failure = PutBackRecordedFile(*r, bytes, at, moved);
+    TReason time;
+    const QString failure = PutBackRecordedFile(*r, bytes, at, moved, time);
     if (!failure.isEmpty()) {
       keep = true;
       failures.append({at, cannot + failure + u'.'});
-    } else if (moved) {
+      continue;
+    }
+    if (moved)
       restored
           << QStringLiteral("Put back as it was before the interrupted %1: %2").arg(name, r->Path);
-    }
+    // Its bytes and name are back; only the time is not what it was.
+    if (time.Failed()) failures.append(TFileFailure::Of(r->Path, time));
   }
   // What a rebuild left half written beside the files goes too.
   for (const QString& touchedFolder : touched)

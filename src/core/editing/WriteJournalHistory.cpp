@@ -158,13 +158,18 @@ TUndoResult TWriteJournal::Step(bool redo) {
   }
   for (qsizetype i = 0; i < plan.size(); ++i) {
     bool moved = false;
-    const QString why = PutBackRecordedFile(records[i], payloads[i], plan[i].Path, moved);
+    // The time is set once more below: what keeping it here came to does not count.
+    TReason firstTime;
+    const QString why =
+        PutBackRecordedFile(records[i], payloads[i], plan[i].Path, moved, firstTime);
     if (!why.isEmpty()) result.Failures.append({plan[i].Path, why});
     const QString now =
         Exists(plan[i].Target) && !Exists(plan[i].Path) ? plan[i].Target : plan[i].Path;
     // Set once more, as the last thing: a FAT driver gives a renamed file the time of the rename.
-    const QString time = why.isEmpty() ? SetModifiedTime(now, records[i].Modified) : QString();
-    if (!time.isEmpty()) result.Failures.append({now, time});
+    if (why.isEmpty()) {
+      const TReason time = SetModifiedTime(now, records[i].Modified);
+      if (time.Failed()) result.Failures.append(TFileFailure::Of(now, time));
+    }
     Written(plan[i].Path, now, moved || !why.isEmpty());
     if (why.isEmpty()) result.Restored.append(plan[i]);
   }

@@ -272,11 +272,9 @@ bool HoldsRecordedAudio(int fd, const TJournalRecord& r, const TJournalRecordByt
   return ReadAt(fd, keepFrom, r.SampleLength) == bytes.Sample;
 }
 
-void SetModified(int fd, qint64 modified) { SetModifiedTime(fd, modified); }
-
 // Gives the file at path the recorded bytes. changed: whether anything had to be written.
 QString RestoreBytes(const QString& path, const TJournalRecord& r, const TJournalRecordBytes& bytes,
-                     bool& changed) {
+                     bool& changed, TReason& time) {
   changed = false;
   TFd fd(OpenPath(path, O_RDWR));
   if (!fd.IsOpen()) return SystemErrorText();
@@ -289,7 +287,7 @@ QString RestoreBytes(const QString& path, const TJournalRecord& r, const TJourna
     // The same bytes written again still took the modification time.
     struct stat st {};
     if (::fstat(fd.Get(), &st) == 0 && StampFromStat(st).Modified != r.Modified)
-      SetModified(fd.Get(), r.Modified);
+      time = SetModifiedTime(fd.Get(), r.Modified);
     return QString();
   }
   changed = true;
@@ -304,22 +302,22 @@ QString RestoreBytes(const QString& path, const TJournalRecord& r, const TJourna
     if (!WriteAllAt(rebuilt.Get(), bytes.Tail, r.OldSize - r.TailLength) ||
         ::fsync(rebuilt.Get()) != 0)
       return SystemErrorText();
-    SetModified(rebuilt.Get(), r.Modified);
+    time = SetModifiedTime(rebuilt.Get(), r.Modified);
     return QString();
   }
   if (!WriteAllAt(fd.Get(), bytes.Prefix, 0) ||
       !WriteAllAt(fd.Get(), bytes.Tail, r.OldSize - r.TailLength) || ::fsync(fd.Get()) != 0)
     return SystemErrorText();
-  SetModified(fd.Get(), r.Modified);
+  time = SetModifiedTime(fd.Get(), r.Modified);
   return QString();
 }
 
 }  // namespace
 
 QString PutBackRecordedFile(const TJournalRecord& r, const TJournalRecordBytes& bytes,
-                            const QString& at, bool& moved) {
+                            const QString& at, bool& moved, TReason& time) {
   bool changed = false;
-  const QString failure = RestoreBytes(at, r, bytes, changed);
+  const QString failure = RestoreBytes(at, r, bytes, changed, time);
   moved = changed;
   if (!failure.isEmpty()) return failure;
   if (at != r.Path) {

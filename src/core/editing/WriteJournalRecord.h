@@ -109,6 +109,7 @@ QList<TJournalStep> ReadJournalHistory(const QStringList& folders, QStringList* 
 // when neither name holds the recorded audio.
 QString JournalWhereabouts(const TJournalRecord& record, const TJournalRecordBytes& bytes);
 // Puts one recorded file back under its recorded name, from at. moved: whether its bytes or
-// its name had to change.
+// its name had to change. The file counts as put back even when its recorded modification time
+// could not be given back: that goes into time.
 QString PutBackRecordedFile(const TJournalRecord& record, const TJournalRecordBytes& bytes,
-                            const QString& at, bool& moved);
+                            const QString& at, bool& moved, TReason& time);

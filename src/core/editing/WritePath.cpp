@@ -22,6 +22,8 @@
 
 namespace {
 
+TReason Other(const QString& text) { return {TFailureKind::Other, text}; }
+
 // The folder of the file itself, past any symbolic link; empty when it cannot be told.
 QString RealFolder(const QString& path) {
   char resolved[PATH_MAX];
@@ -81,11 +83,12 @@ void TWritePath::End(QList<TFileFailure>& failures) {
 
 QString TWritePath::LockError() const { return FLock ? FLock->Error() : QString(); }
 
-QString TWritePath::Open(const QString& path, const TFileStamp& read) {
+TReason TWritePath::Open(const QString& path, const TFileStamp& read) {
   Close();
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
-  if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Other(SystemErrorText(errno));
+  if (!S_ISREG(st.st_mode))
+    return TReason(TFailureKind::NotRegularFile, QStringLiteral("not a regular file"));
   FOpenedDevice = st.st_dev;
   FOpenedInode = st.st_ino;
   FOpenedModified = StampFromStat(st).Modified;
@@ -95,7 +98,7 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
     recorded = FJournal.RecordedStamp(path);
     if (!recorded.IsValid() || !recorded.SameStat(StampFromStat(st))) {
       const QString failure = FJournal.RecordAgain(path);
-      if (!failure.isEmpty()) return failure;
+      if (!failure.isEmpty()) return Other(failure);
       recorded = FJournal.RecordedStamp(path);
     }
   }
@@ -103,7 +106,7 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   // matches the row's reading too, the file need not be read for it again.
   if (read.IsValid() && !(recorded.IsValid() && recorded == read) &&
       StampOfFile(path, read.DigestLength) != read)
-    return QString::fromLatin1(kChangedSinceRead);
+    return TReason(TFailureKind::ChangedSinceRead, QString::fromLatin1(kChangedSinceRead));
 
   // A killed run may have left a rebuild file in the folder; the first write there clears it.
   const QString named = path.left(path.lastIndexOf(u'/'));
@@ -119,39 +122,40 @@ QString TWritePath::Open(const QString& path, const TFileStamp& read) {
   try {
     v2.Open();
   } catch (const EGeneralError& error) {
-    return error.Message();
+    return Other(error.Message());
   }
-  QString refusal;
-  if (!v2.TagReadCompletely()) refusal = QString::fromLatin1(kTagNotReadCompletely);
-  if (refusal.isEmpty()) {
+  TReason refusal;
+  if (!v2.TagReadCompletely())
+    refusal = {TFailureKind::TagNotReadCompletely, QString::fromLatin1(kTagNotReadCompletely)};
+  if (!refusal.Failed()) {
     // Decided only now, right before a write, so that reading a library stays fast.
     TReadOnlyFile file(path);
     if (!file.IsOpen())
-      refusal = SystemErrorText(errno);
+      refusal = Other(SystemErrorText(errno));
     else if (!HasMPEGAudio(file.Fd(), v2.TagAreaEnd()))
-      refusal = QString::fromLatin1(kNoMPEGAudio);
+      refusal = {TFailureKind::NoMPEGAudio, QString::fromLatin1(kNoMPEGAudio)};
   }
-  if (!refusal.isEmpty()) {
+  if (refusal.Failed()) {
     v2.Close();
     return refusal;
   }
   FID3v1->SetFileName(path);
   FID3v1->Open();
-  return QString();
+  return {};
 }
 
-QString TWritePath::OpenRow(TListRow& row) {
+TReason TWritePath::OpenRow(TListRow& row) {
   const TFileStamp read = row.Data ? row.Data->ReadStamp : TFileStamp();
   const QString path = RowFilePath(row);
   const auto& reRead = ReReadChanged || !FWaited ? ReReadChanged : ReReadChangedAfterWait;
-  QString refusal = Open(path, read);
-  if (refusal == QLatin1String(kChangedSinceRead) && reRead && reRead(row))
+  TReason refusal = Open(path, read);
+  if (refusal.Kind == TFailureKind::ChangedSinceRead && reRead && reRead(row))
     return Open(RowFilePath(row), row.Data->ReadStamp);
-  if (refusal.isEmpty() || !row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
+  if (!refusal.Failed() || !row.Data || !read.IsValid() || QFileInfo::exists(path)) return refusal;
   // Another command of ours renamed the file while this one waited for the lock.
   const QString moved = FJournal.MovedTo(path);
   if (moved.isEmpty()) return refusal;
-  if (!reRead) return QString::fromLatin1(kChangedSinceRead);
+  if (!reRead) return {TFailureKind::ChangedSinceRead, QString::fromLatin1(kChangedSinceRead)};
   row.Data->FileName = moved;
   if (!reRead(row)) {
     row.Data->FileName = path;
@@ -163,9 +167,9 @@ QString TWritePath::OpenRow(TListRow& row) {
 TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
                                  QList<TFileFailure>& failures) {
   TRowWritten done;
-  const QString refusal = OpenRow(row);
-  if (!refusal.isEmpty()) {
-    failures.append({RowFilePath(row), refusal});
+  const TReason refusal = OpenRow(row);
+  if (refusal.Failed()) {
+    failures.append(TFileFailure::Of(RowFilePath(row), refusal));
     return done;
   }
   const std::pair<dev_t, ino_t> opened{FOpenedDevice, FOpenedInode};
@@ -198,9 +202,9 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
     done.Stamp = StampOfFile(done.Path, -1);
   } else {
     if (write.KeepTime) {
-      const QString kept =
+      const TReason kept =
           SetModifiedTime(done.FinalPath, TimeToKeep(write.Modified, openedModified));
-      if (!kept.isEmpty()) failures.append({done.FinalPath, kept});
+      if (kept.Failed()) failures.append(TFileFailure::Of(done.FinalPath, kept));
     }
     done.Stamp = FJournal.Written(done.Path, done.FinalPath, true);
   }
@@ -236,15 +240,16 @@ bool TWritePath::MoveTo(const QString& path, const QString& target, QList<TFileF
   if (path == target) return true;
   const QString name = target.mid(target.lastIndexOf(u'/') + 1);
   if (!IsUsableMP3Name(name)) {
-    failures.append(
-        {path, QStringLiteral("the name \"%1\" that its tags give is empty or would hide the "
-                              "file; it keeps its name")
-                   .arg(name)});
+    failures.append({path,
+                     QStringLiteral("the name \"%1\" that its tags give is empty or would hide "
+                                    "the file; it keeps its name")
+                         .arg(name),
+                     TFailureKind::NameUnusable});
     return false;
   }
-  const QString failure = Rename(path, target);
-  if (!failure.isEmpty()) failures.append({path, failure});
-  return failure.isEmpty();
+  const TReason failure = Rename(path, target);
+  if (failure.Failed()) failures.append(TFileFailure::Of(path, failure));
+  return !failure.Failed();
 }
 
 QString TWritePath::CommitID3v1() {
@@ -282,15 +287,18 @@ void TWritePath::Close() {
   FID3v2->Close();
 }
 
-QString TWritePath::Rename(const QString& from, const QString& to) {
+TReason TWritePath::Rename(const QString& from, const QString& to) {
   int error = 0;
-  if (RenameWithoutReplacing(from, to, &error)) return QString();
+  if (RenameWithoutReplacing(from, to, &error)) return {};
   if (error == EEXIST)
-    return QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to);
+    return {TFailureKind::TargetExists,
+            QStringLiteral("Cannot rename to \"%1\": a file of that name exists.").arg(to)};
   if (error == EILSEQ)
-    return QStringLiteral(
-               "Cannot rename to \"%1\": the file system of its folder takes no "
-               "letters beyond ASCII in a name.")
-        .arg(to);
-  return QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
+    return {TFailureKind::NameNotAccepted,
+            QStringLiteral("Cannot rename to \"%1\": the file system of its folder takes no "
+                           "letters beyond ASCII in a name.")
+                .arg(to)};
+  const QString text =
+      QStringLiteral("Cannot rename to \"%1\": %2").arg(to, SystemErrorText(error));
+  return {error == ENAMETOOLONG ? TFailureKind::NameTooLong : TFailureKind::Other, text};
 }

@@ -98,12 +98,12 @@ class TWritePath {
   TListRow* WrittenBy(const QString& path) const;
 
  private:
-  // Moves the file to a new name without replacing anything; empty on success, else why.
-  static QString Rename(const QString& from, const QString& to);
-  // Opens both tags of the file: empty when they may be written, else why the file must be
-  // left as it is (both tags are closed then).
-  QString Open(const QString& path, const TFileStamp& read = {});
-  QString OpenRow(TListRow& row);
+  // Moves the file to a new name without replacing anything.
+  static TReason Rename(const QString& from, const QString& to);
+  // Opens both tags of the file: no failure when they may be written, else why the file must
+  // be left as it is (both tags are closed then).
+  TReason Open(const QString& path, const TFileStamp& read = {});
+  TReason OpenRow(TListRow& row);
   QString ChangeAndCommit(const TRowWrite& write, const QString& path);
   // The ID3v1 tag is written only where the file has one; none is ever created.
   QString CommitID3v1();
@@ -134,7 +134,7 @@ class TWritePath {
   std::map<std::pair<dev_t, ino_t>, TListRow*> FWrittenBy;
 };
 
-// The reasons a file is left as it is, as the failure report shows them.
+// The texts of the reasons a file is left as it is, as the failure report shows them.
 inline constexpr char kNoMPEGAudio[] = "no MPEG audio found";
 inline constexpr char kTagNotReadCompletely[] = "the tag could not be read completely";
 inline constexpr char kChangedSinceRead[] = "changed since the list was read";

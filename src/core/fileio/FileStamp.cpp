@@ -102,23 +102,28 @@ QString Refusal(const struct stat& st, qint64 wanted) {
 
 }  // namespace
 
-QString SetModifiedTime(int fd, qint64 modified) {
+TReason SetModifiedTime(int fd, qint64 modified) {
+  const auto notKept = [](const QString& text) { return TReason(TFailureKind::TimeNotKept, text); };
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return SystemErrorText(errno);
+  if (::fstat(fd, &st) != 0) return notKept(SystemErrorText(errno));
   const timespec times[2] = {st.st_atim, {time_t(modified / kSecond), long(modified % kSecond)}};
   if (::futimens(fd, times) != 0)
-    return QStringLiteral("its modification time could not be kept: ") + SystemErrorText(errno);
-  if (::fstat(fd, &st) != 0) return SystemErrorText(errno);
-  return Refusal(st, modified);
+    return notKept(QStringLiteral("its modification time could not be kept: ") +
+                   SystemErrorText(errno));
+  if (::fstat(fd, &st) != 0) return notKept(SystemErrorText(errno));
+  const QString refusal = Refusal(st, modified);
+  return refusal.isEmpty() ? TReason() : notKept(refusal);
 }
 
-QString SetModifiedTime(const QString& path, qint64 modified) {
+TReason SetModifiedTime(const QString& path, qint64 modified) {
   // Opened for writing where it may be: some FUSE drivers set times only on an open file.
   int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    return QStringLiteral("its modification time could not be kept: ") + SystemErrorText(errno);
-  const QString failure = SetModifiedTime(fd, modified);
+    return TReason(
+        TFailureKind::TimeNotKept,
+        QStringLiteral("its modification time could not be kept: ") + SystemErrorText(errno));
+  TReason failure = SetModifiedTime(fd, modified);
   ::close(fd);
   return failure;
 }

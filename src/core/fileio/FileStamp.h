@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompts/FileFailure.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -44,12 +46,12 @@ void SetStampDigest(TFileStamp& stamp, QByteArrayView start, QByteArrayView tail
 TFileStamp StampOfFile(int fd, qint64 digestLength = kStampDigestLength);
 TFileStamp StampOfFile(const QString& path, qint64 digestLength = kStampDigestLength);
 
-// Gives the file its modification time back, to the nanosecond, and checks that it took: empty
-// when it did, else why not. The access time is set to what it is: a driver may ignore a
-// change that names the modification time alone (exFAT through FUSE does), and the file would
-// keep the time of the write without a word.
 // A multiply-and-rotate hash over 8-byte words, the same in every run (Qt's hashes are not).
 quint64 StableHash(QByteArrayView bytes, quint64 hash);
 
-QString SetModifiedTime(int fd, qint64 modified);
-QString SetModifiedTime(const QString& path, qint64 modified);
+// Gives the file its modification time back, to the nanosecond, and checks that it took: no
+// failure when it did, else one of kind TimeNotKept. The access time is set to what it is: a
+// driver may ignore a change that names the modification time alone (exFAT through FUSE does),
+// and the file would keep the time of the write without a word.
+TReason SetModifiedTime(int fd, qint64 modified);
+TReason SetModifiedTime(const QString& path, qint64 modified);

@@ -1,6 +1,5 @@
 #include "id3/ID3Controller.h"
 
-#include "components/AnsiCodePage.h"
 #include "components/PosixFile.h"
 #include "id3/ID3Error.h"
 #include "id3/ID3FrameFind.h"
@@ -99,7 +98,6 @@ void TID3Controller::SetWriteEncodingAs(TID3ForceEncoding value) {
 }
 
 TID3Version TID3Controller::ReadVersion() const {
-  if (FReadVersionAs != ifvDontCare) return ForcedVersion(FReadVersionAs);
   const TID3Version v = FHeader.Version();
   if (v == iveLowerThan2_2) return ive2_2;
   if (v == iveHigherThan2_4) return ive2_4;
@@ -162,7 +160,6 @@ void TID3Controller::ReadFrom(TID3ByteSource& source) {
 void TID3Controller::Opened() {
   FActive = true;
   FModified = false;
-  if (FReadVersionAs != ifvDontCare) FFrames.ChangeToVersion(ForcedVersion(FReadVersionAs));
 }
 
 void TID3Controller::ThrowCannotOpen(int error) const {
@@ -194,7 +191,7 @@ void TID3Controller::DoClose() {
 
 TID3Stream TID3Controller::TagStream(QByteArray bytes, TID3Version version) const {
   TID3Stream stream(std::move(bytes));
-  stream.InitAllowedEncodings(ReadVersion(), FReadEncodingAs);
+  stream.InitAllowedEncodings(ReadVersion(), ifeAuto);
   stream.SetVersion(version);
   return stream;
 }
@@ -489,16 +486,6 @@ TID3Frame* TID3Controller::FindNextFrame(TID3FrameID frameID, const TID3Frame* f
   return nullptr;
 }
 
-void TID3Controller::EnsureExists(const QSet<TID3FrameID>& frameIDs) {
-  RequireActive();
-  for (int id = 0; id < kID3FrameIDCount; ++id) {
-    const auto frameID = static_cast<TID3FrameID>(id);
-    if (!frameIDs.contains(frameID) || HasFrame(frameID)) continue;
-    if (RegistryClass(frameID) == fcSkip) continue;
-    AddFrame(frameID);
-  }
-}
-
 void TID3Controller::FramesChanged() {
   if (!Reading() && !Writing()) FModified = true;
 }
@@ -543,68 +530,6 @@ void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
     f->SetText(id3v1->Genre == 255 ? QString() : QStringLiteral("(%1)").arg(id3v1->Genre));
   if (id3v1->AlbumTrack != 0) {
     if (auto* f = target(fiTrackNum)) f->SetText(QString::number(id3v1->AlbumTrack));
-  }
-}
-
-bool TID3Controller::CopyToID3v1(bool doOverwrite) {
-  RequireActive();
-  TID3v1 id3v1;
-  id3v1.SetFileName(FFileName);
-  id3v1.Open();
-  CopyToID3v1Ctrl(&id3v1, doOverwrite);
-  return id3v1.Commit();
-}
-
-void TID3Controller::CopyToID3v1Ctrl(TID3v1* id3v1, bool doOverwrite) {
-  if (!id3v1) return;
-  auto put = [&](QByteArray& field, const QString& text) {
-    if (doOverwrite || field.isEmpty()) field = UnicodeToAnsi(text.left(30));
-  };
-  bool commentDone = false, yearDone = false;
-  for (int i = 0; i < FFrames.Count(); ++i) {
-    TID3Frame* frame = FFrames.Frames(i);
-    switch (frame->FrameID()) {
-      case fiComment:
-        if (!commentDone) {
-          put(id3v1->Comment, static_cast<TID3ContentFrame*>(frame)->Text());
-          commentDone = true;
-        }
-        break;
-      case fiAlbum:
-        put(id3v1->Album, static_cast<TID3CustomTextFrame*>(frame)->Text());
-        break;
-      case fiTitle:
-        put(id3v1->SongName, static_cast<TID3CustomTextFrame*>(frame)->Text());
-        break;
-      case fiLeadArtist:
-        put(id3v1->Artist, static_cast<TID3CustomTextFrame*>(frame)->Text());
-        break;
-      case fiContentType:
-        if (doOverwrite || id3v1->Genre == 255)
-          id3v1->Genre = static_cast<quint8>(
-              LongGenreNumber(static_cast<TID3CustomTextFrame*>(frame)->Text(), true));
-        break;
-      case fiTrackNum:
-        if (doOverwrite || id3v1->AlbumTrack == 0) {
-          const QString text = static_cast<TID3CustomTextFrame*>(frame)->Text();
-          bool ok = false;
-          const int track = text.section(u'/', 0, 0).toInt(&ok);
-          id3v1->AlbumTrack = ok && track >= 0 && track <= 255 ? quint8(track) : 0;
-        }
-        break;
-      case fiRecordingTime:
-      case fiYear:
-        if (!yearDone) {
-          const int year = frame->FrameID() == fiYear
-                               ? int(static_cast<TID3NumberFrame*>(frame)->Value())
-                               : static_cast<TID3TimestampFrame*>(frame)->Text().left(4).toInt();
-          put(id3v1->Year, QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')));
-          yearDone = true;
-        }
-        break;
-      default:
-        break;
-    }
   }
 }
 

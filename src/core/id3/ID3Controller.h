@@ -82,7 +82,6 @@ class TID3Controller : public IID3FrameOwner {
   // The next frame of the kind after from (the first when from is null), or null.
   TID3Frame* FindNextFrame(TID3FrameID frameID, const TID3Frame* from) const;
   int GetFrameCountFor(TID3FrameID frameID) const { return FFrames.CountOf(frameID); }
-  void EnsureExists(const QSet<TID3FrameID>& frameIDs);
 
   // The tag is modified unless it is being read or written.
   void FramesChanged() override;
@@ -94,8 +93,6 @@ class TID3Controller : public IID3FrameOwner {
 
   bool CopyFromID3v1(bool doOverwrite);
   void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
-  bool CopyToID3v1(bool doOverwrite);
-  void CopyToID3v1Ctrl(TID3v1* id3v1, bool doOverwrite);
 
   // Parses a whole tag from bytes as if they began a file (used by tests and the fuzzer).
   void ReadTagFromBytes(const QByteArray& bytes);
@@ -145,8 +142,6 @@ class TID3Controller : public IID3FrameOwner {
   bool FPictureLeftOut = false;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
   TID3ForceEncoding FWriteEncodingAs = ifeAuto;
-  TID3ForceEncoding FReadEncodingAs = ifeAuto;
-  TID3ForceVersion FReadVersionAs = ifvDontCare;
   TID3ForceVersion FWriteVersionAs = ifvDontCare;
 };
 

@@ -137,13 +137,7 @@ void TID3FileInfo::Decode(const QByteArray& frame) {
   const uchar h1 = frame[1], h2 = frame[2], h3 = frame[3];
   FVersion = static_cast<TMPEGVersion>((h1 >> 3) & 3);
   FLayer = static_cast<TMPEGLayer>((h1 >> 1) & 3);
-  if (!(h1 & 1)) FBits |= mbProtection;
-  if (h2 & 1) FBits |= mbPrivate;
-  if (h3 & 8) FBits |= mbCopyrighted;
-  if (h3 & 4) FBits |= mbOriginal;
   FChannelMode = static_cast<TMPEGChannelMode>((h3 >> 6) & 3);
-  FModeExtension = (h3 >> 4) & 3;
-  FEmphasis = static_cast<TMPEGEmphasis>(h3 & 3);
   FPadded = (h2 >> 1) & 1;
   FPaddingLength = FPadded ? (FLayer == mlLayerI ? 4 : 1) : 0;
 

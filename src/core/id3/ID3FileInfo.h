@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-enum TMPEGBit : std::uint8_t { mbProtection = 1, mbPrivate = 2, mbCopyrighted = 4, mbOriginal = 8 };
 enum TMPEGChannelMode : std::uint8_t { mcStereo, mcJointStereo, mcDualChannel, mcMono };
-enum TMPEGEmphasis : std::uint8_t { meNone, me5015, meReserved, meCCITJ17 };
 enum TMPEGLayer : std::uint8_t { mlNotDefined, mlLayerIII, mlLayerII, mlLayerI };
 enum TMPEGVersion : std::uint8_t { mvVersion25, mvReserved, mvVersion2, mvVersion1 };
 
@@ -31,7 +29,6 @@ class TID3FileInfo {
     return FHeaderFoundAt >= 0 && FLayer != mlNotDefined && FVersion != mvReserved;
   }
   int Bitrate() const { return FBitrate; }  // kbit/s; -2 free format, -1 invalid
-  qint64 FileSize() const { return FFileSize; }
   qint64 FrameCount() const { return FFrameCount; }
   qint64 HeaderFoundAt() const { return FHeaderFoundAt; }
   bool IsVBR() const { return FIsVBR; }
@@ -46,9 +43,7 @@ class TID3FileInfo {
 
   qint64 FAudioSize = 0;
   int FBitrate = 0;
-  std::uint8_t FBits = 0;
   TMPEGChannelMode FChannelMode = mcStereo;
-  TMPEGEmphasis FEmphasis = meNone;
   qint64 FFileSize = 0;
   qint64 FFrameCount = 0;
   qint64 FFrameLengthInBytes = 0;
@@ -57,7 +52,6 @@ class TID3FileInfo {
   bool FIsVBR = false;
   TMPEGLayer FLayer = mlNotDefined;
   double FLengthInSec = 0;
-  int FModeExtension = 0;
   int FPaddingLength = 0;
   int FSamplingRateFrequency = 0;
   TMPEGVersion FVersion = mvReserved;

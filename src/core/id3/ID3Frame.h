@@ -192,9 +192,7 @@ class TID3Frames : public TID3Base {
   TID3Frame* FindFrame(TID3FrameID frameID) const;
   TID3Frame* FindFrame(const QString& frameName) const;
   TID3Frame* FrameByID(TID3FrameID frameID) const;
-  TID3Frame* FrameByName(const QString& frameName) const;
   QStringList GetFrameNames() const;
-  QSet<TID3FrameID> GetFrameIDs() const;
   int CountOf(TID3FrameID frameID) const;
 
   bool CheckIsUnique(const TID3Frame* frame) const;

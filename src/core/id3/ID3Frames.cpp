@@ -72,22 +72,10 @@ TID3Frame* TID3Frames::FrameByID(TID3FrameID frameID) const {
   return frame;
 }
 
-TID3Frame* TID3Frames::FrameByName(const QString& frameName) const {
-  TID3Frame* frame = FindFrame(frameName);
-  if (!frame) throw EID3Error(QStringLiteral("Frame not found"), OwnerName(FOwner));
-  return frame;
-}
-
 QStringList TID3Frames::GetFrameNames() const {
   QStringList names;
   for (const auto& frame : FList) names << frame->FrameName();
   return names;
-}
-
-QSet<TID3FrameID> TID3Frames::GetFrameIDs() const {
-  QSet<TID3FrameID> ids;
-  for (const auto& frame : FList) ids.insert(frame->FrameID());
-  return ids;
 }
 
 int TID3Frames::CountOf(TID3FrameID frameID) const {

@@ -2,8 +2,6 @@
 
 #include "id3/ID3FrameSupport.h"
 
-#include <QFile>
-
 QString ExtensionForMimeType(const QString& MIMEType) {
   const qsizetype slash = MIMEType.indexOf(u'/');
   const QString part = (slash < 0 ? QString() : MIMEType.mid(slash + 1)).toLower();
@@ -26,18 +24,6 @@ QString MimeTypeForExtension(const QString& Ext) {
 FRAME_CONSTRUCTOR(TID3BinaryFrame, FRAME_BASE(TID3Frame))
 FRAME_CONSTRUCTOR(TID3GeneralObjFrame, FRAME_BASE_UNCHECKED(TID3BinaryFrame))
 FRAME_CONSTRUCTOR(TID3PictureFrame, FRAME_BASE_UNCHECKED(TID3BinaryFrame))
-
-bool TID3BinaryFrame::LoadFromFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  SetData(file.readAll());
-  return true;
-}
-
-bool TID3BinaryFrame::SaveToFile(const QString& fileName) const {
-  QFile file(fileName);
-  return file.open(QIODevice::WriteOnly) && file.write(FData) == FData.size();
-}
 
 void TID3BinaryFrame::Clear() {
   FData.clear();

@@ -45,8 +45,6 @@ class TID3BinaryFrame : public TID3Frame {
 
   const QByteArray& Data() const { return FData; }
   void SetData(const QByteArray& data) { SetField(FData, data); }
-  bool LoadFromFile(const QString& fileName);
-  bool SaveToFile(const QString& fileName) const;
 
   void ReadBody(TID3Stream& stream) override { ReadData(stream); }
   void WriteBody(TID3Stream& stream) const override { WriteData(stream); }

@@ -258,12 +258,6 @@ void TID3Stream::WriteLanguage(const QByteArray& language) {
   Write(language);
 }
 
-qint64 TID3Stream::WritePadding(qint64 count) {
-  if (count <= 0) return 0;
-  Write(QByteArray(count, '\0'));
-  return count;
-}
-
 void TID3Stream::InitAllowedEncodings(TID3Version version, TID3ForceEncoding encoding) {
   const bool modern = version == ive2_4;
   if (version != ive2_2 && version != ive2_3 && version != ive2_4)

@@ -100,7 +100,6 @@ class TID3Stream {
   void WriteDate(const QDate& date);
   QByteArray ReadLanguage();
   void WriteLanguage(const QByteArray& language);
-  qint64 WritePadding(qint64 count);
 
   // Encodings.
   void InitAllowedEncodings(TID3Version version, TID3ForceEncoding encoding);

@@ -70,7 +70,7 @@ TOptionValues::TOptionValues()
   ProxyPort = QString::number(proxy.Port);
 }
 
-void TOptionValues::Load(const TKelRegistryEnhanced& store) {
+QStringList TOptionValues::Load(const TKelRegistryEnhanced& store) {
   for (const TBoolOption& o : kBools)
     this->*o.Field = store.GetValueDefault(OptionPath(o.Name), this->*o.Field).toInt() != 0;
   for (const TIntOption& o : kInts) {
@@ -80,7 +80,17 @@ void TOptionValues::Load(const TKelRegistryEnhanced& store) {
   }
   for (const TTextOption& o : kTexts)
     this->*o.Field = store.GetValueDefault(OptionPath(o.Name), this->*o.Field).toString();
-  if (MP3NameComputing < nmCompact || MP3NameComputing > nmMixed) MP3NameComputing = nmMixed;
+  QStringList problems;
+  if (!FindNamingMode(MP3NameComputing)) {
+    const TNamingMode& fallback = *FindNamingMode(kDefaultNamingMode);
+    problems << QStringLiteral(
+                    "The stored naming mode %1 is not one this version knows; the %2 "
+                    "mode is used.")
+                    .arg(MP3NameComputing)
+                    .arg(QLatin1String(fallback.Name));
+    MP3NameComputing = fallback.Number;
+  }
+  return problems;
 }
 
 void TOptionValues::Save(TKelRegistryEnhanced& store) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/NamingOptions.h"
+#include "catalogue/NamingModes.h"
 #include "components/KelRegistryEnhanced.h"
 
 #include <QString>
@@ -29,7 +29,7 @@ struct TOptionValues : ILibraryOptions {
   int MP3GainDefaultVolume = 89;
   bool UseMP3GainUserInterface = false;
   QString MP3tagPath = QStringLiteral("/usr/bin");
-  int MP3NameComputing = nmMixed;
+  int MP3NameComputing = kDefaultNamingMode;
   bool UseProxyServer = false;
   QString ProxyAddress;
   QString ProxyPort = QStringLiteral("80");
@@ -50,8 +50,9 @@ struct TOptionValues : ILibraryOptions {
   bool SearchesSubfolders() const override { return Recursive; }
   int SearchDepthLimit() const override { return LimitSearchDepth ? MaxSearchDepth : -1; }
 
-  // The values under "Options" of the settings store; missing ones keep their defaults.
-  void Load(const TKelRegistryEnhanced& store);
+  // The values under "Options" of the settings store; missing ones keep their defaults. Returns
+  // what was wrong with the stored values (each replaced by its default).
+  QStringList Load(const TKelRegistryEnhanced& store);
   void Save(TKelRegistryEnhanced& store) const;
   // The three check lists; on a first start the genres are the lines of the genre file as they
   // stand and the data files are the keys of the updatable-files list, all checked.

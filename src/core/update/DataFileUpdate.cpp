@@ -68,10 +68,6 @@ QString DataFileProblem(const QByteArray& bytes) {
   return notDataFile;
 }
 
-QString WithSlash(const QString& folder) {
-  return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 }  // namespace
 
 TDataFileUpdate::TDataFileUpdate(TDataFiles& files, QString dataFolder, IUserPrompt& prompt,

@@ -1,6 +1,7 @@
 #include "dialogs/OptionsDialog.h"
 
 #include "application/SonariumCore.h"
+#include "catalogue/NamingModes.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/OptionsHost.h"
 #include "dialogs/StringListEditor.h"
@@ -220,12 +221,9 @@ QWidget* OptionsDialog::CreateMP3NameTab() {
   auto* group = new QGroupBox(QStringLiteral("MP3 Name Computing"));
   auto* choices = new QVBoxLayout(group);
   MP3NameComputingRadioGroup = new QButtonGroup(this);
-  const char* captions[] = {"Compact (\"Artist-Title\")",
-                            "Expanded (\"Artist - Album Title - Track Number - Title\")",
-                            "Folded (\"Track Number - Title\")", "Mixed (Expanded/Folded)"};
-  for (int mode = nmCompact; mode <= nmMixed; ++mode) {
-    auto* radio = new QRadioButton(QString::fromUtf8(captions[mode]));
-    MP3NameComputingRadioGroup->addButton(radio, mode);
+  for (const TNamingMode& mode : NamingModes()) {
+    auto* radio = new QRadioButton(QString::fromUtf8(mode.Caption));
+    MP3NameComputingRadioGroup->addButton(radio, mode.Number);
     choices->addWidget(radio);
   }
   content->addWidget(group);
@@ -293,7 +291,7 @@ void OptionsDialog::ConnectButtons() {
   on(tabPreferences, "Default", [this] { RecentlyUsedFileListEdit->setValue(5); });
   on(tabAdvanced, "Default", [this] { MaxSearchDepthEdit->setValue(8); });
   on(tabMP3Name, "Default",
-     [this] { MP3NameComputingRadioGroup->button(nmMixed)->setChecked(true); });
+     [this] { MP3NameComputingRadioGroup->button(kDefaultNamingMode)->setChecked(true); });
   on(tabGenres, "Default", [this] {
     SetCheckListItems(GenresCheckListBox,
                       AllChecked(FCore.DataFiles.MP3GenresKelFlatFile.StringList()));
@@ -407,7 +405,8 @@ void OptionsDialog::ValuesToControls() {
   MP3GainDefaultVolumeEdit->setValue(o.MP3GainDefaultVolume);
   UseMP3GainUserInterfaceCheckBox->setChecked(o.UseMP3GainUserInterface);
   Mp3tagPathButtonedEdit->setText(o.MP3tagPath);
-  MP3NameComputingRadioGroup->button(o.MP3NameComputing)->setChecked(true);
+  if (QAbstractButton* mode = MP3NameComputingRadioGroup->button(o.MP3NameComputing))
+    mode->setChecked(true);
   UseProxyServerCheckBox->setChecked(o.UseProxyServer);
   ProxyAddressEdit->setText(o.ProxyAddress);
   ProxyPortEdit->setText(o.ProxyPort);

@@ -42,8 +42,6 @@ namespace {
 
 const QString kNotWritten = QStringLiteral("These files could not be written:");
 
-QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
 // A folder the file dialogs can start in: the candidate when it exists, else
 // the home folder.
 QString StartFolder(const QString& candidate) {
@@ -94,7 +92,10 @@ MainWindow::MainWindow(const TSonariumCore::TSetup& setup, QWidget* parent)
   FStatisticsDialog = new StatisticsDialog(*this, this);
   UpdateStatusBar();
   // Once the window is up, so that what it says has a window to stand on.
-  QTimer::singleShot(0, this, &MainWindow::RecoverInterruptedWrites);
+  QTimer::singleShot(0, this, [this] {
+    ReportOptionProblems();
+    RecoverInterruptedWrites();
+  });
 }
 
 void MainWindow::ConnectTools() {
@@ -305,6 +306,11 @@ void MainWindow::onRedo() { StepHistory(true, 1); }
 void MainWindow::StepHistory(bool redo, int steps) {
   FRunner->Run(redo ? QStringLiteral("Redoing") : QStringLiteral("Undoing"), kNotWritten,
                [this, redo, steps] { return FCore->Undo.Run(redo, steps).Command; });
+}
+
+void MainWindow::ReportOptionProblems() {
+  if (!FCore->OptionProblems.isEmpty())
+    Prompt().MessageBox(pkWarning, FCore->OptionProblems.join(u'\n'), pbOK);
 }
 
 void MainWindow::RecoverInterruptedWrites() {

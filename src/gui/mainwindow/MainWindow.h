@@ -136,6 +136,7 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void UpdatePopupMenu();
   void UpdateUndoAction();
   void FillHistoryMenu(QMenu* menu);
+  void ReportOptionProblems();
   void RecoverInterruptedWrites();
   void RememberNormalPlacement();
   // Selects again those of the rows the list still shows (a long command resets

@@ -184,6 +184,31 @@ TEST_F(LoaderTest, TheCommandLineToolReadsTheStoredOptions) {
   }
 }
 
+TEST_F(LoaderTest, TheCommandLineToolReportsAnUnknownStoredModeAndNamesAsMixed) {
+  Song("Queen - Innuendo/01 - Innuendo.mp3", "Queen", "Innuendo", "1");
+  TTestFolder config;
+  {
+    TKelRegistryEnhanced store(config.Path("Corvane/Sonarium/settings"));
+    store.Key = QStringLiteral("Software\\Corvane\\Sonarium");
+    store.SetValue(QStringLiteral("Options\\MP3NameComputing"), 9);
+  }
+  const QString root = QDir::cleanPath(FMusic.Path("."));
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.Path("."));
+  run.setProcessEnvironment(environment);
+  run.start(SONARIUM_CLI, {"fix", "--dry-run", root});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0);
+  const QString err = QString::fromUtf8(run.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("naming mode 9"))) << err.toStdString();
+  // Without an album the folder cannot be the album's: Mixed expands the name (Folded would
+  // keep "01 - Innuendo.mp3").
+  const QString out = QString::fromUtf8(run.readAllStandardOutput());
+  EXPECT_TRUE(out.contains(QStringLiteral("-> ") + root + "/Queen - Innuendo/Queen - Innuendo.mp3"))
+      << out.toStdString();
+}
+
 TEST_F(LoaderTest, FixDryRunPrintsThePlanAndWritesNothing) {
   const QString path = Song("old.mp3", "Band", "tune", "3/9");
   const QByteArray before = TTestFolder::Read(path);

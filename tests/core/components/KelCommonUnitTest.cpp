@@ -47,6 +47,15 @@ TEST(FileNameParts, SplitAtTheLastSeparatorAndDot) {
   EXPECT_EQ(ExtractFileExt("/music/a.b/README"), QString());
 }
 
+TEST(WithSlash, AddsOneSeparatorAndLeavesAnEmptyFolderEmpty) {
+  for (const auto& [folder, expected] : {std::pair{"/music", "/music/"},
+                                         {"/music/", "/music/"},
+                                         {"/", "/"},
+                                         {"", ""},
+                                         {"data", "data/"}})
+    EXPECT_EQ(WithSlash(QString::fromUtf8(folder)), QString::fromUtf8(expected)) << folder;
+}
+
 TEST(BackupFileName, PutsATildeAfterTheDot) {
   EXPECT_EQ(BackupFileName("/data/list.csv"), QStringLiteral("/data/list.~csv"));
   EXPECT_EQ(BackupFileName("/data/MP3Genres.def"), QStringLiteral("/data/MP3Genres.~def"));

@@ -4,6 +4,7 @@
 #include "options/CheckLists.h"
 
 #include "support/EditFixture.h"
+#include "support/OwnerRights.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -263,6 +264,7 @@ TEST_F(BulkEditTest, AFileThatCannotBeWrittenIsReportedAndItsRowKept) {
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(outcome.Failures[0].FileName, refused);
   EXPECT_EQ(outcome.Failures[0].Message, kNoMPEGAudio);
+  EXPECT_EQ(outcome.Failures[0].Kind, TFailureKind::NoMPEGAudio);
   EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siGenre], "") << "the row shows what the file holds";
   EXPECT_EQ(FCore->State.Rows.At(0)->Data->MP3TagData.Genre, "");
   EXPECT_EQ(TTestFolder::Read(refused), before);
@@ -329,6 +331,27 @@ TEST_F(BulkEditTest, PreservedTimeAndAStopBetweenFiles) {
   EXPECT_EQ(Reopen(first).Texts().Title(), "one");
   EXPECT_EQ(QFileInfo(first).lastModified().toUTC(), FOldTime);
   EXPECT_EQ(Reopen(second).Texts().Title(), "Two") << "stopped before the second file";
+}
+
+// The edit is written, and the time it could not keep is reported as such.
+TEST_F(BulkEditTest, ATimeThatCannotBeKeptIsReported) {
+  const QString path = File("1.mp3", Text(3, "TIT2", "One"));
+  SetModified(path, FOldTime);
+  ASSERT_TRUE(TWithoutOwnerRights::GiveAway(path));
+  FCore->Options.PreserveFileDateTime = true;
+  Browse();
+  TCommandOutcome outcome;
+  {
+    const TWithoutOwnerRights rights;
+    if (!rights.Dropped()) GTEST_SKIP() << "needs root, to act as a user who does not own the file";
+    outcome = FCore->BulkEditor.Run({bkLowercaseTitle, {}}, {FCore->State.Rows.At(0)});
+  }
+  EXPECT_TRUE(outcome.Completed);
+  ASSERT_EQ(outcome.Failures.size(), 1);
+  EXPECT_EQ(outcome.Failures[0].FileName, path);
+  EXPECT_EQ(outcome.Failures[0].Kind, TFailureKind::TimeNotKept);
+  EXPECT_EQ(Reopen(path).Texts().Title(), "one");
+  EXPECT_NE(QFileInfo(path).lastModified().toUTC(), FOldTime);
 }
 
 TEST_F(BulkEditTest, NoSecondLongCommandMeanwhile) {

@@ -1,10 +1,12 @@
 // The journal's records on their own: the lock each running command holds on its record, the
 // checks that keep a damaged record from being applied, and what recovery keeps and clears.
 #include "editing/WriteJournal.h"
+#include "fileio/FileStamp.h"
 #include "fileio/WriteLock.h"
 
 #include "support/FuseMount.h"
 #include "support/ID3Bytes.h"
+#include "support/OwnerRights.h"
 #include "support/TempFiles.h"
 
 #include <QDataStream>
@@ -199,6 +201,37 @@ TEST(JournalRecovery, KeepsTheRecordOfFilesItCannotReachAndPutsThemBackOnceItCan
   EXPECT_TRUE(failures.isEmpty()) << failures.value(0).Message.toStdString();
   EXPECT_EQ(TTestFolder::Read(path), original);
   EXPECT_TRUE(RecordFolders(folder.Path("journal")).isEmpty());
+}
+
+// The bytes and the name are put back; that the time could not be is said, with its kind.
+TEST(JournalRecovery, ReportsATimeItCouldNotGiveBack) {
+  TTestFolder folder;
+  const QByteArray original = Song("Old", 8);
+  const QString path = folder.Write("song.mp3", original);
+  ASSERT_TRUE(TWithoutOwnerRights::GiveAway(path));
+  const qint64 time = 1000000000123456789;
+  ASSERT_FALSE(SetModifiedTime(path, time).Failed());
+  {
+    TWriteJournal journal(folder.Path("journal"));
+    ASSERT_EQ(journal.Start("Fix", {{path, path}}), QString());
+    Overwrite(path, 10, QByteArray(30, 'x'));  // killed half way, in place
+  }
+  QList<TFileFailure> failures;
+  QStringList restored;
+  {
+    const TWithoutOwnerRights rights;
+    if (!rights.Dropped()) GTEST_SKIP() << "needs root, to act as a user who does not own the file";
+    TWriteJournal journal(folder.Path("journal"));
+    restored = journal.Recover(failures);
+  }
+  EXPECT_EQ(restored.size(), 1);
+  EXPECT_EQ(TTestFolder::Read(path), original);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_EQ(failures[0].Kind, TFailureKind::TimeNotKept);
+  EXPECT_EQ(failures[0].FileName, path);
+  EXPECT_TRUE(failures[0].Message.startsWith(u"its modification time could not be kept"))
+      << failures[0].Message.toStdString();
+  EXPECT_TRUE(RecordFolders(folder.Path("journal")).isEmpty()) << "the file is back: done with";
 }
 
 TEST(JournalRecovery, RemovesTheRebuildFileAKilledCommandLeftBesideItsFiles) {

@@ -51,26 +51,28 @@ struct TRefusedCase {
   const char* Name;
   QByteArray Bytes;
   const char* Reason;
+  TFailureKind Kind;
 };
 
 TEST_F(WritePathTest, FilesThatMustNotBeWrittenStayByteForByteAndAreReported) {
   const QByteArray text = QByteArray("These are the liner notes, not music.\n").repeated(40);
   const TRefusedCase cases[] = {
-      {"empty", QByteArray(), kNoMPEGAudio},
-      {"text", text, kNoMPEGAudio},
-      {"random bytes", RandomBytes(6000), kNoMPEGAudio},
-      {"a tag before text", Tag(3, SomeFrames(), 64) + text, kNoMPEGAudio},
-      {"a tag whose frames run past the file", Tag(3, SomeFrames()).left(39),
-       kTagNotReadCompletely},
+      {"empty", QByteArray(), kNoMPEGAudio, TFailureKind::NoMPEGAudio},
+      {"text", text, kNoMPEGAudio, TFailureKind::NoMPEGAudio},
+      {"random bytes", RandomBytes(6000), kNoMPEGAudio, TFailureKind::NoMPEGAudio},
+      {"a tag before text", Tag(3, SomeFrames(), 64) + text, kNoMPEGAudio,
+       TFailureKind::NoMPEGAudio},
+      {"a tag whose frames run past the file", Tag(3, SomeFrames()).left(39), kTagNotReadCompletely,
+       TFailureKind::TagNotReadCompletely},
       {"a tag with junk between its frames",
        Tag(3, TextFrame("TPE1", "Artist") + "not a frame at all" + TextFrame("TIT2", "Title")) +
            MpegFrames(4),
-       kTagNotReadCompletely},
+       kTagNotReadCompletely, TFailureKind::TagNotReadCompletely},
       {"a frame larger than its tag",
        Tag(3, TextFrame("TPE1", "Artist") + QByteArray("TIT2") + BigEndian(5000, 4) +
                   QByteArray(3, '\0') + "T") +
            MpegFrames(4),
-       kTagNotReadCompletely},
+       kTagNotReadCompletely, TFailureKind::TagNotReadCompletely},
   };
   FCore->Options.ForceFixStateToEnabled = true;
   for (const TRefusedCase& c : cases) {
@@ -86,6 +88,7 @@ TEST_F(WritePathTest, FilesThatMustNotBeWrittenStayByteForByteAndAreReported) {
     ASSERT_EQ(FCore->Fixer.Failures().size(), 1);
     EXPECT_EQ(FCore->Fixer.Failures()[0].FileName, path);
     EXPECT_EQ(FCore->Fixer.Failures()[0].Message, QString::fromLatin1(c.Reason));
+    EXPECT_EQ(FCore->Fixer.Failures()[0].Kind, c.Kind);
     QFile::remove(path);
   }
 }

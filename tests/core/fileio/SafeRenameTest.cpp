@@ -319,15 +319,17 @@ TEST_P(SafeRenameTest, SettingAModificationTimeTellsWhetherItTook) {
       {1000000000123456789, true}, {1000000001000000000, true}, {157766400000000000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Time);
-    const QString failure = SetModifiedTime(path, c.Time);
+    const TReason result = SetModifiedTime(path, c.Time);
+    const QString& failure = result.Text;
     if (!FVolume->FoldsCase()) {
-      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_FALSE(result.Failed()) << failure.toStdString();
       EXPECT_EQ(ModifiedOf(path), c.Time);
     } else if (fat32 && !c.KeptOnFat32) {
+      EXPECT_EQ(result.Kind, TFailureKind::TimeNotKept);
       EXPECT_TRUE(failure.startsWith("its modification time could not be kept"))
           << failure.toStdString();
     } else {
-      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_FALSE(result.Failed()) << failure.toStdString();
       EXPECT_LE(c.Time - ModifiedOf(path), 2000000000);
     }
   }

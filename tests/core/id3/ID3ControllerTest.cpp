@@ -154,24 +154,6 @@ TEST_F(ControllerTest, EraseRemovesTheTagAndLeavesTaglessFilesAlone) {
   EXPECT_TRUE(FTag.Modified());
 }
 
-TEST_F(ControllerTest, CopyToID3v1KeepsFilledFieldsWithoutOverwrite) {
-  const QString path = WriteFile(
-      Tag(3, Frame(3, "COMM", QByteArray("\0eng\0From v2", 13)) + Frame(3, "TIT2", Latin1Body("Title")) +
-                 Frame(3, "TRCK", Latin1Body("4/9")) + Frame(3, "TCON", Latin1Body("Rock Mix"))) +
-      FAudio);
-  OpenFile(path);
-  TID3v1 v1;
-  v1.Comment = "kept";
-  FTag.CopyToID3v1Ctrl(&v1, false);
-  EXPECT_EQ(v1.Comment, QByteArray("kept"));
-  EXPECT_EQ(v1.SongName, QByteArray("Title"));
-  EXPECT_EQ(v1.AlbumTrack, 4);
-  EXPECT_EQ(v1.Genre, 17);
-  v1.Comment.clear();
-  FTag.CopyToID3v1Ctrl(&v1, false);
-  EXPECT_EQ(v1.Comment, QByteArray("From v2"));
-}
-
 TEST_F(ControllerTest, CopyFromID3v1FillsTheFrames) {
   const QString path = WriteFile(FAudio);
   TID3v1 v1;

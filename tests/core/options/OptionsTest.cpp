@@ -80,4 +80,21 @@ TEST(OptionValues, FirstStartAndRoundTrip) {
   EXPECT_EQ(again.UpdateDataFiles, options.UpdateDataFiles);
 }
 
+// A number from a newer version, or a damaged store: said so, and the default taken.
+TEST(OptionValues, AnUnknownStoredNamingModeIsReportedAndTheDefaultUsed) {
+  TTestFolder folder;
+  TKelRegistryEnhanced store(folder.Path("settings"));
+  store.Key = "Software\\Corvane\\Sonarium";
+  for (const auto& [stored, problems] : {std::pair{7, 1}, {-1, 1}, {int(nmFolded), 0}}) {
+    store.SetValue(QStringLiteral("Options\\MP3NameComputing"), stored);
+    TOptionValues options;
+    const QStringList told = options.Load(store);
+    ASSERT_EQ(told.size(), problems) << stored;
+    EXPECT_EQ(options.MP3NameComputing, problems ? kDefaultNamingMode : stored);
+    if (problems) {
+      EXPECT_TRUE(told[0].contains(QString::number(stored))) << told[0].toStdString();
+    }
+  }
+}
+
 }  // namespace
