@@ -284,17 +284,19 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   if (!bytes.Regular && !(bytes.Error && QFileInfo(FileName).isFile())) return nullptr;
   TID3v1& v1 = *FTags.ID3v1;
   TID3v2& v2 = *FTags.ID3v2;
-  v1.OpenFrom(bytes);
-  // Closes both components however the intake ends.
-  struct TCloser {
+  if (bytes.Error) throw EGeneralError(CannotOpenText(FileName, bytes.Error));
+  v1.Parse(bytes.Tail);
+  // Clears both tags however the intake ends.
+  struct TClearer {
     TID3v1& V1;
     TID3v2& V2;
-    ~TCloser() {
-      V2.Close();
+    ~TClearer() {
+      V2.Clear();
       V1.Close();
     }
-  } closer{v1, v2};
-  v2.OpenFrom(bytes);
+  } clearer{v1, v2};
+  TID3ByteSource source = bytes.Source();
+  v2.Parse(source);
 
   TMP3FileData* entry =
       EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;

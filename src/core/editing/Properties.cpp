@@ -13,6 +13,7 @@
 #include "editing/WritingCommand.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "options/OptionValues.h"
 
 #include <QFile>
@@ -56,18 +57,16 @@ bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
   values = {};
   values.Modified = QFileInfo(path).lastModified().toUTC();
   LoadTexts(row, values);
-  TID3v2& tag = *FTags.ID3v2;
-  tag.SetFileName(path);
+  TMP3File file;
   try {
-    tag.Open();
-    if (const TID3PictureFrame* cover = FrontCover(tag)) {
+    file.Open(path);
+    if (const TID3PictureFrame* cover = FrontCover(file.ID3v2())) {
       values.Picture = cover->Data();
       values.PictureMIME = QString::fromLatin1(cover->MIMEType());
     }
   } catch (const std::exception&) {
     // A tag that cannot be read shows no picture; the texts come from the row anyway.
   }
-  tag.Close();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "fileio/SafeRename.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -45,7 +46,7 @@ qint64 TimeToKeep(const QDateTime& asked, qint64 opened) {
 
 }  // namespace
 
-TWritePath::TWritePath() : FID3v1(std::make_unique<TID3v1>()), FID3v2(std::make_unique<TID3v2>()) {}
+TWritePath::TWritePath() : FFile(std::make_unique<TMP3File>()) {}
 
 TWritePath::~TWritePath() { Close(); }
 
@@ -117,31 +118,20 @@ TReason TWritePath::Open(const QString& path, const TFileStamp& read) {
     if (!folder.isEmpty()) RemoveStaleRebuildFiles(folder);
   }
 
-  TID3v2& v2 = *FID3v2;
-  v2.SetFileName(path);
+  TMP3File& file = *FFile;
   try {
-    v2.Open();
+    file.Open(path);
   } catch (const EGeneralError& error) {
     return Other(error.Message());
   }
   TReason refusal;
-  if (!v2.TagReadCompletely())
+  if (!file.ID3v2().TagReadCompletely())
     refusal = {TFailureKind::TagNotReadCompletely, QString::fromLatin1(kTagNotReadCompletely)};
-  if (!refusal.Failed()) {
-    // Decided only now, right before a write, so that reading a library stays fast.
-    TReadOnlyFile file(path);
-    if (!file.IsOpen())
-      refusal = Other(SystemErrorText(errno));
-    else if (!HasMPEGAudio(file.Fd(), v2.TagAreaEnd()))
-      refusal = {TFailureKind::NoMPEGAudio, QString::fromLatin1(kNoMPEGAudio)};
-  }
-  if (refusal.Failed()) {
-    v2.Close();
-    return refusal;
-  }
-  FID3v1->SetFileName(path);
-  FID3v1->Open();
-  return {};
+  // Decided only now, right before a write, so that reading a library stays fast.
+  else if (!file.AudioAfterTag())
+    refusal = {TFailureKind::NoMPEGAudio, QString::fromLatin1(kNoMPEGAudio)};
+  if (refusal.Failed()) file.Close();
+  return refusal;
 }
 
 TReason TWritePath::OpenRow(TListRow& row) {
@@ -223,7 +213,7 @@ TListRow* TWritePath::WrittenBy(const QString& path) const {
 QString TWritePath::ChangeAndCommit(const TRowWrite& write, const QString& path) {
   QString failure;
   try {
-    if (write.Change) write.Change(*FID3v1, *FID3v2, path);
+    if (write.Change) write.Change(FFile->ID3v1(), FFile->ID3v2(), path);
   } catch (const EGeneralError& error) {
     failure = error.Message();
   } catch (const std::exception& error) {
@@ -253,39 +243,27 @@ bool TWritePath::MoveTo(const QString& path, const QString& target, QList<TFileF
 }
 
 QString TWritePath::CommitID3v1() {
-  TID3v1& v1 = *FID3v1;
-  if (!v1.HasTag()) return QString();
-  errno = 0;
+  if (!FFile->ID3v1().HasTag()) return QString();
   try {
-    if (v1.Commit()) {
-      FCommitWrote = FCommitWrote || v1.LastCommitWrote();
-      return QString();
-    }
+    if (FFile->CommitID3v1()) FCommitWrote = true;
   } catch (const EGeneralError& error) {
     return error.Message();
   }
-  return QStringLiteral("The ID3v1 tag could not be written. %1")
-      .arg(SystemErrorText(errno ? errno : EIO));
+  return QString();
 }
 
 QString TWritePath::CommitID3v2() {
-  TID3v2& v2 = *FID3v2;
+  TID3v2& v2 = FFile->ID3v2();
   try {
     v2.Frames().RemoveEmptyFrames();
-    if (v2.FrameCount() > 0 || v2.Header().HasTag()) {
-      v2.Commit();
-      FCommitWrote = v2.LastCommitWrote();
-    }
+    if (v2.FrameCount() > 0 || v2.Header().HasTag()) FCommitWrote = FFile->CommitID3v2();
   } catch (const std::exception& error) {
     return QString::fromLocal8Bit(error.what());
   }
   return QString();
 }
 
-void TWritePath::Close() {
-  FID3v1->Close();
-  FID3v2->Close();
-}
+void TWritePath::Close() { FFile->Close(); }
 
 TReason TWritePath::Rename(const QString& from, const QString& to) {
   int error = 0;

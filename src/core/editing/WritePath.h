@@ -19,6 +19,7 @@
 struct TListRow;
 class TID3v1;
 class TID3v2;
+class TMP3File;
 
 // What a command writes into one row's file; the write path does the rest.
 struct TRowWrite {
@@ -118,8 +119,7 @@ class TWritePath {
   bool MoveTo(const QString& path, const QString& target, QList<TFileFailure>& failures);
   void Close();
 
-  std::unique_ptr<TID3v1> FID3v1;
-  std::unique_ptr<TID3v2> FID3v2;
+  std::unique_ptr<TMP3File> FFile;
   std::unique_ptr<TUserWriteLock> FLock;
   std::unique_ptr<TUserWriteLock> FAdoptedLock;
   QSet<QString> FCleanedFolders;

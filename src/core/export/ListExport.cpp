@@ -4,6 +4,7 @@
 #include "export/CsvExport.h"
 #include "export/ExportTarget.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,24 +48,20 @@ QString PlaylistPathLine(const QString& playlistFolder, const QString& location,
   return parts.join(u'/') + u'/' + name;
 }
 
-int SongDurationInSeconds(TID3v2& tag, const QString& fileName) {
+int SongDurationInSeconds(TMP3File& file, const QString& fileName) {
   int seconds = 0;
   try {
-    tag.SetFileName(fileName);
-    tag.Open();
-    const quint32 milliseconds = tag.Texts().SongLen();
+    file.Open(fileName);
+    const quint32 milliseconds = file.ID3v2().Texts().SongLen();
     if (milliseconds > 999)
       seconds = static_cast<int>(milliseconds / 1000);
-    else if (tag.FileInfo().IsValid())
-      seconds = static_cast<int>(std::trunc(tag.FileInfo().LengthInSec()));
+    else if (file.AudioInfo().IsValid())
+      seconds = static_cast<int>(std::trunc(file.AudioInfo().LengthInSec()));
   } catch (const std::exception&) {
     // A file that is gone or unreadable is still listed, with no length.
     seconds = 0;
   }
-  try {
-    tag.Close();
-  } catch (const std::exception&) {
-  }
+  file.Close();
   return seconds;
 }
 
@@ -129,8 +126,7 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
   const QString folder = QFileInfo(FileName).absolutePath();
   QStringList lines;
   if (extended) lines << QStringLiteral("#EXTM3U");
-  TID3v2 tag;
-  tag.SetProcessPictures(false);
+  TMP3File file;
   QString lastLocation, prefix;
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     const TListRow& row = *rows.At(i);
@@ -148,7 +144,7 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
       continue;
     }
     if (extended) {
-      const int seconds = SongDurationInSeconds(tag, Joined(location, row.Caption));
+      const int seconds = SongDurationInSeconds(file, Joined(location, row.Caption));
       lines << QStringLiteral("#EXTINF:%1,%2 - %3")
                    .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
                         OneLine(row.SubItems[siTitle]));

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class TID3v2;
+class TMP3File;
 
 // What an export did: the rows written, why the file could not be written or was refused
 // (empty when it was written; then nothing was written, whatever the count says), and the rows
@@ -25,7 +25,7 @@ QString PlaylistPathLine(const QString& playlistFolder, const QString& location,
                          const QString& name, bool absolute);
 // The whole seconds of a song: its TLEN frame when that says more than 999 ms, else the
 // length of its MPEG audio; 0 when the file cannot be read.
-int SongDurationInSeconds(TID3v2& tag, const QString& fileName);
+int SongDurationInSeconds(TMP3File& file, const QString& fileName);
 // Why a path line cannot stand in a playlist, empty when it can: a line break would split it,
 // and the playlist reader takes a line holding "#EXTINF" or "#EXTM3U" for one of its own.
 QString PlaylistLineRefusal(const QString& pathLine);

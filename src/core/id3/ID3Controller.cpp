@@ -385,15 +385,51 @@ QByteArray TID3Controller::RenderTag() {
   return tag;
 }
 
+void TID3Controller::Parse(TID3ByteSource& source) {
+  DoClose();
+  ReadFrom(source);
+}
+
+void TID3Controller::Parse(const QByteArray& bytes) {
+  TID3ByteSource source(bytes);
+  Parse(source);
+}
+
+void TID3Controller::Clear() { DoClose(); }
+
+QByteArray TID3Controller::RenderForArea(qint64 areaSize) {
+  if (FOptions & coRemoveEmptyFrames) FFrames.RemoveEmptyFrames();
+  FFrames.CheckFrames((FOptions & coAutoCorrect) ? heAutoCorrect : heRaise);
+  QByteArray tag = RenderTag();
+  // Only the area the old tag really used may be replaced, so a header that claims more
+  // than the tag holds never costs audio.
+  const auto oldSize = static_cast<quint32>(areaSize);
+  const quint32 newSize = static_cast<quint32>(tag.size());
+  const quint32 padding = oldSize >= newSize ? oldSize - newSize : PaddingFor(oldSize, newSize);
+  const quint32 total = newSize + padding;
+  tag.append(QByteArray(padding, '\0'));
+  TID3Header header;
+  header.SetFlags(FHeader.Flags() & ~hfFooterPresent);
+  header.SetSize(total - kHeaderSize);
+  TID3Stream headerStream;
+  header.Write(headerStream, WriteVersion());
+  tag.replace(0, kHeaderSize, headerStream.Data());
+  return tag;
+}
+
+void TID3Controller::WrittenToArea(qint64 areaSize) {
+  FHeader.SetSize(quint32(areaSize - kHeaderSize));
+  FTagAreaEnd = areaSize;
+  FTagReadCompletely = true;
+  FModified = false;
+}
+
 void TID3Controller::WriteTag() {
   // Its picture would lose the data that was never read.
   if (FPictureLeftOut)
     throw EGeneralError(
         QStringLiteral("The tag of \"%1\" was read without its picture data and cannot be written.")
             .arg(FFileName));
-  QByteArray tag = RenderTag();
-  const TID3Version version = WriteVersion();
-
   const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDWR | O_CLOEXEC);
   if (fd < 0) ThrowFileError(QStringLiteral("Cannot open file"), FFileName);
   const TStateGuard closeFile([fd] { ::close(fd); });
@@ -401,21 +437,9 @@ void TID3Controller::WriteTag() {
     throw EGeneralError(
         QStringLiteral("The file \"%1\" was replaced by another program after it was read.")
             .arg(FFileName));
-  // Only the area the old tag really used may be replaced, so a header that claims more
-  // than the tag holds never costs audio.
-  const auto oldSize = static_cast<quint32>(FTagAreaEnd);
-  const quint32 newSize = static_cast<quint32>(tag.size());
-  const quint32 padding = oldSize >= newSize ? oldSize - newSize : PaddingFor(oldSize, newSize);
-  const quint32 total = newSize + padding;
-
-  tag.append(QByteArray(padding, '\0'));
-  TID3Header header;
-  header.SetFlags(FHeader.Flags() & ~hfFooterPresent);
-  header.SetSize(total - kHeaderSize);
-  TID3Stream headerStream;
-  header.Write(headerStream, version);
-  tag.replace(0, kHeaderSize, headerStream.Data());
-
+  const qint64 oldSize = FTagAreaEnd;
+  const QByteArray tag = RenderForArea(oldSize);
+  const qint64 total = tag.size();
   // A tag that comes out as the file holds it is not written: the file keeps its time, and a
   // command run again changes nothing.
   FLastCommitWrote = !(total == oldSize && ReadAt(fd, 0, oldSize) == tag);
@@ -426,9 +450,7 @@ void TID3Controller::WriteTag() {
   } else if (!WriteAllAt(fd, tag, 0)) {
     ThrowFileError(QStringLiteral("Cannot write file"), FFileName);
   }
-  FHeader.SetSize(total - kHeaderSize);
-  FTagAreaEnd = total;
-  FTagReadCompletely = true;
+  WrittenToArea(total);
 }
 
 void TID3Controller::RequireActive(bool withName) const {
@@ -438,8 +460,6 @@ void TID3Controller::RequireActive(bool withName) const {
 
 void TID3Controller::Commit() {
   RequireActive(false);
-  if (FOptions & coRemoveEmptyFrames) FFrames.RemoveEmptyFrames();
-  FFrames.CheckFrames((FOptions & coAutoCorrect) ? heAutoCorrect : heRaise);
   WriteTag();
   FModified = false;
 }

@@ -99,6 +99,20 @@ class TID3Controller : public IID3FrameOwner {
   // Renders the tag as it would be written, without padding.
   QByteArray RenderTag();
 
+  // Parses the tag at the start of the bytes; afterwards the tag is active, with or without
+  // frames. Nothing of the bytes' origin is kept.
+  void Parse(TID3ByteSource& source);
+  void Parse(const QByteArray& bytes);
+  // Forgets the tag: no frames, not active.
+  void Clear();
+  // Read without the data of a picture: such a tag cannot be rendered whole.
+  bool PictureLeftOut() const { return FPictureLeftOut; }
+  // The tag as it goes into an area of areaSize bytes at the start of a file: padded to fill
+  // the area when it fits, else grown with room to spare. The frames are checked first.
+  QByteArray RenderForArea(qint64 areaSize);
+  // The file holds the tag now, in an area of areaSize bytes.
+  void WrittenToArea(qint64 areaSize);
+
  protected:
   virtual void DoOpen();
   virtual void DoClose();

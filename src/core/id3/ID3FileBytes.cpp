@@ -337,6 +337,11 @@ void TID3FileBatchReader::ReadRest(TBatch& batch) {
   }
 }
 
+QString CannotOpenText(const QString& fileName, int error) {
+  return QStringLiteral("Cannot open file \"%1\". %2")
+      .arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes) {
   // One reader per thread, which remembers whether the thread's last file came from the disk.
   thread_local TID3FileBatchReader reader(false);

@@ -41,6 +41,9 @@ struct TID3FileBytes {
   TID3ByteSource Source() const { return {File.Get(), Size, Head, LaterAt, Later}; }
 };
 
+// "Cannot open file" with the file's name and the system's text for error.
+QString CannotOpenText(const QString& fileName, int error);
+
 // Fills bytes from the file. False when it cannot be opened or read (Error tells why) or is not
 // a regular file (Error 0).
 bool ReadID3FileBytes(const QString& fileName, TID3FileBytes& bytes);

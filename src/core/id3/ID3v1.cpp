@@ -173,6 +173,11 @@ void TID3v1::OpenFrom(const TID3FileBytes& bytes) {
   TakeBlock(whole ? bytes.Tail.constData() : nullptr);
 }
 
+void TID3v1::Parse(QByteArrayView last) {
+  FActive = true;
+  TakeBlock(last.size() == kBlockSize ? last.data() : nullptr);
+}
+
 void TID3v1::ReadTag() {
   TID3v1Block block;
   TakeBlock(ReadID3v1Block(FFileName, block) ? block.data() : nullptr);

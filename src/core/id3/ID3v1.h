@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -34,6 +35,10 @@ class TID3v1 {
   void Close() { SetActive(false); }
   // Opens the file the bytes were read from, taking the tag from their last 128 bytes.
   void OpenFrom(const TID3FileBytes& bytes);
+  // Takes the fields from a file's last 128 bytes; without a tag there, they are empty.
+  void Parse(QByteArrayView last);
+  // The 128 bytes of the tag the fields make.
+  TID3v1Block Render() const { return BuildBlock(); }
   bool Active() const { return FActive; }
   void SetActive(bool value);
 
