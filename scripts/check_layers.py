@@ -19,6 +19,7 @@ TIERS = [
     ["core/components"],
     ["core/fileio"],
     ["core/id3"],
+    ["core/audio"],
     ["core/catalogue"],
     ["core/options"],
     ["core/editing"],

@@ -43,6 +43,12 @@ READS_MORE = {
     "v22-frames-in-23-header": 11,
 }
 
+# Files whose audio is not whole on purpose, with what `sonarium-cli check` must say of them;
+# every other file must pass the check, before and after every command.
+DAMAGED_AUDIO = {
+    "damaged-tag-into-audio": "junk-before-audio",  # what an older tag left before the audio
+}
+
 LOWERED_CAPITALS = "ÂÄÀÁÃÅÆÇĆČÊŽËÉÈĘĒÎÏÍŁÑÙÔÖÓÒÕØŞŠÛÜÝ"  # and A-Z
 SUFFIXES = ["(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Remix)"]  # checked at first start
 
@@ -516,6 +522,22 @@ def scan_rows(cli, env, root):
     return result
 
 
+def audio_breakages(cli, env, root, command):
+    """The problems `sonarium-cli check` finds below root that DAMAGED_AUDIO does not allow, as
+    breakages of the files they are in."""
+    result = subprocess.run([cli, "check", root], env=env, capture_output=True)
+    lines = list(csv.reader(result.stdout.decode().splitlines()))
+    if result.returncode not in (0, 1) or lines[:1] != [["File", "Offset", "Kind", "Problem"]]:
+        raise RuntimeError("check: exit %d: %s" % (result.returncode,
+                                                    result.stderr.decode(errors="replace")))
+    breakages = []
+    for path, offset, kind, text in lines[1:]:
+        case = os.path.basename(os.path.dirname(path))
+        if DAMAGED_AUDIO.get(case) != kind:
+            breakages.append((case, command, "check " + kind, None, "%s at %s" % (text, offset)))
+    return breakages
+
+
 def shown_candidates(field, values):
     """Every form in which a reader gave the field: a row may show any of them."""
     found = set()
@@ -582,7 +604,12 @@ def main():
         before = read_all(peer, paths, work)
         rows = scan_rows(cli, env, originals)
 
-        breakages = []  # (case, command, key, before, after)
+        breakages = audio_breakages(cli, env, originals, "scan")  # (case, command, key, before, after)
+        # A file damaged on purpose must show it: a check that finds nothing proves nothing.
+        check_out = subprocess.run([cli, "check", originals], env=env, capture_output=True).stdout
+        for case, kind in DAMAGED_AUDIO.items():
+            if (",%s," % kind).encode() not in check_out or case.encode() not in check_out:
+                breakages.append((case, "scan", "check " + kind, kind, None))
         for name, _ in CASES:
             path = os.path.join(originals, name, name + ".mp3")
             breakages += scan_breakages(name, rows.get(os.path.normpath(path), {}), before[path])
@@ -607,6 +634,7 @@ def main():
                 mp3s = [f for f in os.listdir(os.path.join(root, name)) if f.endswith(".mp3")]
                 after_paths.append(os.path.join(root, name, mp3s[0]))
             after = read_all(peer, after_paths, work)
+            breakages += audio_breakages(cli, env, root, command)
             if command not in APPLIES_AGAIN:
                 breakages += second_run(cli, command, arguments, root, env)
             allowed = MEANT_TO_CHANGE[command]

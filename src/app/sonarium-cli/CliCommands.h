@@ -25,3 +25,6 @@ int RunStats(const QStringList& arguments);
 int RunUndo(const QStringList& arguments);
 // Applies the last undone command again (--steps N: as many).
 int RunRedo(const QStringList& arguments);
+// Walks the audio of every file (the .mp3 files below a folder) and prints one CSV line per
+// problem; 1 when a file is damaged or cannot be read.
+int RunCheck(const QStringList& arguments);

@@ -100,6 +100,19 @@ const char* const kHelpText =
     "                       by tabs; change nothing\n"
     "  redo [--steps N]\n"
     "                 Apply the command undo took back last again (N of them).\n"
+    "  check [--jobs N] PATH...\n"
+    "                 Walk every MPEG frame of each file (of every .mp3 file below a\n"
+    "                 folder, at any depth) and print one CSV line per problem found, in\n"
+    "                 UTF-8 with LF line ends, sorted by path, under the header\n"
+    "                   File,Offset,Kind,Problem\n"
+    "                 (Offset: the byte in the file where the problem is). Kind is one of\n"
+    "                 unreadable, no-audio, junk-before-audio, broken-chain, truncated,\n"
+    "                 frame-count, byte-count, lame-crc, frame-crc, mixed-stream,\n"
+    "                 id3v2-in-audio, several-id3v1 (and more: problems past the first\n"
+    "                 1000 of a file, counted). A file without problems prints nothing.\n"
+    "                 Nothing is written. Exit status 1 when a file is damaged or cannot\n"
+    "                 be read, 0 when every file is whole.\n"
+    "    --jobs N           check N files at a time (default: one per core)\n"
     "\n"
     "Options of scan, fix, edit, export and stats (an option not given takes the value stored\n"
     "by the Options dialog):\n"
@@ -159,6 +172,7 @@ int main(int argc, char* argv[]) {
     if (command == u"stats") return RunStats(arguments);
     if (command == u"undo") return RunUndo(arguments);
     if (command == u"redo") return RunRedo(arguments);
+    if (command == u"check") return RunCheck(arguments);
   } catch (const std::exception& error) {
     err << "sonarium-cli: " << error.what() << "\n";
     return 1;
