@@ -49,8 +49,11 @@ QString Shown(const QStringList& list) {
   return u'[' + items.join(u',') + u']';
 }
 
-// Only frames the written version holds are rendered; the others are dropped on purpose.
-bool Written(const TID3Frame& frame, TID3Version version) { return frame.SupportsVersion(version); }
+// Only frames the written version holds are rendered, and the others are dropped on purpose,
+// unless they are written back as they were read (a 2.3 year frame in a 2.4 tag, say).
+bool Written(const TID3Frame& frame, TID3Version version) {
+  return frame.SupportsVersion(version) || frame.Pristine();
+}
 
 template <class T>
 T* FirstWritten(const TID3v2& tag, TID3FrameID id, bool onlyWritten) {
