@@ -253,20 +253,17 @@ void StatisticsDialog::SortTable(TTab tab, int column) {
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   // The main list's comparison (numbers as numbers, texts without regard to case) and its
   // sort, which stays within the rows whatever the comparison answers.
-  TListRows rows;
-  QHash<const TListRow*, QTreeWidgetItem*> itemOf;  // rows keep their address while sorted
+  QList<QTreeWidgetItem*> items;
+  std::vector<TSortKey> keys;
   while (list->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = list->takeTopLevelItem(0);
-    TListRow row;
-    row.Caption = item->text(0);
-    for (int c = 1; c < list->columnCount(); ++c) row.SubItems[c - 1] = item->text(c);
-    itemOf.insert(rows.Add(std::move(row)), item);
+    items << list->takeTopLevelItem(0);
+    const QString text = items.back()->text(column);
+    keys.push_back({NumberOfText(text), text});
   }
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  SortListRows(rows, column, ascending, collator);
   QList<QTreeWidgetItem*> sorted;
-  for (qsizetype i = 0; i < rows.Count(); ++i) sorted << itemOf.value(rows.At(i));
+  for (const qsizetype at : SortedOrder(keys, ascending, collator)) sorted << items[at];
   list->addTopLevelItems(sorted);
 }
 

@@ -272,7 +272,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   TKelRegistryEnhanced& store = FCore->Store;
   if (FCore->Options.RememberColumnsSize) {
     QList<int> widths;
-    for (int column = 0; column <= kListSubItemCount; ++column)
+    for (int column = 0; column < FList->model()->columnCount(); ++column)
       widths << FList->columnWidth(column);
     store.SetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"), widths);
   } else {
