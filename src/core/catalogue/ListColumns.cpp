@@ -7,23 +7,32 @@
 
 namespace {
 
-const QString& Sub(const TListRow& row, TListSubItem item) { return row.SubItems[item]; }
-
 TSortKey TextKey(const QString& text) { return {std::nullopt, text}; }
 TSortKey NumberKey(const QString& text) { return {NumberOfText(text), text}; }
 
-QString NameText(const TListRow& row) { return row.Caption; }
-QString LocationText(const TListRow& row) { return Sub(row, siLocation); }
-QString ComputedNameText(const TListRow& row) { return Sub(row, siComputedMP3Name); }
-QString MismatchText(const TListRow& row) { return Sub(row, siMismatch); }
-QString ArtistText(const TListRow& row) { return Sub(row, siArtist); }
-QString TitleText(const TListRow& row) { return Sub(row, siTitle); }
-QString TrackNumberText(const TListRow& row) { return Sub(row, siTrackNumber); }
-QString AlbumTitleText(const TListRow& row) { return Sub(row, siAlbumTitle); }
-QString YearText(const TListRow& row) { return Sub(row, siYear); }
-QString GenreText(const TListRow& row) { return Sub(row, siGenre); }
-QString CommentsText(const TListRow& row) { return Sub(row, siComments); }
-QString CoverArtText(const TListRow& row) { return Sub(row, siCoverArt); }
+// What a row without an entry shows: nothing.
+const TMP3TagData kNoTags;
+const TMP3TagData& Tags(const TListRow& row) { return row.Data ? row.Data->Shown : kNoTags; }
+
+QString NameText(const TListRow& row) { return RowCaption(row); }
+QString LocationText(const TListRow& row) { return RowLocation(row); }
+QString ComputedNameText(const TListRow& row) {
+  return row.Data ? row.Data->ComputedMP3Name : QString();
+}
+QString MismatchText(const TListRow& row) {
+  return row.Mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+TSortKey MismatchKey(const TListRow& row) { return {row.Mismatch ? 1 : 0, MismatchText(row)}; }
+QString ArtistText(const TListRow& row) { return Tags(row).Artist; }
+QString TitleText(const TListRow& row) { return Tags(row).Title; }
+QString TrackNumberText(const TListRow& row) { return Tags(row).TrackNumber; }
+QString AlbumTitleText(const TListRow& row) { return Tags(row).AlbumTitle; }
+QString YearText(const TListRow& row) { return Tags(row).Year; }
+QString GenreText(const TListRow& row) { return Tags(row).Genre; }
+QString CommentsText(const TListRow& row) { return Tags(row).Comment; }
+QString CoverText(const TListRow& row) {
+  return row.Data ? CoverArtText(row.Data->Shown.CoverMime) : QString();
+}
 
 template <QString (*Text)(const TListRow&)>
 TSortKey ByText(const TListRow& row) {
@@ -42,7 +51,7 @@ constexpr std::array<TListColumn, 12> kColumns = {{
     {TColumnId::Location, "Location", 300, kLeft, true, LocationText, ByText<LocationText>},
     {TColumnId::ComputedMP3Name, "MP3 Name (Computed)", 300, kLeft, true, ComputedNameText,
      ByText<ComputedNameText>},
-    {TColumnId::Mismatch, "Mismatch", 150, kLeft, true, MismatchText, ByText<MismatchText>},
+    {TColumnId::Mismatch, "Mismatch", 150, kLeft, true, MismatchText, MismatchKey},
     {TColumnId::Artist, "Artist", 200, kLeft, true, ArtistText, ByText<ArtistText>},
     {TColumnId::Title, "Title", 200, kLeft, true, TitleText, ByText<TitleText>},
     {TColumnId::TrackNumber, "Track Number", 150, kLeft, true, TrackNumberText,
@@ -52,7 +61,7 @@ constexpr std::array<TListColumn, 12> kColumns = {{
     {TColumnId::Year, "Year", 75, kLeft, true, YearText, ByNumber<YearText>},
     {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, ByText<GenreText>},
     {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, ByText<CommentsText>},
-    {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverArtText, ByText<CoverArtText>},
+    {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, ByText<CoverText>},
 }};
 
 // A column's id is its position, so that finding one costs nothing.

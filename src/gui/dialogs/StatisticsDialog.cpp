@@ -1,7 +1,7 @@
 #include "dialogs/StatisticsDialog.h"
 
 #include "catalogue/KelListSort.h"
-#include "catalogue/ListRows.h"
+#include "catalogue/ListColumns.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/StatisticsHost.h"
 #include "export/CsvExport.h"
@@ -34,13 +34,13 @@ namespace {
 struct TTabInfo {
   const char* Caption;
   const char* Unit;  // of the status label
-  int SubItem;       // the main list's column that the entries count
+  TColumnId Column;  // the main list's column that the entries count
   int TracksColumn;
 };
 
-const TTabInfo kTabs[] = {{"Artists", " artist(s)", siArtist, 2},
-                          {"Years", " year(s)", siYear, 1},
-                          {"Genres", " genre(s)", siGenre, 1}};
+const TTabInfo kTabs[] = {{"Artists", " artist(s)", TColumnId::Artist, 2},
+                          {"Years", " year(s)", TColumnId::Year, 1},
+                          {"Genres", " genre(s)", TColumnId::Genre, 1}};
 
 const TStatisticsTable& TableOf(const TStatisticsFigures& figures, StatisticsDialog::TTab tab) {
   switch (tab) {
@@ -292,7 +292,7 @@ int StatisticsDialog::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) 
   const TTab tab = TabOf(StatisticsKelListView);
   const int entry = selected.first()->data(0, Qt::UserRole).toInt();
   const int count =
-      FHost.SelectRowsWithTexts(kTabs[tab].SubItem, TableOf(FFigures, tab).Spellings.value(entry));
+      FHost.SelectRowsWithTexts(kTabs[tab].Column, TableOf(FFigures, tab).Spellings.value(entry));
   reject();
   FHost.UpdateStatusBar();
   return count;
