@@ -27,21 +27,21 @@ namespace {
 void FillRows(TApplicationState& state, int count) {
   for (int i = 0; i < count; ++i) {
     const int artist = (i * 7919) % 5000;
-    TListRow row;
-    row.Caption = QStringLiteral("%1 - Título %2.mp3").arg(i % 12 + 1, 2, 10, QChar(u'0')).arg(i);
+    auto entry = std::make_unique<TMP3FileData>();
+    const QString name =
+        QStringLiteral("%1 - Título %2.mp3").arg(i % 12 + 1, 2, 10, QChar(u'0')).arg(i);
     const int album = artist * 4 + (i / 5000) % 4;
-    row.SubItems[siLocation] = QStringLiteral("/music/Artist %1/Album %2").arg(artist).arg(album);
-    row.SubItems[siComputedMP3Name] = row.Caption;
-    row.SubItems[siMismatch] = i % 3 ? QStringLiteral("No") : QStringLiteral("Yes");
-    row.SubItems[siArtist] =
-        (i % 17 ? QStringLiteral("Artist %1") : QStringLiteral("ARTIST %1")).arg(artist);
-    row.SubItems[siTitle] = QStringLiteral("Título \"%1\", part %2").arg(i).arg(i % 4);
-    row.SubItems[siTrackNumber] = QString::number(i % 12 + 1);
-    row.SubItems[siAlbumTitle] = QStringLiteral("Album %1").arg(album);
-    row.SubItems[siYear] = i % 23 ? QString::number(1950 + i % 70) : QString();
-    row.SubItems[siGenre] = QStringLiteral("Genre %1").arg(i % 150);
-    row.SubItems[siCoverArt] = QStringLiteral("No");
-    state.Rows.Add(std::move(row));
+    entry->FileName = QStringLiteral("/music/Artist %1/Album %2/").arg(artist).arg(album) + name;
+    entry->ComputedMP3Name = name;
+    TMP3TagData& tags = entry->Shown;
+    tags.Artist = (i % 17 ? QStringLiteral("Artist %1") : QStringLiteral("ARTIST %1")).arg(artist);
+    tags.Title = QStringLiteral("Título \"%1\", part %2").arg(i).arg(i % 4);
+    tags.TrackNumber = QString::number(i % 12 + 1);
+    tags.AlbumTitle = QStringLiteral("Album %1").arg(album);
+    tags.Year = i % 23 ? QString::number(1950 + i % 70) : QString();
+    tags.Genre = QStringLiteral("Genre %1").arg(i % 150);
+    entry->MP3TagData = tags;
+    state.Rows.Add({state.MP3FileDataList.Add(std::move(entry)), false, i % 3 == 0});
   }
 }
 
@@ -124,10 +124,9 @@ int main(int argc, char* argv[]) {
     tag.Texts().SetTitle(QStringLiteral("Song %1").arg(i));
     if (i % 2) tag.Texts().SetSongLen(1045);
     tag.Commit();
-    TListRow row;
-    row.Caption = name;
-    row.SubItems[siLocation] = folder.filePath("songs");
-    onDisk.Rows.Add(std::move(row));
+    auto entry = std::make_unique<TMP3FileData>();
+    entry->FileName = path;
+    onDisk.Rows.Add({onDisk.MP3FileDataList.Add(std::move(entry))});
   }
   std::vector<double> extended;
   for (int run = 0; run < runs; ++run) {

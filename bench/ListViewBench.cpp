@@ -3,6 +3,7 @@
 //   list-view-bench [ROWS] [RUNS]
 #include "Median.h"
 
+#include "catalogue/MP3FileDataList.h"
 #include "catalogue/RowDisplay.h"
 #include "mainwindow/KelListView.h"
 #include "prompts/UserPrompt.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
   std::vector<double> fill, sortText, sortNumber, sortDate, paint;
   for (int run = 0; run < runs; ++run) {
     TListRows rows;
+    TMP3FileDataList entries;
     TRecordingPrompt prompt;
     TKelListView view(rows, prompt);
     view.resize(1200, 800);
@@ -29,26 +31,28 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-      TListRow row;
-      row.Caption = QStringLiteral("%1 - Title %2.mp3").arg(i % 12 + 1, 2, 10, QChar(u'0')).arg(i);
-      row.SubItems[siArtist] = QStringLiteral("Artist %1").arg((i * 7919) % 5000);
-      row.SubItems[siTrackNumber] = QString::number(i % 12 + 1);
-      row.SubItems[siYear] = QString::number(1950 + i % 70);
-      row.SubItems[siComments] = QStringLiteral("2004-%1-%2").arg(i % 12 + 1, 2, 10, QChar(u'0')).arg(i % 28 + 1, 2, 10, QChar(u'0'));
-      row.SubItems[siMismatch] = i % 3 ? QStringLiteral("No") : QStringLiteral("Yes");
-      rows.Add(std::move(row));
+      auto entry = std::make_unique<TMP3FileData>();
+      entry->FileName =
+          QStringLiteral("/music/%1 - Title %2.mp3").arg(i % 12 + 1, 2, 10, QChar(u'0')).arg(i);
+      entry->Shown.Artist = QStringLiteral("Artist %1").arg((i * 7919) % 5000);
+      entry->Shown.TrackNumber = QString::number(i % 12 + 1);
+      entry->Shown.Year = QString::number(1950 + i % 70);
+      entry->Shown.Comment = QStringLiteral("2004-%1-%2")
+                                 .arg(i % 12 + 1, 2, 10, QChar(u'0'))
+                                 .arg(i % 28 + 1, 2, 10, QChar(u'0'));
+      rows.Add({entries.Add(std::move(entry)), false, i % 3 == 0});
     }
     view.Model().Reload();
     app.processEvents();
     fill.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
-    view.Sort(siArtist + 1, true);
+    view.Sort(int(TColumnId::Artist), true);
     sortText.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
-    view.Sort(siTrackNumber + 1, false);
+    view.Sort(int(TColumnId::TrackNumber), false);
     sortNumber.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
-    view.Sort(siComments + 1, true);
+    view.Sort(int(TColumnId::Comments), true);
     sortDate.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
     view.viewport()->repaint();

@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     rows = window.Core().State.Rows.Count();
 
     timer.restart();
-    window.List().Sort(siYear + 1, true);
+    window.List().Sort(int(TColumnId::Year), true);
     sortYear.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
     window.List().Sort(0, true);

@@ -124,7 +124,7 @@ TEST_F(EditCommandsTest, SubmenusAreRebuiltFromTheCheckedOptions) {
 
   Window().List().SelectRow(0);
   SubEntry("Set Genre To", "Rock")->trigger();
-  EXPECT_EQ(Row(0)->SubItems[siGenre], "Rock");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::Genre), "Rock");
   TID3v2 tag;
   tag.SetFileName(FMusic.Path("a.mp3"));
   tag.Open();
@@ -139,10 +139,10 @@ TEST_F(EditCommandsTest, QuickEditsWorkOnTheSelectedRowsOnly) {
   Window().List().SelectRow(1);
   PopupEntry("Replace [] By () In Title")->trigger();
   SubEntry("Add Suffix To Title", "(Live)")->trigger();
-  EXPECT_EQ(Row(0)->SubItems[siTitle], "[One]");
-  EXPECT_EQ(Row(1)->SubItems[siTitle], "(Two) (Live)");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::Title), "[One]");
+  EXPECT_EQ(ColumnText(*Row(1), TColumnId::Title), "(Two) (Live)");
   SubEntry("Clear", "Title Suffix")->trigger();
-  EXPECT_EQ(Row(1)->SubItems[siTitle], "(Two)");
+  EXPECT_EQ(ColumnText(*Row(1), TColumnId::Title), "(Two)");
   EXPECT_TRUE(FPrompt.FailureCaptions.isEmpty());
 
   FMusic.Write("c.mp3", QByteArray("no music here\n").repeated(10));
@@ -151,7 +151,7 @@ TEST_F(EditCommandsTest, QuickEditsWorkOnTheSelectedRowsOnly) {
   PopupEntry("Lowercase Title")->trigger();
   EXPECT_EQ(FPrompt.FailureCaptions, QStringList({"These files could not be written:"}));
   EXPECT_EQ(FPrompt.FailureLines, QStringList({FMusic.Path("c.mp3") + ": no MPEG audio found"}));
-  EXPECT_EQ(Row(0)->SubItems[siTitle], "[one]");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::Title), "[one]");
   EXPECT_EQ(Window().List().SelectedRows().size(), 3) << "still selected for the next edit";
 }
 
@@ -162,7 +162,7 @@ TEST_F(EditCommandsTest, PropertiesOpensOnEnterAndOnDoubleClickWithTheRowsValues
   Window().show();
   Window().BrowseMP3Folder(FMusic.Path("."));
   Window().List().SelectRow(0);
-  Row(0)->SubItems[siGenre] = "Trip";
+  Row(0)->Data->Shown.Genre = "Trip";
   QStringList seen;
   const auto look = [&](PropertiesDialog& d) {
     QStringList items;
@@ -209,7 +209,7 @@ TEST_F(EditCommandsTest, AnEmptyArtistIsRefusedAndCancelWritesNothing) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(FPrompt.Texts, QStringList({"The artist value must be non-empty."}));
   EXPECT_EQ(TTestFolder::Read(path), before);
-  EXPECT_EQ(Row(0)->SubItems[siTitle], "Song");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::Title), "Song");
   EXPECT_EQ(Row(0)->Data->MP3TagData.Title, "Song");
 }
 
@@ -218,7 +218,7 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   const QString path = CoveredSong("a.mp3", red);
   Window().BrowseMP3Folder(FMusic.Path("."));
   Window().List().SelectRow(0);
-  ASSERT_EQ(Row(0)->SubItems[siCoverArt], "Yes (image/png)");
+  ASSERT_EQ(ColumnText(*Row(0), TColumnId::CoverArt), "Yes (image/png)");
   bool shown = false;
   WhenPropertiesOpen([&](PropertiesDialog& d) {
     shown = d.HasPicture() && !d.CoverArtImage->pixmap().isNull();
@@ -227,7 +227,7 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   });
   Window().onPropertiesSelected();
   EXPECT_TRUE(shown) << "the tag's picture is shown";
-  EXPECT_EQ(Row(0)->SubItems[siCoverArt], "No");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::CoverArt), "No");
   TID3v2 tag;
   tag.SetFileName(path);
   tag.Open();
@@ -243,7 +243,7 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   });
   Window().onPropertiesSelected();
   EXPECT_EQ(FPrompt.Starts.value(0), FMusic.Path(".").chopped(2)) << "the file's folder";
-  EXPECT_EQ(Row(0)->SubItems[siCoverArt], "Yes (image/png)");
+  EXPECT_EQ(ColumnText(*Row(0), TColumnId::CoverArt), "Yes (image/png)");
   tag.Open();
   EXPECT_EQ(tag.Images().Picture(ptCoverFront), blue) << "the file's own bytes";
   EXPECT_EQ(tag.Images().PictureMIMEType(ptCoverFront), "image/png");

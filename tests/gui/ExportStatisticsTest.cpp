@@ -100,7 +100,7 @@ class ExportStatisticsTest : public TWindowTestBase {
   }
   QStringList SelectedCaptions() {
     QStringList names;
-    for (const TListRow* row : Window().List().SelectedRows()) names << row->Caption;
+    for (const TListRow* row : Window().List().SelectedRows()) names << RowCaption(*row);
     return names;
   }
   // The entry of the window's File menu, as the user clicks it.

@@ -71,7 +71,7 @@ class LetterCaseAndNamesTest : public TWindowTestBase {
   }
   QString Selected() {
     const QList<TListRow*> rows = Window().List().SelectedRows();
-    return rows.size() == 1 ? rows.first()->Caption : QString();
+    return rows.size() == 1 ? RowCaption(*rows.first()) : QString();
   }
   // Tools > Find..., the text typed into the find dialog, Find Next clicked.
   void FindFromTheMenu(const QString& text) {
@@ -124,7 +124,7 @@ TEST_F(LetterCaseAndNamesTest, LowercaseTitleLowersEveryLetterThatHasASmallForm)
   ASSERT_TRUE(lowercase && lowercase->isEnabled());
   lowercase->trigger();
   const QString lowered = QString::fromUtf8("утекай ώρα été ǆ 1999");
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siTitle], lowered);
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::Title), lowered);
   EXPECT_EQ(Title(path), lowered);
   EXPECT_TRUE(FPrompt.FailureLines.isEmpty());
 }
@@ -133,7 +133,8 @@ TEST_F(LetterCaseAndNamesTest, AFixNeverGivesANameThatBeginsWithASeparator) {
   Window().Core().Options.MP3NameComputing = nmExpanded;
   Song("x.mp3", QString(), "No Tags At All");
   Window().BrowseMP3Folder(FMusic.Path("."));
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siComputedMP3Name], "No Tags At All.mp3");
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::ComputedMP3Name),
+            "No Tags At All.mp3");
   Window().Action("Fix")->trigger();
   EXPECT_TRUE(QFile::exists(FMusic.Path("No Tags At All.mp3")));
   EXPECT_FALSE(QFile::exists(FMusic.Path("- No Tags At All.mp3")));

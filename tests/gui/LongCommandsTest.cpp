@@ -109,7 +109,7 @@ TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothin
   EXPECT_TRUE(other->Held()) << "the edit gave up waiting";
   EXPECT_EQ(TTestFolder::Read(song), before);
   EXPECT_EQ(QFileInfo(song).lastModified(), modified);
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QString());
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::Genre), QString());
   EXPECT_FALSE(WaitCancel()->isVisible());
   EXPECT_EQ(Window().StatusText(),
             QStringLiteral("1 file(s) - 1 mismatch(es) - cancelled, nothing was written"));
@@ -120,7 +120,8 @@ TEST_F(LongCommandsTest, AnEditWaitingForTheLockRepaintsAndItsCancelWritesNothin
   other.reset();
   Window().List().SelectRow(0);
   GenreEntry("Rock")->trigger();
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siGenre], QStringLiteral("Rock"));
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::Genre),
+            QStringLiteral("Rock"));
   EXPECT_NE(TTestFolder::Read(song), before);
 }
 
@@ -150,8 +151,8 @@ TEST_F(LongCommandsTest, AnEditThatWaitedActsOnWhatTheOtherRunWrote) {
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Retitled"));
   EXPECT_EQ(tag.Texts().ContentType().value(0), QStringLiteral("Rock"));
   const TListRow* row = Window().Core().State.Rows.At(0);
-  EXPECT_EQ(row->SubItems[siTitle], QStringLiteral("Retitled"));
-  EXPECT_EQ(row->SubItems[siGenre], QStringLiteral("Rock"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::Title), QStringLiteral("Retitled"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::Genre), QStringLiteral("Rock"));
 }
 
 // A quick edit keeps the list from repainting while it writes; given up while it waits for the

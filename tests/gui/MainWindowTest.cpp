@@ -91,9 +91,9 @@ TEST_F(MainWindowTest, FindWalksMatchesAndSaysWhenThereAreNoMore) {
   TKelListView& list = window.List();
   list.Find();
   list.SearchFor("ERIC");
-  EXPECT_EQ(list.SelectedRows().first()->Caption, QStringLiteral("1.mp3"));
+  EXPECT_EQ(RowCaption(*list.SelectedRows().first()), QStringLiteral("1.mp3"));
   list.SearchFor("ERIC");
-  EXPECT_EQ(list.SelectedRows().first()->Caption, QStringLiteral("3.mp3"));
+  EXPECT_EQ(RowCaption(*list.SelectedRows().first()), QStringLiteral("3.mp3"));
   list.SearchFor("ERIC");
   EXPECT_EQ(FPrompt.Texts.last(), QStringLiteral("No more instances of \"ERIC\" found."));
   list.Find();

@@ -63,7 +63,7 @@ class OptionsDialogTest : public TWindowTestBase {
     return list->count() > 0;
   }
   QString RowLocation(MainWindow& window, int row) {
-    return window.Core().State.Rows.At(row)->SubItems[siLocation];
+    return ColumnText(*window.Core().State.Rows.At(row), TColumnId::Location);
   }
 };
 
@@ -241,20 +241,20 @@ TEST_F(OptionsDialogTest, OnlyAChangedNamingModeRefreshesTheList) {
   ASSERT_EQ(window.Core().State.Rows.Count(), 1);
   // A mark only a refresh would wipe out.
   TListRow* row = window.Core().State.Rows.At(0);
-  row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
+  row->Data->ComputedMP3Name = QStringLiteral("untouched");
   RunOptions(
       window, options, [&] { options.RecentlyUsedFileListEdit->setValue(7); }, true);
-  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::ComputedMP3Name), QStringLiteral("untouched"));
   RunOptions(
       window, options,
       [&] { options.MP3NameComputingRadioGroup->button(nmCompact)->setChecked(true); }, true);
-  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("Queen-Innuendo.mp3"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::ComputedMP3Name), QStringLiteral("Queen-Innuendo.mp3"));
   // Cancel discards a changed mode without a refresh.
-  row->SubItems[siComputedMP3Name] = QStringLiteral("untouched");
+  row->Data->ComputedMP3Name = QStringLiteral("untouched");
   RunOptions(
       window, options,
       [&] { options.MP3NameComputingRadioGroup->button(nmFolded)->setChecked(true); }, false);
-  EXPECT_EQ(row->SubItems[siComputedMP3Name], QStringLiteral("untouched"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::ComputedMP3Name), QStringLiteral("untouched"));
   EXPECT_EQ(window.Core().Options.MP3NameComputing, nmCompact);
 }
 
@@ -398,7 +398,7 @@ TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
   OptionsDialog options(window);
   window.BrowseMP3Folder(FMusic.Path(""));
   ASSERT_EQ(window.Core().State.Rows.Count(), 4);
-  window.List().Sort(siGenre + 1, true);
+  window.List().Sort(int(TColumnId::Genre), true);
   options.Button(4, QStringLiteral("Learn From Data File"))->click();
   const QStringList learned = Texts(options.GenresCheckListBox);
   ASSERT_EQ(learned.size(), 2);

@@ -75,7 +75,7 @@ class SpeakingCommandsTest : public TWindowTestBase {
   }
   int RowOf(const QString& name) {
     for (int i = 0; i < Window().Core().State.Rows.Count(); ++i)
-      if (Window().Core().State.Rows.At(i)->Caption == name) return i;
+      if (RowCaption(*Window().Core().State.Rows.At(i)) == name) return i;
     return -1;
   }
   std::unique_ptr<MainWindow> FWindow;
@@ -142,9 +142,9 @@ TEST_F(SpeakingCommandsTest, EmbedCoverArtTakesFrontPngAndNamesTheFilesLeftWitho
   EXPECT_EQ(FPrompt.FailureCaptions, QStringList{"These files could not be given a cover:"});
   EXPECT_EQ(FPrompt.FailureLines,
             QStringList{bare + QStringLiteral(": ") + QString::fromLatin1(kNoPictureBeside)});
-  EXPECT_EQ(Window().Core().State.Rows.At(RowOf("a.mp3"))->SubItems[siCoverArt],
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(RowOf("a.mp3")), TColumnId::CoverArt),
             QStringLiteral("Yes (image/png)"));
-  EXPECT_EQ(Window().Core().State.Rows.At(RowOf("b.mp3"))->SubItems[siCoverArt],
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(RowOf("b.mp3")), TColumnId::CoverArt),
             QStringLiteral("No"));
   TID3v2 tag;
   tag.SetFileName(withPng);

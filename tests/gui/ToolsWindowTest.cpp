@@ -261,7 +261,7 @@ TEST_F(ToolsWindowTest, RefreshReadsTheTagsOfChangedFilesAgain) {
   QTest::keyClick(FWindow.get(), Qt::Key_F5);
   QStringList titles;
   for (qsizetype i = 0; i < FWindow->Core().State.Rows.Count(); ++i)
-    titles << FWindow->Core().State.Rows.At(i)->SubItems[siTitle];
+    titles << ColumnText(*FWindow->Core().State.Rows.At(i), TColumnId::Title);
   titles.sort();
   EXPECT_EQ(titles, (QStringList{"One Changed", "Two"}));
   FWindow->Action("Fix")->trigger();

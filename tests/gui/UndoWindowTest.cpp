@@ -105,7 +105,8 @@ TEST_F(UndoWindowTest, UndoTakesBackTheFixAndShowsTheRowsAsTheFilesAreAgain) {
   EXPECT_TRUE(FPrompt.FailureLines.isEmpty()) << FPrompt.FailureLines.join('\n').toStdString();
   TSonariumCore& core = Window().Core();
   QStringList names;
-  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) names << core.State.Rows.At(i)->Caption;
+  for (qsizetype i = 0; i < core.State.Rows.Count(); ++i)
+    names << RowCaption(*core.State.Rows.At(i));
   names.sort();
   EXPECT_EQ(names, QStringList({"one.mp3", "two.mp3"}));
   EXPECT_EQ(UndoEntry()->text(), QStringLiteral("Undo"));

@@ -42,7 +42,7 @@ class WindowTruthTest : public TWindowTestBase {
     return nullptr;
   }
   void SelectOnly(int row) { Window().List().SelectRow(row); }
-  QString Caption(int row) { return Window().Core().State.Rows.At(row)->Caption; }
+  QString Caption(int row) { return RowCaption(*Window().Core().State.Rows.At(row)); }
 
   std::unique_ptr<MainWindow> FWindow;
 };
@@ -206,7 +206,7 @@ TEST_F(WindowTruthTest, APlaylistGivesCleanLocations) {
   FPrompt.Files << playlist;
   Window().Action("Open")->trigger();
   ASSERT_EQ(Window().Core().State.Rows.Count(), 1);
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siLocation],
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::Location),
             QDir::cleanPath(FMusic.Path(".")));
 }
 
@@ -266,7 +266,7 @@ TEST_F(WindowTruthTest, EveryWayInOpensThePathsAlike) {
   EXPECT_EQ(captions(), QStringList({"other.mp3"})) << "Open";
   Window().OpenHistoryMenu()->actions().constLast()->trigger();
   EXPECT_EQ(captions(), QStringList({"song.mp3"})) << "history";
-  EXPECT_EQ(Window().Core().State.Rows.At(0)->SubItems[siLocation],
+  EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(0), TColumnId::Location),
             QDir::cleanPath(FMusic.Path(".")));
 }
 

@@ -119,7 +119,7 @@ void PrintDryRun(TSonariumCore& core) {
     if (!core.Fixer.WouldFix(row)) continue;
     const TFixValues v = core.Fixer.Values(row);
     out << row.Data->FileName << '\n'
-        << "  -> " << row.SubItems[siLocation] << '/' << row.SubItems[siComputedMP3Name] << '\n'
+        << "  -> " << RowLocation(row) << '/' << row.Data->ComputedMP3Name << '\n'
         << "  Artist: " << v.Artist << '\n'
         << "  Title: " << v.Title << '\n'
         << "  Track Number: " << v.TrackNumber << '\n'

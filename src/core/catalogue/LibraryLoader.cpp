@@ -208,8 +208,10 @@ void TLibraryLoader::OpenM3UFile(const QString& FileName) {
     TMP3FileData* entry = Intake(path, false);
     TListRow* row = entry ? DisplayMP3FileData(FState, FRules, entry, false, nullptr, false) : nullptr;
     if (!row) continue;
-    if (row->SubItems[siArtist].isEmpty()) row->SubItems[siArtist] = artist;
-    if (row->SubItems[siTitle].isEmpty()) row->SubItems[siTitle] = title;
+    // The playlist's names stand in for the tag's, in the list only: a fix writes them.
+    TMP3TagData& shown = entry->Shown;
+    if (shown.Artist.isEmpty()) shown.Artist = artist;
+    if (shown.Title.isEmpty()) shown.Title = title;
   }
 }
 

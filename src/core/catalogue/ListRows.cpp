@@ -1,13 +1,23 @@
 #include "catalogue/ListRows.h"
 
+#include "components/KelCommonUnit.h"
+
+QString RowCaption(const TListRow& row) {
+  return row.Data ? ExtractFileName(row.Data->FileName) : QString();
+}
+
+QString RowLocation(const TListRow& row) {
+  return row.Data ? ExtractFileDir(row.Data->FileName) : QString();
+}
+
 QString RowFilePath(const TListRow& row) {
-  const QString& location = row.SubItems[siLocation];
-  return location.endsWith(u'/') ? location + row.Caption : location + u'/' + row.Caption;
+  const QString location = RowLocation(row);
+  const QString caption = RowCaption(row);
+  return location.endsWith(u'/') ? location + caption : location + u'/' + caption;
 }
 
 TListRow* TListRows::Add(TListRow row) {
   if (row.Mismatch) ++FMismatchCount;
-  row.SubItems[siMismatch] = row.Mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
   FRows.push_back(std::make_unique<TListRow>(std::move(row)));
   return FRows.back().get();
 }
@@ -15,7 +25,6 @@ TListRow* TListRows::Add(TListRow row) {
 void TListRows::SetMismatch(TListRow* row, bool mismatch) {
   if (row->Mismatch != mismatch) FMismatchCount += mismatch ? 1 : -1;
   row->Mismatch = mismatch;
-  row->SubItems[siMismatch] = mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 TListRow* TListRows::FindMP3ListItem(const TMP3FileData* entry) const {

@@ -4,41 +4,24 @@
 
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <vector>
 
-// The columns after the caption (the file name) of a row of the main list.
-enum TListSubItem {
-  siLocation = 0,
-  siComputedMP3Name,
-  siMismatch,
-  siArtist,
-  siTitle,
-  siTrackNumber,
-  siAlbumTitle,
-  siYear,
-  siGenre,
-  siComments,
-  siCoverArt,
-  kListSubItemCount
-};
-
-// One row of the main list. It lives in the core so that every command, from the window or
-// from the command line, works on the same rows; the window only shows them.
+// One row of the main list: which entry it shows and how. It lives in the core so that every
+// command, from the window or from the command line, works on the same rows; the window only
+// shows them. The texts it shows are worked out from the entry by the column table when asked
+// for, so a row costs a few bytes however long the values are.
 struct TListRow {
-  QString Caption;
-  std::array<QString, kListSubItemCount> SubItems;
   TMP3FileData* Data = nullptr;  // the entry shown; the catalogue owns it
   bool Selected = false;
   // Whether the row needs a fix; the Mismatch column shows it. Set through TListRows so the
   // count stays right.
   bool Mismatch = false;
-  // The type of the front cover the file holds, empty without one; the Cover Art column shows it.
-  QString CoverMime;
 };
 
-// The path of the file a row shows: its Location and its name.
+// The file's name, its folder and the two joined; empty for a row without an entry.
+QString RowCaption(const TListRow& row);
+QString RowLocation(const TListRow& row);
 QString RowFilePath(const TListRow& row);
 
 class TListRows {

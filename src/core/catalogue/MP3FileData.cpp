@@ -1,5 +1,15 @@
 #include "catalogue/MP3FileData.h"
 
+#include "components/KelCommonUnit.h"
+
+bool NeedsFix(const TMP3FileData& entry) {
+  return entry.MP3Mismatch() || ExtractFileName(entry.FileName) != entry.ComputedMP3Name;
+}
+
+QString CoverArtText(const std::optional<QString>& mime) {
+  return mime ? QStringLiteral("Yes (") + *mime + u')' : QStringLiteral("No");
+}
+
 void CopyMP3TagData(const TMP3TagData& from, TMP3TagData& to) { to = from; }
 
 std::unique_ptr<TMP3TagData> CopyMP3TagData(const TMP3TagData* from) {

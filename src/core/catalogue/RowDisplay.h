@@ -13,6 +13,3 @@ TListRow* DisplayMP3FileData(TApplicationState& state, const TNameRules& rules,
 
 // "12 file(s) - 3 mismatch(es)".
 QString StatusText(const TApplicationState& state);
-// The Cover Art column for a cover's MIME type ("Yes (image/jpeg)", or "No" without one), and back.
-QString CoverArtText(const QString& mime);
-QString CoverMimeOf(const QString& coverArtText);

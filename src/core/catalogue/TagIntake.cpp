@@ -24,9 +24,10 @@ struct TTagIntake::TReading {
   TID3v1& V1;
   TID3v2& V2;
   TMP3TagData& Tags;
-  bool Flag = false;
+  std::uint8_t Causes = 0;  // TMismatchCause bits
   QString SuggestedGenre;
   QString Featuring;  // "Feat. ..." moved out of the title, for the comment
+  int TrackTotal = 0;
 };
 
 namespace {
@@ -120,7 +121,7 @@ void TTagIntake::ReadArtist(TReading& r) {
     const QString v1 = V1Text(r.V1.Artist);
     if (!v1.isEmpty()) {
       artist = v1;
-      r.Flag = true;
+      r.Causes |= mcFallback;
     }
   } else {
     QStringList values;
@@ -143,11 +144,11 @@ void TTagIntake::ReadTitle(TReading& r) {
     const QString v1 = V1Text(r.V1.SongName);
     if (!v1.isEmpty()) {
       title = v1;
-      r.Flag = true;
+      r.Causes |= mcFallback;
     }
     if (title.isEmpty()) {
       title = ExtractTitleFromFileName(r.FileName);
-      r.Flag = true;
+      r.Causes |= mcFallback;
     }
   }
   r.Tags.Title = title;
@@ -165,32 +166,35 @@ void TTagIntake::MoveFeaturing(TReading& r) {
     if (marker.Bracketed && names.endsWith(u')')) names.chop(1);
     r.Featuring = QStringLiteral("Feat. ") + names;
     r.Tags.Title = title.left(at);
-    r.Flag = true;
+    r.Causes |= mcNormalised;
     return;
   }
 }
 
 void TTagIntake::ReadTrackNumber(TReading& r) {
-  QString track = CutAtFirstOf(r.V2.Texts().TrackNum(), {u'\\', u'/', u'.'});
+  const QString trackText = r.V2.Texts().TrackNum();
+  const qsizetype slash = trackText.indexOf(u'/');
+  if (slash >= 0) r.TrackTotal = std::max(0, trackText.mid(slash + 1).trimmed().toInt());
+  QString track = CutAtFirstOf(trackText, {u'\\', u'/', u'.'});
   const bool none = track.isEmpty() || track == u"0";
   if (none && r.V1.AlbumTrack != 0) {
     track = QString::number(r.V1.AlbumTrack);
-    r.Flag = true;
+    r.Causes |= mcFallback;
   }
   if (track.isEmpty() || track == u"0") {
     const QString fromName = ExtractTrackNumberFromFileName(r.FileName);
     if (fromName != u"0" && !FRules.NameDigitsAreOwnName(r.Tags, r.FileName, fromName)) {
       track = fromName;
-      r.Flag = true;
+      r.Causes |= mcFallback;
     }
   }
   if (track.contains(u'/')) {
     track = track.left(track.indexOf(u'/'));
-    r.Flag = true;
+    r.Causes |= mcNormalised;
   }
   if (track.startsWith(u'0') && track.size() > 1) {
     track.remove(0, 1);
-    r.Flag = true;
+    r.Causes |= mcNormalised;
   }
   if (track == u"0") track.clear();
   r.Tags.TrackNumber = track;
@@ -207,7 +211,7 @@ void TTagIntake::ReadYear(TReading& r) {
   // 1899 is what a zero date shows as: a year the ID3v1 tag gives is the better one.
   if ((year.isEmpty() || year == u"1899") && !v1.isEmpty() && v1 != u"0") {
     year = v1;
-    r.Flag = true;
+    r.Causes |= mcFallback;
   }
   if (year == u"0") year.clear();
   r.Tags.Year = year;
@@ -220,10 +224,10 @@ void TTagIntake::ReadGenre(TReading& r) {
   const QString v1 = r.V1.GenreAsString();
   if (genre.isEmpty() && !v1.isEmpty()) {
     genre = v1;
-    r.Flag = true;
+    r.Causes |= mcFallback;
   }
   if (!suggested.isEmpty() && suggested != genre) {
-    r.Flag = true;
+    r.Causes |= mcGenre;
     if (FLog)
       FLog->SetLogText(QStringLiteral("Genre mismatch for ") + r.Tags.Artist +
                        QStringLiteral(" // OLD=") + genre + QStringLiteral(" NEW=") + suggested);
@@ -241,14 +245,14 @@ void TTagIntake::ReadComment(TReading& r) {
     const QString v1 = V1Text(r.V1.Comment);
     if (comment.isEmpty() && !v1.isEmpty()) {
       comment = v1;
-      r.Flag = true;
+      r.Causes |= mcFallback;
     }
   }
   // A comment of spaces alone (as some taggers fill the field) is none, and the file needs a fix.
   if (comment.startsWith(QString(28, u' ')) ||
       (comment.isEmpty() && r.V1.Comment.startsWith(QByteArray(28, ' ')))) {
     comment.clear();
-    r.Flag = true;
+    r.Causes |= mcNormalised;
   }
   // A moved featuring joins the comment the file has instead of replacing it; a comment that
   // already ends with it (read again before the title was fixed) takes it once.
@@ -266,11 +270,11 @@ bool TTagIntake::ChangedByCleaning(const TMP3TagData& tags) const {
 
 void TTagIntake::ReadCoverArt(TReading& r) {
   const TID3PictureFrame* cover = FrontCover(r.V2);
-  r.Tags.CoverArt = cover ? QStringLiteral("Yes (") + QString::fromLatin1(cover->MIMEType()) + u')'
-                          : QStringLiteral("No");
+  r.Tags.CoverMime =
+      cover ? std::optional<QString>(QString::fromLatin1(cover->MIMEType())) : std::nullopt;
   if (!cover && FOptions.FlagsEmbeddableCoverArt() &&
       !GetPictureFileName(r.FileName, FLog).isEmpty())
-    r.Flag = true;
+    r.Causes |= mcCoverArt;
 }
 
 TMP3FileData* TTagIntake::AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind) {
@@ -313,7 +317,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   entry->ReadStamp.DigestLength = std::min(kStampDigestLength, tagBytes);
   SetStampDigest(entry->ReadStamp, bytes.Head, bytes.Tail);
   TMP3TagData& tags = entry->MP3TagData;
-  TReading r{FileName, v1, v2, tags, false, QString(), QString()};
+  TReading r{FileName, v1, v2, tags, 0, QString(), QString()};
   ReadArtist(r);
   ReadTitle(r);
   MoveFeaturing(r);
@@ -321,19 +325,21 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   tags.AlbumTitle = v2.Texts().Album();
   if (tags.AlbumTitle.isEmpty() && !v1.Album.isEmpty()) {
     tags.AlbumTitle = V1Text(v1.Album);
-    r.Flag = true;
+    r.Causes |= mcFallback;
   }
   ReadTrackNumber(r);
   ReadYear(r);
   ReadGenre(r);
   entry->MyMP3Genre = r.SuggestedGenre;
+  entry->TrackTotal = r.TrackTotal;
   ReadComment(r);
   ReadCoverArt(r);
   // What the cleaning rules would change, the fix writes: the row must say it needs one.
-  if (ChangedByCleaning(tags)) r.Flag = true;
+  if (ChangedByCleaning(tags)) r.Causes |= mcNormalised;
 
   entry->ComputedMP3Name = FittedMP3Name(FRules, tags, FileName);
-  entry->MP3Mismatch = ExtractFileName(FileName) != entry->ComputedMP3Name || r.Flag;
+  entry->MismatchCauses = r.Causes;
+  if (ExtractFileName(FileName) != entry->ComputedMP3Name) entry->MismatchCauses |= mcName;
   if (created) FState.MP3FileDataList.Add(std::move(created));
   if (FState.AdvancedLibraryEnabled)
     FState.CurrentArtistsAlbumsGenresList.Add(

@@ -1,7 +1,6 @@
 #include "editing/BulkEdit.h"
 
 #include "catalogue/CoverArt.h"
-#include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
 #include "components/GeneralError.h"
@@ -127,9 +126,10 @@ bool TBulkEditor::EditMP3ListItem(TListRow* row, const TBulkEdit& edit) {
   if (!row || !row->Data) return true;
   QString newTitle;
   if (edit.Kind == bkClearTitleSuffix) {
-    newTitle = WithoutTitleSuffixes(row->SubItems[siTitle], CheckedTexts(FOptions.Suffixes));
+    const QString& title = row->Data->Shown.Title;
+    newTitle = WithoutTitleSuffixes(title, CheckedTexts(FOptions.Suffixes));
     // A title without a suffix leaves the file as it is, modification time included.
-    if (newTitle == row->SubItems[siTitle]) return true;
+    if (newTitle == title) return true;
   }
   // A file listed twice (by its name and through a symbolic link) is edited once: adding a
   // suffix twice would give it a title that no row shows. Its second row takes the values the
@@ -213,41 +213,40 @@ TBulkEditor::TLeft TBulkEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TBulkEd
     }
   }
   const TID3PictureFrame* cover = FrontCover(v2);
-  if (cover) left.Mime = QString::fromLatin1(cover->MIMEType());
+  if (cover && !cover->MIMEType().isEmpty()) left.Mime = QString::fromLatin1(cover->MIMEType());
   return left;
 }
 
 void TBulkEditor::UpdateRow(TListRow* row, const TBulkEdit& edit, const QString& newTitle,
                             const TLeft& left) {
   TMP3TagData& tags = row->Data->MP3TagData;
-  auto& s = row->SubItems;
+  TMP3TagData& shown = row->Data->Shown;
   switch (edit.Kind) {
     case bkClearComments:
-      s[siComments].clear();
+      shown.Comment.clear();
       tags.Comment.clear();
       break;
     case bkClearCoverArt:
     case bkEmbedCoverArt:
       // What the file holds now: after a clear, an earlier front cover may still be there.
-      row->CoverMime = left.Mime;
-      s[siCoverArt] = CoverArtText(left.Mime);
-      tags.CoverArt = s[siCoverArt];
+      shown.CoverMime = left.Mime;
+      tags.CoverMime = left.Mime;
       break;
     case bkClearGenre:
     case bkSetGenreTo:
-      s[siGenre] = edit.Kind == bkSetGenreTo ? edit.Value : left.Genre;
-      tags.Genre = s[siGenre];
+      shown.Genre = edit.Kind == bkSetGenreTo ? edit.Value : left.Genre;
+      tags.Genre = shown.Genre;
       break;
     case bkClearTrackNumber:
-      s[siTrackNumber].clear();
+      shown.TrackNumber.clear();
       tags.TrackNumber.clear();
       break;
     case bkClearTitleSuffix:
     case bkAddSuffixToTitle:
     case bkLowercaseTitle:
     case bkReplaceBrackets:
-      s[siTitle] = EditedTitle(edit, s[siTitle], newTitle);
-      tags.Title = s[siTitle];
+      shown.Title = EditedTitle(edit, shown.Title, newTitle);
+      tags.Title = shown.Title;
       break;
   }
 }

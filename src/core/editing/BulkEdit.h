@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TFixer;
 class TID3v1;
 class TID3v2;
@@ -81,7 +83,8 @@ class TBulkEditor {
   // What a cleared value leaves in the file: the front cover's type (empty: none), and the
   // genre a further value of the content type gives.
   struct TLeft {
-    QString Mime, Genre;
+    std::optional<QString> Mime;  // none without a front cover, or one without a type
+    QString Genre;
     bool NoPicture = false;
   };
   // Changes the open tags.

@@ -28,28 +28,30 @@ TFixer::TFixer(TApplicationState& state, const TKelFlatFile& artistExceptions, T
 
 bool TFixer::WouldFix(const TListRow& row) const {
   if (!row.Data) return false;
-  if (!row.Data->MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
+  if (!row.Data->MP3Mismatch() && !FOptions.ForceFixStateToEnabled) return false;
   return QFileInfo(RowFilePath(row)).isFile();
 }
 
 TFixValues TFixer::Values(const TListRow& row) const {
-  const auto& s = row.SubItems;
   TFixValues v;
-  v.ArtistColumn = s[siArtist];
-  if (v.ArtistColumn.endsWith(u' ')) v.ArtistColumn.chop(1);
-  v.Artist = FRules.CleanMP3Attribute(v.ArtistColumn);
-  v.Title = FRules.FormatTitle(FRules.CleanMP3Attribute(s[siTitle]));
-  v.TrackNumber = s[siTrackNumber].isEmpty() ? QStringLiteral("0") : s[siTrackNumber];
-  v.AlbumTitle = FRules.CleanMP3Attribute(s[siAlbumTitle]);
-  v.Year = FormatYear(s[siYear]);
-  v.Genre = row.Data && !row.Data->MyMP3Genre.isEmpty() ? row.Data->MyMP3Genre
-                                                        : FRules.CleanMP3Attribute(s[siGenre]);
-  v.Comment = FRules.CleanMP3Attribute(s[siComments]);
-  v.CoverArt = s[siCoverArt];
+  if (!row.Data) return v;
+  const TMP3TagData& s = row.Data->Shown;
+  v.ArtistShown = s.Artist;
+  if (v.ArtistShown.endsWith(u' ')) v.ArtistShown.chop(1);
+  v.Artist = FRules.CleanMP3Attribute(v.ArtistShown);
+  v.Title = FRules.FormatTitle(FRules.CleanMP3Attribute(s.Title));
+  v.TrackNumber = s.TrackNumber.isEmpty() ? QStringLiteral("0") : s.TrackNumber;
+  v.AlbumTitle = FRules.CleanMP3Attribute(s.AlbumTitle);
+  v.Year = FormatYear(s.Year);
+  v.Genre =
+      !row.Data->MyMP3Genre.isEmpty() ? row.Data->MyMP3Genre : FRules.CleanMP3Attribute(s.Genre);
+  v.Comment = FRules.CleanMP3Attribute(s.Comment);
+  v.CoverMime = s.CoverMime;
   return v;
 }
 
-QString TFixer::ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TFixValues& v) {
+std::optional<QString> TFixer::ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path,
+                                          const TFixValues& v) {
   ConvertFramesToWriteVersion(v2);
 
   v1.Artist = UnicodeToAnsi(v.Artist);
@@ -75,22 +77,23 @@ QString TFixer::ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TF
   }
   // The row shows the cover the tag really holds: a picture that was found but not embedded
   // (it lies in the library's home folder) gives none.
-  return cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+  if (!cover || cover->MIMEType().isEmpty()) return std::nullopt;
+  return QString::fromLatin1(cover->MIMEType());
 }
 
 void TFixer::ShowValues(TListRow& row, const TFixValues& v) {
   TMP3FileData& entry = *row.Data;
-  row.SubItems[siArtist] = v.ArtistColumn;
+  entry.Shown.Artist = v.ArtistShown;
   entry.MP3TagData.Artist = v.Artist;
-  row.SubItems[siTitle] = v.Title;
+  entry.Shown.Title = v.Title;
   entry.MP3TagData.Title = v.Title;
   entry.MP3TagData.TrackNumber = v.TrackNumber;
   entry.MP3TagData.AlbumTitle = v.AlbumTitle;
   entry.MP3TagData.Year = v.Year;
-  if (!entry.MyMP3Genre.isEmpty()) row.SubItems[siGenre] = entry.MyMP3Genre;
+  if (!entry.MyMP3Genre.isEmpty()) entry.Shown.Genre = entry.MyMP3Genre;
   entry.MP3TagData.Genre = v.Genre;
   entry.MP3TagData.Comment = v.Comment;
-  entry.MP3TagData.CoverArt = v.CoverArt;
+  entry.MP3TagData.CoverMime = v.CoverMime;
   if (FState.AdvancedLibraryEnabled)
     FState.CurrentArtistsAlbumsGenresList.Add(
         ArtistAlbumGenreLine(v.Artist, v.AlbumTitle, v.Genre));
@@ -99,15 +102,15 @@ void TFixer::ShowValues(TListRow& row, const TFixValues& v) {
 bool TFixer::FixMP3ListItem(TListRow* row) {
   if (!row || !row->Data) return false;
   TMP3FileData& entry = *row->Data;
-  if (!entry.MP3Mismatch && !FOptions.ForceFixStateToEnabled) return false;
+  if (!entry.MP3Mismatch() && !FOptions.ForceFixStateToEnabled) return false;
   // A file that went since the list was read is reported by the write path, not passed over.
   // Neither the file nor the row changes unless the file may be written.
   TRowWrite write;
   write.Target = [this](const TListRow& r) {
-    return FittedTarget(FRules, r.Data->MP3TagData, RowFilePath(r), r.SubItems[siComputedMP3Name]);
+    return FittedTarget(FRules, r.Data->MP3TagData, RowFilePath(r), r.Data->ComputedMP3Name);
   };
   write.KeepTime = FOptions.PreserveFileDateTime;
-  QString mime;
+  std::optional<QString> mime;
   write.Change = [&](TID3v1& v1, TID3v2& v2, const QString& path) {
     const TFixValues v = Values(*row);
     ShowValues(*row, v);
@@ -117,19 +120,15 @@ bool TFixer::FixMP3ListItem(TListRow* row) {
   if (done.Opened) entry.ReadStamp = done.Stamp;
   // A file whose tags could not be written keeps its name, so its row still says it needs a fix.
   if (!done.TagsWritten) return false;
-  entry.ComputedMP3Name = row->SubItems[siComputedMP3Name];
   if (!done.AtTarget) return true;
   if (done.FinalPath != done.Path) FRenamed.insert(done.Path, done.FinalPath);
   entry.FileName = done.FinalPath;
   // A shortened name that met another file's took a number: that is the name it now calls for.
   entry.ComputedMP3Name = ExtractFileName(done.FinalPath);
-  row->SubItems[siComputedMP3Name] = entry.ComputedMP3Name;
-  row->Caption = entry.ComputedMP3Name;
   FState.Rows.SetMismatch(row, false);
-  entry.MP3Mismatch = false;
-  row->CoverMime = mime;
-  row->SubItems[siCoverArt] = CoverArtText(mime);
-  entry.MP3TagData.CoverArt = row->SubItems[siCoverArt];
+  entry.MismatchCauses = 0;
+  entry.Shown.CoverMime = mime;
+  entry.MP3TagData.CoverMime = mime;
   return true;
 }
 
@@ -137,8 +136,7 @@ QList<TPlannedWrite> TFixer::PlannedWrites(const QList<TListRow*>& rows) const {
   QList<TPlannedWrite> planned;
   for (const TListRow* row : rows) {
     if (row && WouldFix(*row))
-      planned.append({RowFilePath(*row),
-                      WithSlash(row->SubItems[siLocation]) + row->SubItems[siComputedMP3Name],
+      planned.append({RowFilePath(*row), WithSlash(RowLocation(*row)) + row->Data->ComputedMP3Name,
                       row->Data->ReadStamp.DigestLength});
   }
   return planned;
@@ -195,7 +193,8 @@ void TFixer::UpdateRenamedPlaylists() {
 }
 
 void TFixer::ForgetArtistAndAlbum(const TListRow& row) {
-  const QString prefix = row.SubItems[siArtist] + u'\t' + row.SubItems[siAlbumTitle];
+  if (!row.Data) return;
+  const QString prefix = row.Data->Shown.Artist + u'\t' + row.Data->Shown.AlbumTitle;
   const QStringList& lines = FState.CurrentArtistsAlbumsGenresList.Lines();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (lines[i].startsWith(prefix)) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TID3v1;
 class TID3v2;
@@ -19,10 +20,11 @@ class TKelLogFile;
 struct TOptionValues;
 struct TRowCommand;
 
-// The values a fix writes for a row, normalised from the row's columns.
+// The values a fix writes for a row, normalised from the values the row shows.
 struct TFixValues {
-  QString Artist, Title, TrackNumber, AlbumTitle, Year, Genre, Comment, CoverArt;
-  QString ArtistColumn;  // the Artist column without one trailing space
+  QString Artist, Title, TrackNumber, AlbumTitle, Year, Genre, Comment;
+  std::optional<QString> CoverMime;
+  QString ArtistShown;  // the artist shown, without one trailing space
 };
 
 // Rewrites files in normal form: the values of their rows go into both tags, the folder
@@ -63,8 +65,9 @@ class TFixer {
  private:
   // Puts the values into both tags of the file at path; returns the front cover's type
   // afterwards (empty without one).
-  QString ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path, const TFixValues& v);
-  // The row and its entry take the values the fix writes.
+  std::optional<QString> ChangeTags(TID3v1& v1, TID3v2& v2, const QString& path,
+                                    const TFixValues& v);
+  // The entry takes the values the fix writes, and shows the artist, title and genre so.
   void ShowValues(TListRow& row, const TFixValues& v);
   TRowCommand FixCommand();
   // The row's artist and album leave the list of those the library holds.

@@ -1,7 +1,6 @@
 #include "editing/Properties.h"
 
 #include "catalogue/CoverArt.h"
-#include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "components/AnsiCodePage.h"
 #include "components/GeneralError.h"
@@ -41,14 +40,15 @@ TPropertiesEditor::TPropertiesEditor(TApplicationState& state, TTagComponents& t
       FOptions(options) {}
 
 void TPropertiesEditor::LoadTexts(const TListRow& row, TPropertiesValues& values) const {
-  const auto& s = row.SubItems;
-  values.Artist = s[siArtist];
-  values.Title = s[siTitle];
-  values.TrackNumber = s[siTrackNumber].isEmpty() ? QStringLiteral("0") : s[siTrackNumber];
-  values.AlbumTitle = s[siAlbumTitle];
-  values.Year = s[siYear];
-  values.Genre = s[siGenre];
-  values.Comments = s[siComments];
+  if (!row.Data) return;
+  const TMP3TagData& s = row.Data->Shown;
+  values.Artist = s.Artist;
+  values.Title = s.Title;
+  values.TrackNumber = s.TrackNumber.isEmpty() ? QStringLiteral("0") : s.TrackNumber;
+  values.AlbumTitle = s.AlbumTitle;
+  values.Year = s.Year;
+  values.Genre = s.Genre;
+  values.Comments = s.Comment;
 }
 
 bool TPropertiesEditor::Load(const TListRow& row, TPropertiesValues& values) {
@@ -96,8 +96,9 @@ void TPropertiesEditor::ChangeTexts(TID3v1& v1, TID3v2& v2, const TPropertiesVal
   }
 }
 
-QString TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& v,
-                                      const TPropertiesValues& shown) {
+std::optional<QString> TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2,
+                                                     const TPropertiesValues& v,
+                                                     const TPropertiesValues& shown) {
   ConvertFramesToWriteVersion(v2);
   ChangeTexts(v1, v2, v, shown);
   TID3PictureFrame* cover = FrontCover(v2);
@@ -115,7 +116,8 @@ QString TPropertiesEditor::ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesV
     v2.Frames().Delete(cover);
   }
   cover = FrontCover(v2);
-  return cover ? QString::fromLatin1(cover->MIMEType()) : QString();
+  if (!cover || cover->MIMEType().isEmpty()) return std::nullopt;
+  return QString::fromLatin1(cover->MIMEType());
 }
 
 TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues& values) {
@@ -131,7 +133,7 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   // The time the file had when the dialog was opened.
   write.KeepTime = FOptions.PreserveFileDateTime && values.Modified.isValid();
   write.Modified = values.Modified;
-  QString mime;
+  std::optional<QString> mime;
   TPropertiesValues shown;
   LoadTexts(*row, shown);
   write.Change = [&](TID3v1& v1, TID3v2& v2, const QString&) {
@@ -150,7 +152,7 @@ TCommandOutcome TPropertiesEditor::Write(TListRow* row, const TPropertiesValues&
   tags.Year = values.Year;
   tags.Genre = values.Genre;
   tags.Comment = values.Comments;
-  tags.CoverArt = CoverArtText(mime);
+  tags.CoverMime = mime;
   FFixer.RefreshMP3ListItem(row);
   return {true, failures};
 }

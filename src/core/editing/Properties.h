@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class TFixer;
 class TID3v1;
 class TID3v2;
@@ -56,8 +58,8 @@ class TPropertiesEditor {
   void ChangeTexts(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values,
                    const TPropertiesValues& shown);
   // Returns the front cover's type afterwards (empty without one).
-  QString ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values,
-                     const TPropertiesValues& shown);
+  std::optional<QString> ChangeTags(TID3v1& v1, TID3v2& v2, const TPropertiesValues& values,
+                                    const TPropertiesValues& shown);
 
   TApplicationState& FState;
   TTagComponents& FTags;

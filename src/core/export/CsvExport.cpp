@@ -7,14 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-const QStringList& ListColumnCaptions() {
-  static const QStringList captions = {"Name",         "Location",    "MP3 Name (Computed)",
-                                       "Mismatch",     "Artist",      "Title",
-                                       "Track Number", "Album Title", "Year",
-                                       "Genre",        "Comments",    "Cover Art"};
-  return captions;
-}
-
 namespace {
 
 bool IsPlainNumber(QStringView text) {
@@ -65,8 +57,8 @@ QString CsvLine(const QStringList& fields) {
 QString CsvHeaderLine() { return CsvLine(ListColumnCaptions()); }
 
 QString CsvRowLine(const TListRow& row) {
-  QStringList fields{row.Caption};
-  for (const QString& sub : row.SubItems) fields << sub;
+  QStringList fields;
+  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
   return CsvLine(fields);
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "catalogue/ListRows.h"
+#include "catalogue/ListColumns.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// The column captions of the main list, in column order.
-const QStringList& ListColumnCaptions();
 // Whether a spreadsheet program would take the value for a formula: it begins with "=", "+",
 // "-", "@", a tab or a carriage return and is no plain number such as "-5" or "+1.5".
 bool IsFormulaLike(const QString& value);

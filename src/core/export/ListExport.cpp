@@ -130,24 +130,25 @@ TExportResult TListExport::ExportToM3UFile(const QString& FileName, bool extende
   QString lastLocation, prefix;
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     const TListRow& row = *rows.At(i);
-    const QString& location = row.SubItems[siLocation];
+    const QString location = RowLocation(row);
+    const QString caption = RowCaption(row);
     // Songs of one folder follow each other: their folder part is worked out once.
     if (location != lastLocation || prefix.isEmpty()) {
       const QString line = PlaylistPathLine(folder, location, QStringLiteral("x"), absolute);
       prefix = line.left(line.size() - 1);
       lastLocation = location;
     }
-    const QString pathLine = prefix + row.Caption;
+    const QString pathLine = prefix + caption;
     const QString refusal = PlaylistLineRefusal(pathLine);
     if (!refusal.isEmpty()) {
       result.LeftOut.append({RowFilePath(row), refusal});
       continue;
     }
     if (extended) {
-      const int seconds = SongDurationInSeconds(file, Joined(location, row.Caption));
+      const int seconds = SongDurationInSeconds(file, Joined(location, caption));
       lines << QStringLiteral("#EXTINF:%1,%2 - %3")
-                   .arg(QString::number(seconds), OneLine(row.SubItems[siArtist]),
-                        OneLine(row.SubItems[siTitle]));
+                   .arg(QString::number(seconds), OneLine(ColumnText(row, TColumnId::Artist)),
+                        OneLine(ColumnText(row, TColumnId::Title)));
     }
     lines << pathLine;
     ++result.Count;

@@ -177,11 +177,12 @@ bool TStatisticsComputer::Compute(TStatisticsFigures& figures) {
   for (qsizetype i = 0; i < rows.Count(); ++i) {
     if (FProgress) FProgress->Progress(static_cast<int>(i) + 1, total);
     if (!loop.NextPass()) return false;
-    const auto& s = rows.At(i)->SubItems;
-    artists << s[siArtist];
-    years << s[siYear];
-    genres << s[siGenre];
-    albumsOf[s[siArtist]] << s[siAlbumTitle];
+    const TListRow& row = *rows.At(i);
+    const QString artist = ColumnText(row, TColumnId::Artist);
+    artists << artist;
+    years << ColumnText(row, TColumnId::Year);
+    genres << ColumnText(row, TColumnId::Genre);
+    albumsOf[artist] << ColumnText(row, TColumnId::AlbumTitle);
   }
   // An entry counts every row whose text differs from its own only in letter case, so that
   // every table adds up to the rows.

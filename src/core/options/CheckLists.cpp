@@ -1,6 +1,6 @@
 #include "options/CheckLists.h"
 
-#include "catalogue/ListRows.h"
+#include "catalogue/ListColumns.h"
 
 #include <QCollator>
 #include <QSet>
@@ -48,14 +48,15 @@ QList<TCheckItem> FirstStartSuffixes() {
 }
 
 QList<TCheckItem> DefaultSuffixes() {
-  return AllChecked({"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"});
+  return AllChecked(
+      {"(Acoustic)", "(Demo)", "(Instrumental)", "(Live)", "(Reimagined)", "(Remix)"});
 }
 
 QList<TCheckItem> GenresOfRows(const TListRows& rows) {
   QList<TCheckItem> items;
   QSet<QString> taken;
   for (qsizetype i = 0; i < rows.Count(); ++i) {
-    const QString& genre = rows.At(i)->SubItems[siGenre];
+    const QString genre = ColumnText(*rows.At(i), TColumnId::Genre);
     if (genre.isEmpty() || taken.contains(genre.toCaseFolded())) continue;
     taken.insert(genre.toCaseFolded());
     items.append({genre, true});

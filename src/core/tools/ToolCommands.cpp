@@ -244,7 +244,7 @@ QString TToolCommands::GetCommonPath() const {
   QSet<QString> seen;
   QString folder;
   for (qsizetype i = 0; i < FState.Rows.Count(); ++i) {
-    const QString& location = FState.Rows.At(i)->SubItems[siLocation];
+    const QString location = RowLocation(*FState.Rows.At(i));
     if (!seen.contains(location.toUpper())) {
       seen.insert(location.toUpper());
       folder = location;

@@ -1,7 +1,7 @@
 #include "dialogs/StatisticsDialog.h"
 
 #include "catalogue/KelListSort.h"
-#include "catalogue/ListRows.h"
+#include "catalogue/ListColumns.h"
 #include "components/KelCommonUnit.h"
 #include "dialogs/StatisticsHost.h"
 #include "export/CsvExport.h"
@@ -34,13 +34,13 @@ namespace {
 struct TTabInfo {
   const char* Caption;
   const char* Unit;  // of the status label
-  int SubItem;       // the main list's column that the entries count
+  TColumnId Column;  // the main list's column that the entries count
   int TracksColumn;
 };
 
-const TTabInfo kTabs[] = {{"Artists", " artist(s)", siArtist, 2},
-                          {"Years", " year(s)", siYear, 1},
-                          {"Genres", " genre(s)", siGenre, 1}};
+const TTabInfo kTabs[] = {{"Artists", " artist(s)", TColumnId::Artist, 2},
+                          {"Years", " year(s)", TColumnId::Year, 1},
+                          {"Genres", " genre(s)", TColumnId::Genre, 1}};
 
 const TStatisticsTable& TableOf(const TStatisticsFigures& figures, StatisticsDialog::TTab tab) {
   switch (tab) {
@@ -253,20 +253,17 @@ void StatisticsDialog::SortTable(TTab tab, int column) {
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   // The main list's comparison (numbers as numbers, texts without regard to case) and its
   // sort, which stays within the rows whatever the comparison answers.
-  TListRows rows;
-  QHash<const TListRow*, QTreeWidgetItem*> itemOf;  // rows keep their address while sorted
+  QList<QTreeWidgetItem*> items;
+  std::vector<TSortKey> keys;
   while (list->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = list->takeTopLevelItem(0);
-    TListRow row;
-    row.Caption = item->text(0);
-    for (int c = 1; c < list->columnCount(); ++c) row.SubItems[c - 1] = item->text(c);
-    itemOf.insert(rows.Add(std::move(row)), item);
+    items << list->takeTopLevelItem(0);
+    const QString text = items.back()->text(column);
+    keys.push_back({NumberOfText(text), text});
   }
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  SortListRows(rows, column, ascending, collator);
   QList<QTreeWidgetItem*> sorted;
-  for (qsizetype i = 0; i < rows.Count(); ++i) sorted << itemOf.value(rows.At(i));
+  for (const qsizetype at : SortedOrder(keys, ascending, collator)) sorted << items[at];
   list->addTopLevelItems(sorted);
 }
 
@@ -295,7 +292,7 @@ int StatisticsDialog::SelectAssociatedItems(QTreeWidget* StatisticsKelListView) 
   const TTab tab = TabOf(StatisticsKelListView);
   const int entry = selected.first()->data(0, Qt::UserRole).toInt();
   const int count =
-      FHost.SelectRowsWithTexts(kTabs[tab].SubItem, TableOf(FFigures, tab).Spellings.value(entry));
+      FHost.SelectRowsWithTexts(kTabs[tab].Column, TableOf(FFigures, tab).Spellings.value(entry));
   reject();
   FHost.UpdateStatusBar();
   return count;

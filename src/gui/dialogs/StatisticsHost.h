@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/ListColumns.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,9 @@ class IStatisticsHost {
   virtual ~IStatisticsHost() = default;
   virtual IUserPrompt& Prompt() = 0;
   virtual void UpdateStatusBar() = 0;
-  // Selects exactly the main list's rows whose column (a sub-item) holds one of the texts,
-  // scrolls the first of them into view and returns how many there are.
-  virtual int SelectRowsWithTexts(int subItem, const QStringList& texts) = 0;
+  // Selects exactly the main list's rows whose column holds one of the texts, scrolls the first
+  // of them into view and returns how many there are.
+  virtual int SelectRowsWithTexts(TColumnId column, const QStringList& texts) = 0;
   // The file last chosen in the Open dialog, empty when there is none.
   virtual QString LastOpenFile() const = 0;
   virtual bool PromptBeforeOverwritingFiles() const = 0;

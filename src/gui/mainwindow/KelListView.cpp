@@ -16,12 +16,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int kColumnWidths[] = {200, 300, 300, 150, 200, 200, 150, 200, 75, 150, 300, 150};
-
-}  // namespace
-
 TKelListModel::TKelListModel(TListRows& rows, QObject* parent)
     : QAbstractTableModel(parent), FRows(rows) {}
 
@@ -30,13 +24,15 @@ int TKelListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TKelListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kListSubItemCount + 1;
+  return parent.isValid() ? 0 : static_cast<int>(ListColumns().size());
 }
 
 QVariant TKelListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows.Count()) return {};
   const TListRow& row = *FRows.At(index.row());
-  if (role == Qt::DisplayRole) return ColumnText(row, index.column());
+  if (role == Qt::DisplayRole) return ListColumns()[index.column()].Text(row);
+  if (role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(ListColumns()[index.column()].Alignment);
   if (role == Qt::ForegroundRole && row.Mismatch) return QBrush(MismatchColor());
   return {};
 }
@@ -100,8 +96,8 @@ TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(-1, Qt::AscendingOrder);
-  for (int column = 0; column <= kListSubItemCount; ++column)
-    setColumnWidth(column, kColumnWidths[column]);
+  for (size_t column = 0; column < ListColumns().size(); ++column)
+    setColumnWidth(int(column), ListColumns()[column].Width);
   connect(header(), &QHeaderView::sectionClicked, this, &TKelListView::HeaderClicked);
   connect(this, &QAbstractItemView::clicked, this, &TKelListView::ListClicked);
 }

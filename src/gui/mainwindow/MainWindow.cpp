@@ -262,7 +262,7 @@ void MainWindow::onListClicked() {
   QString hint;
   if (!selected.isEmpty() && selected.first()->Data) {
     const QString& suggested = selected.first()->Data->MyMP3Genre;
-    if (!suggested.isEmpty() && suggested != selected.first()->SubItems[siGenre])
+    if (!suggested.isEmpty() && suggested != selected.first()->Data->Shown.Genre)
       hint = QStringLiteral("Suggested Genre: ") + suggested;
   }
   FList->setToolTip(hint);
@@ -273,7 +273,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   TKelRegistryEnhanced& store = FCore->Store;
   if (FCore->Options.RememberColumnsSize) {
     QList<int> widths;
-    for (int column = 0; column <= kListSubItemCount; ++column)
+    for (int column = 0; column < FList->model()->columnCount(); ++column)
       widths << FList->columnWidth(column);
     store.SetListViewInfo(QStringLiteral("ListViewInfo\\Main Window"), widths);
   } else {
@@ -385,9 +385,9 @@ void MainWindow::onPropertiesSelected() {
   if (!FCore->Properties.Load(*row, opened)) return;
   const QString picture =
       GetPictureFileName(row->Data ? row->Data->FileName : QString(), &FCore->Log);
-  FPropertiesDialog->SetFileName(row->Caption);
+  FPropertiesDialog->SetFileName(RowCaption(*row));
   FPropertiesDialog->Open(CheckedTexts(FCore->Options.Genres), opened,
-                          picture.isEmpty() ? row->SubItems[siLocation] : picture);
+                          picture.isEmpty() ? RowLocation(*row) : picture);
   if (FPropertiesDialog->exec() != QDialog::Accepted) return;
   const TPropertiesValues values = FPropertiesDialog->Values(opened);
   // The list may have changed while the dialog was open; write only to a row
@@ -419,7 +419,7 @@ void MainWindow::onReleaseNotes() {
 void MainWindow::onExploreSelected() {
   const QList<TListRow*> rows = FList->SelectedRows();
   if (rows.isEmpty()) return;
-  const QString folder = rows.first()->SubItems[siLocation];
+  const QString folder = RowLocation(*rows.first());
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
     Prompt().MessageBox(
         pkWarning,
@@ -552,11 +552,10 @@ void MainWindow::onStatistics() {
   if (completed) FStatisticsDialog->Execute();
 }
 
-int MainWindow::SelectRowsWithTexts(int subItem, const QStringList& texts) {
+int MainWindow::SelectRowsWithTexts(TColumnId column, const QStringList& texts) {
   const QSet<QString> wanted(texts.cbegin(), texts.cend());
-  const auto holds = [&wanted, subItem](const TListRow* row) {
-    return wanted.contains(row->SubItems[subItem]);
-  };
+  const auto text = ListColumn(column).Text;
+  const auto holds = [&wanted, text](const TListRow* row) { return wanted.contains(text(*row)); };
   const TListRows& rows = FCore->State.Rows;
   const TKelListModel& model = FList->Model();
   QItemSelection selection;

@@ -105,7 +105,7 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void onExport();
   void onStatistics();
   StatisticsDialog* Statistics() const { return FStatisticsDialog; }
-  int SelectRowsWithTexts(int subItem, const QStringList& texts) override;
+  int SelectRowsWithTexts(TColumnId column, const QStringList& texts) override;
   QString LastOpenFile() const override { return FLastOpenFile; }
   bool PromptBeforeOverwritingFiles() const override {
     return FCore->Options.PromptBeforeOverwritingFiles;

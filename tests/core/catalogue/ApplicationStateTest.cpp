@@ -1,4 +1,5 @@
 #include "catalogue/ApplicationState.h"
+#include "catalogue/ListColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(ApplicationState, ClearCatalogueRemovesRowsWithTheirEntries) {
   TApplicationState state;
   auto entry = std::make_unique<TMP3FileData>();
   TMP3FileData* shown = state.MP3FileDataList.Add(std::move(entry));
-  TListRow* row = state.Rows.Add({"x.mp3", {}, shown, true});
+  TListRow* row = state.Rows.Add({shown, true});
   state.Rows.SetMismatch(row, true);
   ASSERT_EQ(state.MismatchCount(), 1);
   state.ClearCatalogue();
@@ -41,18 +42,18 @@ TEST(ApplicationState, CurrentAssociationsKeepOneLinePerArtistAlbumGenre) {
 
 TEST(ApplicationState, TheRowsKeepTheirMismatchCount) {
   TApplicationState state;
-  TListRow* a = state.Rows.Add({"a.mp3", {}, nullptr, false, true});
-  TListRow* b = state.Rows.Add({"b.mp3", {}, nullptr, false, false});
+  TListRow* a = state.Rows.Add({nullptr, false, true});
+  TListRow* b = state.Rows.Add({nullptr, false, false});
   EXPECT_EQ(state.MismatchCount(), 1);
   state.Rows.SetMismatch(b, true);
   state.Rows.SetMismatch(b, true);
   EXPECT_EQ(state.MismatchCount(), 2);
-  EXPECT_EQ(b->SubItems[siMismatch], QStringLiteral("Yes"));
+  EXPECT_EQ(ColumnText(*b, TColumnId::Mismatch), QStringLiteral("Yes"));
   state.Rows.Remove(a);
   EXPECT_EQ(state.MismatchCount(), 1);
   state.Rows.SetMismatch(b, false);
   EXPECT_EQ(state.MismatchCount(), 0);
-  EXPECT_EQ(b->SubItems[siMismatch], QStringLiteral("No"));
+  EXPECT_EQ(ColumnText(*b, TColumnId::Mismatch), QStringLiteral("No"));
 }
 
 }  // namespace

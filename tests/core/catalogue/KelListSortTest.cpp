@@ -1,4 +1,5 @@
 #include "catalogue/KelListSort.h"
+#include "support/ListRowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,48 +11,55 @@ QCollator Collator() {
   return collator;
 }
 
-QStringList SortedYears(const QStringList& values, bool ascending) {
-  TListRows rows;
-  for (const QString& value : values) {
-    TListRow row;
-    row.SubItems[siYear] = value;
-    rows.Add(row);
-  }
-  SortListRows(rows, siYear + 1, ascending, Collator());
+// The texts of one column after sorting rows that hold the values there.
+QStringList Sorted(TColumnId column, const QStringList& values, bool ascending) {
+  TApplicationState state;
+  for (const QString& value : values) SetColumn(*AddRow(state, {.Name = "a.mp3"}), column, value);
+  SortListRows(state.Rows, int(column), ascending, Collator());
   QStringList sorted;
-  for (qsizetype i = 0; i < rows.Count(); ++i) sorted << rows.At(i)->SubItems[siYear];
+  for (qsizetype i = 0; i < state.Rows.Count(); ++i)
+    sorted << ColumnText(*state.Rows.At(i), column);
   return sorted;
 }
 
-TEST(ListSort, NumbersDatesDottedAndText) {
-  EXPECT_EQ(SortedYears({"2004", "999", ""}, true), QStringList({"", "999", "2004"}));
-  EXPECT_EQ(SortedYears({"10", "2", "1"}, true), QStringList({"1", "2", "10"}));
-  EXPECT_EQ(SortedYears({"10", "2", "1"}, false), QStringList({"10", "2", "1"}));
-  EXPECT_EQ(SortedYears({"2004-11-02", "2004-05-12", "1999-12-31"}, true),
-            QStringList({"1999-12-31", "2004-05-12", "2004-11-02"}));
-  EXPECT_EQ(SortedYears({"10.0.0.1", "9.255.0.1", "9.3.0.12"}, true),
-            QStringList({"9.3.0.12", "9.255.0.1", "10.0.0.1"}));
-  EXPECT_EQ(SortedYears({"beta", "Alpha", "gamma"}, true), QStringList({"Alpha", "beta", "gamma"}));
-  EXPECT_EQ(SortedYears({"1 000", "20"}, true), QStringList({"20", "1 000"}));
+TEST(ListSort, EachColumnByItsKind) {
+  const struct {
+    TColumnId column;
+    QStringList values;
+    bool ascending;
+    QStringList sorted;
+  } cases[] = {
+      {TColumnId::Year, {"2004", "999", ""}, true, {"", "999", "2004"}},
+      {TColumnId::Year, {"10", "2", "1"}, true, {"1", "2", "10"}},
+      {TColumnId::Year, {"10", "2", "1"}, false, {"10", "2", "1"}},
+      {TColumnId::Year, {"1 000", "20"}, true, {"20", "1 000"}},
+      {TColumnId::TrackNumber, {"10", "2", "A1"}, true, {"2", "10", "A1"}},
+      {TColumnId::Artist, {"beta", "Alpha", "gamma"}, true, {"Alpha", "beta", "gamma"}},
+      {TColumnId::Mismatch, {"Yes", "No", "Yes"}, true, {"No", "Yes", "Yes"}},
+      {TColumnId::CoverArt,
+       {"image/png", "No", "image/jpeg"},
+       true,
+       {"No", "Yes (image/jpeg)", "Yes (image/png)"}},
+      // A text column compares texts, even those that look like numbers or dates.
+      {TColumnId::Comments,
+       {"10", "9", "2004-11-02", "2004-05-12"},
+       true,
+       {"10", "2004-05-12", "2004-11-02", "9"}},
+      {TColumnId::Title, {"9.3.0.12", "10.0.0.1"}, true, {"10.0.0.1", "9.3.0.12"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Sorted(c.column, c.values, c.ascending), c.sorted)
+        << c.values.join(u',').toStdString();
 }
 
-TEST(ListSort, KindsOfText) {
+TEST(ListSort, NumbersInTheProgramsFormat) {
   const struct {
     const char* text;
-    bool date, number, dotted;
-  } cases[] = {{"2004-05-12", true, false, false},     {"2004-05-12 10:20:30", true, false, false},
-               {"10:20", true, false, false},          {"1899-12-30", false, false, false},
-               {"2004-13-01", false, false, false},    {"12", false, true, false},
-               {" -1.5e3", false, true, false},        {"1 234.5", false, true, false},
-               {"", false, false, false},              {"1.2.3.4", false, false, true},
-               {"256.1.1.1", false, false, false},     {"0.0.0.0", false, false, false},
-               {"1.2.3", false, false, false}};
-  for (const auto& c : cases) {
-    const TSortKey key = MakeSortKey(c.text);
-    EXPECT_EQ(key.Date.has_value(), c.date) << c.text;
-    EXPECT_EQ(key.Number.has_value(), c.number) << c.text;
-    EXPECT_EQ(key.Dotted.has_value(), c.dotted) << c.text;
-  }
+    std::optional<double> number;
+  } cases[] = {{"12", 12},          {" -1.5e3", -1500},        {"1 234.5", 1234.5},
+               {"", std::nullopt},  {"2004-05-12", std::nullopt}, {"1.2.3.4", std::nullopt},
+               {"A1", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(NumberOfText(c.text), c.number) << c.text;
 }
 
 TEST(ListSort, MixedKindsStillSortEveryRow) {
@@ -60,7 +68,7 @@ TEST(ListSort, MixedKindsStillSortEveryRow) {
     values << QString::number(i * 7 % 101) << QStringLiteral("2004-0%1-1%2").arg(i % 9 + 1).arg(i % 10)
            << QStringLiteral("text %1").arg(i) << QStringLiteral("1.2.3.%1").arg(i % 250);
   }
-  QStringList sorted = SortedYears(values, true);
+  QStringList sorted = Sorted(TColumnId::Year, values, true);
   EXPECT_EQ(sorted.size(), values.size());
   std::sort(sorted.begin(), sorted.end());
   std::sort(values.begin(), values.end());
@@ -68,14 +76,10 @@ TEST(ListSort, MixedKindsStillSortEveryRow) {
 }
 
 TEST(ListFind, AccentsAndLetterCase) {
-  TListRows rows;
-  TListRow first;
-  first.Caption = "a.mp3";
-  rows.Add(first);
-  TListRow second;
-  second.Caption = "b.mp3";
-  second.SubItems[siArtist] = QString::fromUtf8("Éric");
-  rows.Add(second);
+  TApplicationState state;
+  AddRow(state, {.Name = "a.mp3"});
+  AddRow(state, {.Name = "b.mp3", .Artist = QString::fromUtf8("Éric")});
+  const TListRows& rows = state.Rows;
   EXPECT_EQ(FindListRow(rows, "eric", 0, foIgnoreAccentedChars), 1);
   EXPECT_EQ(FindListRow(rows, "ERIC", 0, foIgnoreAccentedChars), 1);
   EXPECT_EQ(FindListRow(rows, "eric", 0, 0), -1);

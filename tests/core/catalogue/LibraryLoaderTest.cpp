@@ -39,7 +39,8 @@ class LoaderTest : public testing::Test {
   }
   QStringList Captions(const TSonariumCore& core) const {
     QStringList captions;
-    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) captions << core.State.Rows.At(i)->Caption;
+    for (qsizetype i = 0; i < core.State.Rows.Count(); ++i)
+      captions << RowCaption(*core.State.Rows.At(i));
     return captions;
   }
   // Runs sonarium-cli in folder; its exit status, standard output and standard error.
@@ -104,10 +105,11 @@ TEST_F(LoaderTest, PlaylistsFillArtistAndTitleFromExtinf) {
   TSonariumCore core(CoreSetup());
   core.Loader.Drop({FMusic.Path("list.m3u")});
   ASSERT_EQ(core.State.Rows.Count(), 2);
-  EXPECT_EQ(core.State.Rows.At(0)->SubItems[siArtist], QStringLiteral("Artist"));
-  EXPECT_EQ(core.State.Rows.At(0)->SubItems[siTitle], QStringLiteral("untagged"));
-  EXPECT_EQ(core.State.Rows.At(0)->Data->MP3TagData.Artist, QString()) << "the entry keeps its values";
-  EXPECT_EQ(core.State.Rows.At(1)->SubItems[siArtist], QStringLiteral("Real"));
+  EXPECT_EQ(ColumnText(*core.State.Rows.At(0), TColumnId::Artist), QStringLiteral("Artist"));
+  EXPECT_EQ(ColumnText(*core.State.Rows.At(0), TColumnId::Title), QStringLiteral("untagged"));
+  EXPECT_EQ(core.State.Rows.At(0)->Data->MP3TagData.Artist, QString())
+      << "the entry keeps its values";
+  EXPECT_EQ(ColumnText(*core.State.Rows.At(1), TColumnId::Artist), QStringLiteral("Real"));
   core.Loader.Drop({FMusic.Path("list.m3u")});
   EXPECT_EQ(core.State.Rows.Count(), 2);
   EXPECT_EQ(core.State.MP3FileDataList.Count(), 4);

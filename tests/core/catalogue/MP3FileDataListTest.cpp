@@ -50,9 +50,9 @@ TEST(CopyMP3TagData, CopiesEveryField) {
 TEST(ListRows, FindMP3ListItemFindsTheFirstRowShowingTheEntry) {
   TMP3FileData a, b, c;
   TListRows rows;
-  rows.Add({"a", {}, &a, false});
-  TListRow* firstB = rows.Add({"b", {}, &b, false});
-  rows.Add({"b again", {}, &b, false});
+  rows.Add({&a, false});
+  TListRow* firstB = rows.Add({&b, false});
+  rows.Add({&b, false});
   EXPECT_EQ(rows.FindMP3ListItem(&b), firstB);
   EXPECT_EQ(rows.FindMP3ListItem(&c), nullptr);
   EXPECT_EQ(rows.FindMP3ListItem(nullptr), nullptr);

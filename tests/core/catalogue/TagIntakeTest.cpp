@@ -41,7 +41,7 @@ struct TIntakeCase {
   const char* fileName;
   TFixture fixture;
   std::function<void(TOptionValues&)> options;
-  TMP3TagData expected;  // CoverArt left empty means "No"
+  TMP3TagData expected;
   bool flag;
   friend void PrintTo(const TIntakeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -131,7 +131,6 @@ TEST_P(TagIntakeTest, ReadsValuesAndFlags) {
   TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
   ASSERT_NE(entry, nullptr);
   TMP3TagData expected = c.expected;
-  if (expected.CoverArt.isEmpty()) expected.CoverArt = "No";
   EXPECT_EQ(entry->MP3TagData.Artist, expected.Artist);
   EXPECT_EQ(entry->MP3TagData.Title, expected.Title);
   EXPECT_EQ(entry->MP3TagData.TrackNumber, expected.TrackNumber);
@@ -139,7 +138,7 @@ TEST_P(TagIntakeTest, ReadsValuesAndFlags) {
   EXPECT_EQ(entry->MP3TagData.Year, expected.Year);
   EXPECT_EQ(entry->MP3TagData.Genre, expected.Genre);
   EXPECT_EQ(entry->MP3TagData.Comment, expected.Comment);
-  EXPECT_EQ(entry->MP3TagData.CoverArt, expected.CoverArt);
+  EXPECT_EQ(entry->MP3TagData.CoverMime, expected.CoverMime);
 
   // Under its computed name, only the intake's own findings can make the file a mismatch.
   const QString renamed = folder.Path(QStringLiteral("Album/") + entry->ComputedMP3Name);
@@ -148,16 +147,21 @@ TEST_P(TagIntakeTest, ReadsValuesAndFlags) {
   }
   TMP3FileData* again = intake.AddMP3FileToMP3FileDataList(renamed, false);
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->MP3Mismatch, c.flag);
+  EXPECT_EQ(again->MP3Mismatch(), c.flag);
   EXPECT_EQ(state.MP3FileDataList.Count(), 2);
 }
 
 TMP3TagData Values(const char* artist, const char* title, const char* track = "",
                    const char* album = "", const char* year = "", const char* genre = "",
-                   const char* comment = "", const char* cover = "") {
-  return {
-      QString::fromUtf8(artist), QString::fromUtf8(title),   track, QString::fromUtf8(album), year,
-      QString::fromUtf8(genre),  QString::fromUtf8(comment), cover};
+                   const char* comment = "", const char* cover = nullptr) {
+  return {QString::fromUtf8(artist),
+          QString::fromUtf8(title),
+          track,
+          QString::fromUtf8(album),
+          year,
+          QString::fromUtf8(genre),
+          QString::fromUtf8(comment),
+          cover ? std::optional<QString>(cover) : std::nullopt};
 }
 
 void MoveFeaturings(TOptionValues& o) { o.MoveFeaturingsFromTitleToComments = true; }
@@ -347,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "x.mp3",
                     {.lead = {"A"}, .title = "T", .covers = {"image/png", "image/jpeg"}},
                     nullptr,
-                    Values("A", "T", "", "", "", "", "", "Yes (image/jpeg)"),
+                    Values("A", "T", "", "", "", "", "", "image/jpeg"),
                     false},
         TIntakeCase{"GenreCode",
                     "x.mp3",
@@ -453,11 +457,72 @@ TEST(TagIntake, FormattedTitleFlagsAFileNamedWithOtherCase) {
   TOptionValues options;
   options.MP3NameComputing = nmExpanded;
   TTagIntake intake(state, tags, exceptions, nullptr, options);
-  EXPECT_FALSE(intake.AddMP3FileToMP3FileDataList(path, false)->MP3Mismatch);
+  EXPECT_FALSE(intake.AddMP3FileToMP3FileDataList(path, false)->MP3Mismatch());
   options.FormatTitleDuringFixingProcess_ = true;
   TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
-  EXPECT_TRUE(entry->MP3Mismatch);
+  EXPECT_TRUE(entry->MP3Mismatch());
   EXPECT_EQ(entry->ComputedMP3Name, QStringLiteral("A - Song Title.mp3"));
+}
+
+// Intake says why a file needs a fix; the list marks it from that alone.
+TEST(TagIntake, MismatchCauses) {
+  const struct {
+    const char* name;
+    const char* fileName;
+    TFixture fixture;
+    std::uint8_t causes;
+  } cases[] = {
+      {"AsItShouldBe", "A-T.mp3", {.lead = {"A"}, .title = "T"}, 0},
+      {"OtherName", "x.mp3", {.lead = {"A"}, .title = "T"}, mcName},
+      {"TitleFromVersion1", "A-T.mp3", {.lead = {"A"}, .v1Title = "T"}, mcFallback},
+      {"TrackWithLeadingZero",
+       "A-T.mp3",
+       {.lead = {"A"}, .title = "T", .track = "03/12"},
+       mcNormalised},
+      {"OtherGenreThanRemembered",
+       "Suggested-T.mp3",
+       {.lead = {"Suggested"}, .title = "T", .genre = "Pop"},
+       mcGenre},
+  };
+  for (const auto& c : cases) {
+    TTestFolder folder;
+    const QString path = folder.Path(c.fileName);
+    WriteFixture(path, c.fixture);
+    TApplicationState state(QLocale(QLocale::English));
+    state.ArtistGenreList.Add("Suggested\tRock");
+    TTagComponents tags;
+    TKelFlatFile exceptions;
+    TOptionValues options;
+    options.MP3NameComputing = nmCompact;
+    TTagIntake intake(state, tags, exceptions, nullptr, options);
+    const TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->MismatchCauses, c.causes)
+        << c.name << " " << entry->ComputedMP3Name.toStdString();
+    EXPECT_EQ(NeedsFix(*entry), c.causes != 0) << c.name;
+  }
+}
+
+TEST(TagIntake, TrackTotalComesWithTheNumber) {
+  const struct {
+    const char* track;
+    const char* number;
+    int total;
+  } cases[] = {{"3/12", "3", 12}, {"03/9", "3", 9}, {"03", "3", 0}, {"", "", 0}};
+  for (const auto& c : cases) {
+    TTestFolder folder;
+    const QString path = folder.Path("A - T.mp3");
+    WriteFixture(path, {.lead = {"A"}, .title = "T", .track = c.track});
+    TApplicationState state;
+    TTagComponents tags;
+    TKelFlatFile exceptions;
+    TOptionValues options;
+    TTagIntake intake(state, tags, exceptions, nullptr, options);
+    const TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
+    ASSERT_NE(entry, nullptr) << c.track;
+    EXPECT_EQ(entry->MP3TagData.TrackNumber, c.number) << c.track;
+    EXPECT_EQ(entry->TrackTotal, c.total) << c.track;
+  }
 }
 
 TEST(TagIntake, ReuseLogsAndAssociations) {
@@ -558,7 +623,7 @@ TEST(TagIntake, LeadingDigitsOfTheProgramsOwnNamesAreNoTrack) {
     TMP3FileData* entry = intake.AddMP3FileToMP3FileDataList(path, false);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->MP3TagData.TrackNumber, QString::fromUtf8(c.track));
-    EXPECT_EQ(entry->MP3Mismatch, c.mismatch) << entry->ComputedMP3Name.toStdString();
+    EXPECT_EQ(entry->MP3Mismatch(), c.mismatch) << entry->ComputedMP3Name.toStdString();
   }
 }
 

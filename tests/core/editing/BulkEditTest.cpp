@@ -1,3 +1,4 @@
+#include "catalogue/ListColumns.h"
 #include "editing/BulkEdit.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -26,7 +27,7 @@ struct TBulkCase {
   bool V24 = false;
   QByteArray V1;  // an ID3v1 block behind the audio, when not empty
   bool PictureBeside = false;
-  int Column = siTitle;
+  TColumnId Column = TColumnId::Title;
   QString RowValue;
   std::function<void(TID3v2& tag, const TID3v1& v1)> Check;
   bool Written = true;
@@ -60,9 +61,9 @@ TEST_P(BulkEditTable, ChangesTheFileAndTheRow) {
   }
   ASSERT_EQ(FCore->State.Rows.Count(), 1);
   row = FCore->State.Rows.At(0);
-  EXPECT_EQ(row->SubItems[c.Column], c.RowValue);
-  if (c.Column == siCoverArt) {
-    EXPECT_EQ(row->Data->MP3TagData.CoverArt, c.RowValue);
+  EXPECT_EQ(ColumnText(*row, c.Column), c.RowValue);
+  if (c.Column == TColumnId::CoverArt) {
+    EXPECT_EQ(CoverArtText(row->Data->MP3TagData.CoverMime), c.RowValue);
   }
   if (!c.Written) {
     EXPECT_EQ(TTestFolder::Read(path), before);
@@ -114,7 +115,7 @@ const TBulkCase kBulkCases[] = {
      .Edit = {bkClearCoverArt, {}},
      .Frames = kTitle + Pic(3, "image/png", "first") + Pic(4, "image/jpeg", "back") +
                Pic(3, "image/jpeg", "second"),
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "No",
      .Check =
          [](TID3v2& tag, const TID3v1&) {
@@ -125,7 +126,7 @@ const TBulkCase kBulkCases[] = {
     {.Name = "OnlyFrontCover",
      .Edit = {bkClearCoverArt, {}},
      .Frames = kTitle + Pic(3, "image/jpeg", "only"),
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "No",
      .Check = [](TID3v2& tag, const TID3v1&) { EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 0); }},
     {.Name = "FirstOfTwoGenres",
@@ -133,7 +134,7 @@ const TBulkCase kBulkCases[] = {
      .Frames = T4("TIT2", "Title") + T4("TCON", QByteArray("Rock\0Pop", 8)),
      .V24 = true,
      .V1 = V1Block("Title", "", "", "", "", 0, 17),
-     .Column = siGenre,
+     .Column = TColumnId::Genre,
      .RowValue = "Pop",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -143,7 +144,7 @@ const TBulkCase kBulkCases[] = {
     {.Name = "OnlyGenre",
      .Edit = {bkClearGenre, {}},
      .Frames = kTitle + T3("TCON", "(17)"),
-     .Column = siGenre,
+     .Column = TColumnId::Genre,
      .RowValue = "",
      .Check = [](TID3v2& tag,
                  const TID3v1&) { EXPECT_EQ(tag.GetFrameCountFor(fiContentType), 0); }},
@@ -152,7 +153,7 @@ const TBulkCase kBulkCases[] = {
      .Frames = T4("TIT2", "Title") + T4("TCON", QByteArray("Rock\0Pop", 8)),
      .V24 = true,
      .V1 = V1Block("Title", "", "", ""),
-     .Column = siGenre,
+     .Column = TColumnId::Genre,
      .RowValue = "Jazz",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -162,7 +163,7 @@ const TBulkCase kBulkCases[] = {
     {.Name = "GenreSetOnATagWithout",
      .Edit = {bkSetGenreTo, "Trip-Hop"},
      .Frames = kTitle,
-     .Column = siGenre,
+     .Column = TColumnId::Genre,
      .RowValue = "Trip-Hop",
      .Check =
          [](TID3v2& tag, const TID3v1&) {
@@ -203,7 +204,7 @@ const TBulkCase kBulkCases[] = {
      .Edit = {bkClearTrackNumber, {}},
      .Frames = kTitle + T3("TRCK", "5/12"),
      .V1 = V1Block("Title", "", "", "", "", 5),
-     .Column = siTrackNumber,
+     .Column = TColumnId::TrackNumber,
      .RowValue = "",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -214,7 +215,7 @@ const TBulkCase kBulkCases[] = {
      .Edit = {bkClearComments, {}},
      .Frames = kTitle + Comm("", "hello") + Comm("iTunNORM", " 0000") + Comm("Note", "more"),
      .V1 = V1Block("Title", "", "", "", "old"),
-     .Column = siComments,
+     .Column = TColumnId::Comments,
      .RowValue = "",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -226,7 +227,7 @@ const TBulkCase kBulkCases[] = {
      .Frames = kTitle + Pic(3, "image/png", "old front"),
      .V1 = V1Block("Title", "", "", ""),
      .PictureBeside = true,
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "Yes (image/jpeg)",
      .Check =
          [](TID3v2& tag, const TID3v1& v1) {
@@ -237,7 +238,7 @@ const TBulkCase kBulkCases[] = {
     {.Name = "NoFolderPictureKeepsTheTagsCover",
      .Edit = {bkEmbedCoverArt, {}},
      .Frames = kTitle + Pic(3, "image/png", "own") + T3("TALB", ""),
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "Yes (image/png)",
      // Nothing to embed is nothing to write, not even the empty frame another program left.
      .Written = false,
@@ -265,10 +266,11 @@ TEST_F(BulkEditTest, AFileThatCannotBeWrittenIsReportedAndItsRowKept) {
   EXPECT_EQ(outcome.Failures[0].FileName, refused);
   EXPECT_EQ(outcome.Failures[0].Message, kNoMPEGAudio);
   EXPECT_EQ(outcome.Failures[0].Kind, TFailureKind::NoMPEGAudio);
-  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siGenre], "") << "the row shows what the file holds";
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::Genre), "")
+      << "the row shows what the file holds";
   EXPECT_EQ(FCore->State.Rows.At(0)->Data->MP3TagData.Genre, "");
   EXPECT_EQ(TTestFolder::Read(refused), before);
-  EXPECT_EQ(FCore->State.Rows.At(1)->SubItems[siGenre], "Blues");
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(1), TColumnId::Genre), "Blues");
   EXPECT_EQ(Reopen(open).Texts().ContentType(), QStringList({"Blues"}));
 }
 
@@ -282,7 +284,7 @@ TEST_F(BulkEditTest, AFileListedTwiceThroughALinkIsEditedOnce) {
   EXPECT_TRUE(outcome.Failures.isEmpty());
   EXPECT_EQ(Reopen(song).Texts().Title(), "Song Live");
   for (qsizetype i = 0; i < 2; ++i)
-    EXPECT_EQ(FCore->State.Rows.At(i)->SubItems[siTitle], "Song Live") << i;
+    EXPECT_EQ(ColumnText(*FCore->State.Rows.At(i), TColumnId::Title), "Song Live") << i;
   EXPECT_TRUE(QFileInfo(FMusic.Path("Link.mp3")).isSymLink());
 }
 
@@ -292,11 +294,11 @@ TEST_F(BulkEditTest, TitleEditsWorkOutNamesAgainForTheWholeList) {
   FCore->Options.MP3NameComputing = nmCompact;
   FCore->Options.Suffixes = AllChecked({"(Live)"});
   Browse();
-  ASSERT_EQ(FCore->State.Rows.At(0)->SubItems[siMismatch], "Yes");
+  ASSERT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::Mismatch), "Yes");
   FCore->BulkEditor.Run({bkClearTitleSuffix, {}}, {FCore->State.Rows.At(0)});
-  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siComputedMP3Name], "A-Song.mp3");
-  EXPECT_EQ(FCore->State.Rows.At(1)->SubItems[siComputedMP3Name], "B-Other.mp3");
-  EXPECT_EQ(FCore->State.Rows.At(0)->Caption, "A - Song.mp3") << "never renamed";
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::ComputedMP3Name), "A-Song.mp3");
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(1), TColumnId::ComputedMP3Name), "B-Other.mp3");
+  EXPECT_EQ(RowCaption(*FCore->State.Rows.At(0)), "A - Song.mp3") << "never renamed";
   EXPECT_EQ(FCore->State.MismatchCount(), 2);
 }
 
@@ -310,7 +312,7 @@ TEST_F(BulkEditTest, AFileGoneSinceTheListWasReadIsReported) {
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(outcome.Failures[0].FileName, gone);
   EXPECT_EQ(outcome.Failures[0].Message, QStringLiteral("No such file or directory"));
-  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siGenre], "");
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::Genre), "");
 }
 
 TEST_F(BulkEditTest, PreservedTimeAndAStopBetweenFiles) {
@@ -371,8 +373,8 @@ TEST_F(BulkEditTest, EmbedTakesAPictureInTheLibraryHomeItself) {
   TListRow* row = Browse();
   FCore->BulkEditor.Run({bkEmbedCoverArt, {}}, {row});
   EXPECT_EQ(Reopen(path).Images().Picture(ptCoverFront), "home picture");
-  EXPECT_EQ(row->SubItems[siCoverArt], "Yes (image/jpeg)");
-  EXPECT_EQ(row->SubItems[siTitle], "T") << "nothing else changes";
+  EXPECT_EQ(ColumnText(*row, TColumnId::CoverArt), "Yes (image/jpeg)");
+  EXPECT_EQ(ColumnText(*row, TColumnId::Title), "T") << "nothing else changes";
 }
 
 TEST(TitleTexts, SuffixesLowercaseAndBrackets) {

@@ -1,4 +1,5 @@
 #include "application/SonariumCore.h"
+#include "catalogue/ListColumns.h"
 #include "editing/Fix.h"
 #include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
@@ -20,7 +21,7 @@ TEST_F(FixTest, RowsWithoutMismatchAreLeftAlone) {
   const QString path = File("A - T.mp3", Text(3, "TPE1", "A") + Text(3, "TIT2", "T"));
   const QByteArray before = TTestFolder::Read(path);
   TListRow* row = Browse();
-  ASSERT_EQ(row->SubItems[siMismatch], QStringLiteral("No"));
+  ASSERT_EQ(ColumnText(*row, TColumnId::Mismatch), QStringLiteral("No"));
   EXPECT_FALSE(FCore->Fixer.FixMP3ListItem(row));
   EXPECT_EQ(TTestFolder::Read(path), before);
 }
@@ -37,8 +38,8 @@ TEST_F(FixTest, WritesNormalValuesAndRenames) {
   const QString target = FMusic.Path("Queen - Opera - 01 - Bohemian Rhapsody.mp3");
   EXPECT_FALSE(QFile::exists(path));
   ASSERT_TRUE(QFile::exists(target));
-  EXPECT_EQ(row->Caption, QStringLiteral("Queen - Opera - 01 - Bohemian Rhapsody.mp3"));
-  EXPECT_EQ(row->SubItems[siMismatch], QStringLiteral("No"));
+  EXPECT_EQ(RowCaption(*row), QStringLiteral("Queen - Opera - 01 - Bohemian Rhapsody.mp3"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::Mismatch), QStringLiteral("No"));
   EXPECT_EQ(FCore->State.MismatchCount(), 0);
   TID3v2& tag = Reopen(target);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Bohemian Rhapsody"));
@@ -55,8 +56,8 @@ TEST_F(FixTest, EmptyTrackAndYear) {
                                 Frame(3, "TDRC", QByteArray(1, '\0') + "1999"),
                             false, true);
   TListRow* row = Browse();
-  row->SubItems[siYear].clear();
-  row->SubItems[siTrackNumber].clear();
+  row->Data->Shown.Year.clear();
+  row->Data->Shown.TrackNumber.clear();
   FCore->Fixer.FixMP3ListItem(row);
   TID3v2& tag = Reopen(row->Data->FileName);
   EXPECT_FALSE(tag.HasFrame(fiTrackNum)) << "no track is no frame, not track 0";
@@ -73,7 +74,7 @@ TEST_F(FixTest, EmptyTrackAndYear) {
 TEST_F(FixTest, Version24YearWithoutRecordingTime) {
   File("x.mp3", Text(4, "TPE1", "A") + Text(4, "TIT2", "T"), true);
   TListRow* row = Browse();
-  row->SubItems[siYear] = "2001";
+  row->Data->Shown.Year = "2001";
   FCore->Fixer.FixMP3ListItem(row);
   auto* recorded = FindFrameOf<TID3TimestampFrame>(&Reopen(row->Data->FileName), fiRecordingTime);
   ASSERT_NE(recorded, nullptr);
@@ -85,8 +86,8 @@ TEST_F(FixTest, ArtistExceptionsReplaceValuesOthersOnlyTheFirst) {
   File("b/y.mp3", Text(3, "TPE1", "Old/Second") + Text(3, "TIT2", "T"));
   Browse();
   ASSERT_GE(FCore->DataFiles.MP3ArtistExceptionsKelFlatFile.IndexOfKey("AC/DC"), 0);
-  ASSERT_EQ(FCore->State.Rows.At(0)->SubItems[siArtist], QStringLiteral("AC/DC"));
-  FCore->State.Rows.At(1)->SubItems[siArtist] = "Simon";
+  ASSERT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::Artist), QStringLiteral("AC/DC"));
+  FCore->State.Rows.At(1)->Data->Shown.Artist = "Simon";
   for (qsizetype i = 0; i < FCore->State.Rows.Count(); ++i)
     FCore->Fixer.FixMP3ListItem(FCore->State.Rows.At(i));
   EXPECT_EQ(Reopen(FCore->State.Rows.At(0)->Data->FileName).Texts().LeadArtist(),
@@ -110,8 +111,8 @@ TEST_F(FixTest, PicturesInTheLibraryHomeAreNotEmbedded) {
   EXPECT_TRUE(Reopen(top->Data->FileName).Images().Picture(ptCoverFront).isEmpty());
   EXPECT_EQ(Reopen(deeper->Data->FileName).Images().Picture(ptCoverFront),
             QByteArray("album picture"));
-  EXPECT_EQ(deeper->SubItems[siCoverArt], QStringLiteral("Yes (image/jpeg)"));
-  EXPECT_EQ(top->SubItems[siCoverArt], QStringLiteral("No"));
+  EXPECT_EQ(ColumnText(*deeper, TColumnId::CoverArt), QStringLiteral("Yes (image/jpeg)"));
+  EXPECT_EQ(ColumnText(*top, TColumnId::CoverArt), QStringLiteral("No"));
 }
 
 TEST_F(FixTest, ColliderKeepsItsNameAndBothFilesSurvive) {
@@ -122,7 +123,7 @@ TEST_F(FixTest, ColliderKeepsItsNameAndBothFilesSurvive) {
   EXPECT_TRUE(QFile::exists(FMusic.Path("A - Same.mp3")));
   EXPECT_EQ(QDir(FMusic.Path(".")).entryList(QDir::Files).size(), 2);
   TListRow* second = FCore->State.Rows.At(1);
-  EXPECT_EQ(second->SubItems[siMismatch], QStringLiteral("Yes"));
+  EXPECT_EQ(ColumnText(*second, TColumnId::Mismatch), QStringLiteral("Yes"));
   EXPECT_TRUE(QFile::exists(second->Data->FileName));
   EXPECT_EQ(FCore->State.MismatchCount(), 1);
   EXPECT_EQ(FCore->Fixer.Failures().size(), 1);
@@ -144,7 +145,8 @@ TEST_F(FixTest, RefreshDropsRowsOfDeletedFiles) {
   FCore->Options.MP3NameComputing = nmFolded;
   FCore->Fixer.RefreshAll();
   ASSERT_EQ(FCore->State.Rows.Count(), 2);
-  EXPECT_EQ(FCore->State.Rows.At(1)->SubItems[siComputedMP3Name], QStringLiteral("03 - Three.mp3"));
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(1), TColumnId::ComputedMP3Name),
+            QStringLiteral("03 - Three.mp3"));
   EXPECT_EQ(FCore->State.MismatchCount(), 2);
   EXPECT_EQ(FCore->State.MP3FileDataList.Count(), 3) << "the entry stays in the catalogue";
 }
@@ -161,7 +163,7 @@ TEST_F(FixTest, AFileGoneSinceTheListWasReadIsReported) {
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(outcome.Failures[0].FileName, gone);
   EXPECT_EQ(outcome.Failures[0].Message, QStringLiteral("No such file or directory"));
-  EXPECT_EQ(FCore->State.Rows.At(0)->SubItems[siMismatch], QStringLiteral("Yes"));
+  EXPECT_EQ(ColumnText(*FCore->State.Rows.At(0), TColumnId::Mismatch), QStringLiteral("Yes"));
   EXPECT_FALSE(QFile::exists(kept)) << "the other file is fixed and renamed";
 }
 

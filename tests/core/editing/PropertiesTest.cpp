@@ -1,3 +1,4 @@
+#include "catalogue/ListColumns.h"
 #include "editing/Properties.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
@@ -37,7 +38,7 @@ struct TPropertiesCase {
   const char* Name;
   std::function<void(TPropertiesValues& v)> Change;
   std::function<void(TID3v2& tag, const TID3v1& v1)> Check;
-  int Column = siTitle;
+  TColumnId Column = TColumnId::Title;
   QString RowValue = "Song";
   // Several values of one frame hold a "/" only in a 2.4 tag.
   bool V24 = false;
@@ -55,14 +56,14 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.Texts().LeadArtist().value(0), "A");
            EXPECT_EQ(v1.Artist, "A/B/C");
          },
-     .Column = siArtist,
+     .Column = TColumnId::Artist,
      .RowValue = "A/B/C",
      .V24 = true,
      .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0A/B/C", 16)},
     {.Name = "OtherArtistInOneValue",
      .Change = [](TPropertiesValues& v) { v.Artist = "X/Y/Z"; },
      .Check = [](TID3v2& tag, const TID3v1&) { EXPECT_EQ(tag.Texts().LeadArtist().value(0), "X"); },
-     .Column = siArtist,
+     .Column = TColumnId::Artist,
      .RowValue = "X/Y/Z",
      .V24 = true,
      .RawHas = QByteArray("TPE1\0\0\0\x06\0\0\0X/Y/Z", 16)},
@@ -74,12 +75,12 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.Texts().Year(), 1999u) << "TYER stays";
            EXPECT_EQ(v1.Year, "");
          },
-     .Column = siYear,
+     .Column = TColumnId::Year,
      .RowValue = ""},
     {.Name = "PictureCleared",
      .Change = [](TPropertiesValues& v) { v.Picture.clear(); },
      .Check = [](TID3v2& tag, const TID3v1&) { EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 0); },
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "No"},
     {.Name = "PngAssigned",
      .Change =
@@ -94,7 +95,7 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.Images().PictureMIMEType(ptCoverFront), "image/png");
            EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 1);
          },
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "Yes (image/png)"},
     {.Name = "PictureKeptAsItWas",
      .Change = [](TPropertiesValues&) {},
@@ -103,7 +104,7 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.Images().Picture(ptCoverFront), "tag picture");
            EXPECT_EQ(tag.Texts().TrackNum(), "4/9") << "the total stays";
          },
-     .Column = siCoverArt,
+     .Column = TColumnId::CoverArt,
      .RowValue = "Yes (image/jpeg)"},
     {.Name = "TypedGenreNotInTheList",
      .Change = [](TPropertiesValues& v) { v.Genre = "Space Polka"; },
@@ -112,7 +113,7 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.Texts().ContentType(), QStringList({"Space Polka"}));
            EXPECT_EQ(v1.Genre, 255);
          },
-     .Column = siGenre,
+     .Column = TColumnId::Genre,
      .RowValue = "Space Polka"},
     {.Name = "EmptyTrackNumber",
      .Change = [](TPropertiesValues& v) { v.TrackNumber.clear(); },
@@ -121,7 +122,7 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(tag.GetFrameCountFor(fiTrackNum), 0);
            EXPECT_EQ(v1.AlbumTrack, 0);
          },
-     .Column = siTrackNumber,
+     .Column = TColumnId::TrackNumber,
      .RowValue = ""},
     {.Name = "TrackNumberAndComments",
      .Change =
@@ -136,7 +137,7 @@ const TPropertiesCase kPropertiesCases[] = {
            EXPECT_EQ(v1.Comment, "Hello");
            EXPECT_EQ(tag.GetFrameCountFor(fiComment), 1);
          },
-     .Column = siComments,
+     .Column = TColumnId::Comments,
      .RowValue = "Hello"},
 };
 
@@ -154,8 +155,8 @@ TEST_P(PropertiesTable, WritesBothTagsAndShowsTheRowAgain) {
   c.Change(values);
   const TCommandOutcome outcome = FCore->Properties.Write(row, values);
   EXPECT_TRUE(outcome.Failures.isEmpty());
-  EXPECT_EQ(row->SubItems[c.Column], c.RowValue);
-  EXPECT_EQ(row->Caption, "Old - Song.mp3") << "never renamed";
+  EXPECT_EQ(ColumnText(*row, c.Column), c.RowValue);
+  EXPECT_EQ(RowCaption(*row), "Old - Song.mp3") << "never renamed";
   EXPECT_TRUE(TTestFolder::Read(path).contains(FAudio));
   if (!c.RawHas.isEmpty()) {
     EXPECT_TRUE(TTestFolder::Read(path).contains(c.RawHas));
@@ -173,14 +174,14 @@ TEST_F(PropertiesTest, OpensWithTheRowsTextsAndTheTagsPicture) {
   File("a.mp3", T3("TPE1", "Tag Artist") + T3("TIT2", "T") + Pic(4, "image/png", "back") +
                     Pic(3, "image/png", "front one") + Pic(3, "image/jpeg", "front two"));
   TListRow* row = Browse();
-  row->SubItems[siArtist] = "Row Artist";
+  row->Data->Shown.Artist = "Row Artist";
   TPropertiesValues values;
   ASSERT_TRUE(FCore->Properties.Load(*row, values));
   EXPECT_EQ(values.Artist, "Row Artist");
   EXPECT_EQ(values.TrackNumber, "0") << "an empty column shows 0";
   EXPECT_EQ(values.Picture, "front two");
   EXPECT_EQ(values.PictureMIME, "image/jpeg");
-  row->Caption = "gone.mp3";
+  row->Data->FileName = FMusic.Path("gone.mp3");
   EXPECT_FALSE(FCore->Properties.Load(*row, values));
 }
 
@@ -194,8 +195,8 @@ TEST_F(PropertiesTest, ANewTitleLeavesTheNameAndShowsTheMismatch) {
   ASSERT_TRUE(FCore->Properties.Load(*row, values));
   values.Title = "New";
   FCore->Properties.Write(row, values);
-  EXPECT_EQ(row->SubItems[siMismatch], "Yes");
-  EXPECT_EQ(row->SubItems[siComputedMP3Name], "A-New.mp3");
+  EXPECT_EQ(ColumnText(*row, TColumnId::Mismatch), "Yes");
+  EXPECT_EQ(ColumnText(*row, TColumnId::ComputedMP3Name), "A-New.mp3");
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(row->Data->MP3TagData.Title, "New");
   EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), FOldTime);
@@ -241,7 +242,7 @@ TEST_F(PropertiesTest, AFailedWriteChangesNeitherEntryNorRow) {
   const TCommandOutcome outcome = FCore->Properties.Write(row, values);
   ASSERT_EQ(outcome.Failures.size(), 1);
   EXPECT_EQ(outcome.Failures[0].FileName, path);
-  EXPECT_EQ(row->SubItems[siTitle], "T");
+  EXPECT_EQ(ColumnText(*row, TColumnId::Title), "T");
   EXPECT_EQ(row->Data->MP3TagData.Title, "T");
   EXPECT_FALSE(FCore->State.Flags.Processing);
 }

@@ -1,5 +1,6 @@
 // What every writing command must hold to: files that are not MP3s, tags that lie about their
 // size or were not read to their end, links, other programs and other runs.
+#include "catalogue/ListColumns.h"
 #include "components/GeneralError.h"
 #include "editing/Fix.h"
 #include "editing/WritePath.h"
@@ -81,10 +82,10 @@ TEST_F(WritePathTest, FilesThatMustNotBeWrittenStayByteForByteAndAreReported) {
     FCore->Loader.BrowseMP3Folder(QDir::cleanPath(FMusic.Path(".")));
     ASSERT_EQ(FCore->State.Rows.Count(), 1);
     TListRow* row = FCore->State.Rows.At(0);
-    const QString mismatch = row->SubItems[siMismatch];
+    const QString mismatch = ColumnText(*row, TColumnId::Mismatch);
     FCore->Fixer.FixAll();
     EXPECT_EQ(TTestFolder::Read(path), c.Bytes);
-    EXPECT_EQ(row->SubItems[siMismatch], mismatch);
+    EXPECT_EQ(ColumnText(*row, TColumnId::Mismatch), mismatch);
     ASSERT_EQ(FCore->Fixer.Failures().size(), 1);
     EXPECT_EQ(FCore->Fixer.Failures()[0].FileName, path);
     EXPECT_EQ(FCore->Fixer.Failures()[0].Message, QString::fromLatin1(c.Reason));
@@ -140,15 +141,15 @@ TEST_F(WritePathTest, AFileWhoseTagsCouldNotBeWrittenKeepsItsName) {
   const QString path =
       File("old name.mp3", TextFrame("TPE1", "Artist") + TextFrame("TIT2", QByteArray(300, 'a')));
   TListRow* row = Browse();
-  row->SubItems[siTitle] = QString(700, u'b');
+  row->Data->Shown.Title = QString(700, u'b');
   const QByteArray before = TTestFolder::Read(path);
   {
     const TFileSizeLimit limit(before.size() + 200);
     FCore->Fixer.FixAll();
   }
   EXPECT_EQ(TTestFolder::Read(path), before);
-  EXPECT_EQ(row->Caption, QStringLiteral("old name.mp3"));
-  EXPECT_EQ(row->SubItems[siMismatch], QStringLiteral("Yes"));
+  EXPECT_EQ(RowCaption(*row), QStringLiteral("old name.mp3"));
+  EXPECT_EQ(ColumnText(*row, TColumnId::Mismatch), QStringLiteral("Yes"));
   EXPECT_EQ(FCore->State.MismatchCount(), 1);
   ASSERT_EQ(FCore->Fixer.Failures().size(), 1);
   EXPECT_EQ(FCore->Fixer.Failures()[0].FileName, path);
@@ -162,11 +163,11 @@ TEST_F(WritePathTest, ALinkStaysALinkAndItsFileGetsTheTag) {
   const QString link = FMusic.Path("link.mp3");
   ASSERT_TRUE(QFile::link(real, link));
   TListRow* row = Browse();
-  row->SubItems[siTitle] = QString(500, u'z');  // more than the padding: the file is rebuilt
+  row->Data->Shown.Title = QString(500, u'z');  // more than the padding: the file is rebuilt
   FCore->Fixer.FixAll();
   EXPECT_TRUE(FCore->Fixer.Failures().isEmpty());
-  const QString renamed = FMusic.Path(row->Caption);
-  EXPECT_NE(row->Caption, QStringLiteral("link.mp3"));
+  const QString renamed = FMusic.Path(RowCaption(*row));
+  EXPECT_NE(RowCaption(*row), QStringLiteral("link.mp3"));
   EXPECT_FALSE(QFileInfo::exists(link));
   EXPECT_TRUE(QFileInfo(renamed).isSymLink());
   EXPECT_EQ(QFileInfo(renamed).symLinkTarget(), real);

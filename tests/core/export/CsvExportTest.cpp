@@ -1,5 +1,6 @@
 #include "export/CsvExport.h"
 
+#include "support/ListRowFixture.h"
 #include "support/SongFiles.h"
 #include "support/TempFiles.h"
 
@@ -77,16 +78,24 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
                             QStringLiteral("trail\""),        QStringLiteral("a,\"b\",c"),
                             QStringLiteral("two\nlines"),     QString()};
   for (const QString& value : values) {
-    TListRow row;
-    row.Caption = value;
-    for (qsizetype i = 0; i < kListSubItemCount; ++i) row.SubItems[i] = QString::number(i) + value;
+    TApplicationState state;
+    TListRow& row = *AddRow(state, {});
+    QStringList expected;
+    for (const TListColumn& column : ListColumns()) {
+      const QString text = QString::number(int(column.Id)) + value;
+      SetColumn(row, column.Id, text);
+      if (column.Id == TColumnId::Mismatch)
+        expected << QStringLiteral("No");
+      else if (column.Id == TColumnId::CoverArt)
+        expected << QStringLiteral("Yes (") + text + u')';
+      else
+        expected << text;
+    }
     const std::optional<TRecords> read =
         ReadCsvStrictly(CsvHeaderLine() + u'\n' + CsvRowLine(row) + u'\n');
     ASSERT_TRUE(read.has_value()) << value.toStdString();
     ASSERT_EQ(read->size(), 2) << value.toStdString();
     EXPECT_EQ(read->at(0), ListColumnCaptions());
-    QStringList expected{value};
-    for (qsizetype i = 0; i < kListSubItemCount; ++i) expected << QString::number(i) + value;
     EXPECT_EQ(read->at(1), expected);
   }
 }
@@ -106,9 +115,9 @@ TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
   ASSERT_EQ(read->size(), 2) << out.toStdString();
   ASSERT_EQ(read->at(1).size(), ListColumnCaptions().size());
   EXPECT_EQ(read->at(1)[0], QStringLiteral("say \"hi\".mp3"));
-  EXPECT_EQ(read->at(1)[1 + siLocation], QFileInfo(path).absolutePath());
-  EXPECT_EQ(read->at(1)[1 + siArtist], QStringLiteral("Queen"));
-  EXPECT_EQ(read->at(1)[1 + siTitle], title);
+  EXPECT_EQ(read->at(1)[int(TColumnId::Location)], QFileInfo(path).absolutePath());
+  EXPECT_EQ(read->at(1)[int(TColumnId::Artist)], QStringLiteral("Queen"));
+  EXPECT_EQ(read->at(1)[int(TColumnId::Title)], title);
 }
 
 }  // namespace

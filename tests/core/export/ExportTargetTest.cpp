@@ -68,7 +68,7 @@ class ExportTargetTest : public testing::Test {
     FSong = WriteSong(FFolder, "d/song.mp3", "Artist", "Title");
     FFolder.Write("d/broken.mp3", "a listed file whose audio is gone");
     for (const char* name : {"song.mp3", "broken.mp3"})
-      FState.Rows.Add(MakeRow({.Name = name, .Location = FFolder.Path("d"), .Artist = "A"}));
+      AddRow(FState, {.Name = name, .Location = FFolder.Path("d"), .Artist = "A"});
   }
   QStringList Folder() const {
     return QDir(FFolder.Path("d"))

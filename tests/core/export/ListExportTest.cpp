@@ -41,14 +41,14 @@ QList<QStringList> ReadWithPythonCsv(const QString& path) {
 }
 
 QStringList Fields(const TListRow& row) {
-  QStringList fields{row.Caption};
-  for (const QString& sub : row.SubItems) fields << sub;
+  QStringList fields;
+  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
   return fields;
 }
 
 class ListExportTest : public testing::Test {
  protected:
-  TListRow* Add(const TRowValues& values) { return FState.Rows.Add(MakeRow(values)); }
+  TListRow* Add(const TRowValues& values) { return AddRow(FState, values); }
   TApplicationState FState;
   TListExport FExport{FState};
   TTestFolder FFolder;
@@ -94,7 +94,7 @@ TEST_F(ListExportTest, EveryCsvFileIsUtf8WithAMark) {
     const QByteArray bytes = TTestFolder::Read(file);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Name\"")) << c.Artist.toStdString();
     EXPECT_TRUE(bytes.contains("\"" + c.Holds + "\"")) << c.Artist.toStdString();
-    EXPECT_TRUE(bytes.endsWith("\"\"\r\n")) << c.Artist.toStdString();
+    EXPECT_TRUE(bytes.endsWith("\"No\"\r\n")) << c.Artist.toStdString();
     EXPECT_EQ(bytes.count("\r\n"), 2) << c.Artist.toStdString();
   }
 }
@@ -197,7 +197,7 @@ class PlaylistExportTest : public testing::Test {
     QStringList names;
     for (qsizetype i = 0; i < core.State.Rows.Count(); ++i) {
       const TListRow& row = *core.State.Rows.At(i);
-      names << row.SubItems[siLocation] + u'/' + row.Caption;
+      names << RowFilePath(row);
     }
     return names;
   }
@@ -212,10 +212,10 @@ TEST_F(PlaylistExportTest, ExtendedLinesCarryTheLengthArtistAndTitle) {
   TSonariumCore core(CoreSetup());
   core.Loader.EventPump = nullptr;
   core.Loader.Add({plain, tagged, shortTag});
-  core.State.Rows.Add(MakeRow({.Name = "gone.mp3",
-                               .Location = FMusic.Path("Album"),
-                               .Artist = "Gone",
-                               .Title = "Far\nAway"}));
+  AddRow(core.State, {.Name = "gone.mp3",
+                      .Location = FMusic.Path("Album"),
+                      .Artist = "Gone",
+                      .Title = "Far\nAway"});
   TListExport exporter(core.State);
   const QString playlist = FMusic.Path("Album/list.m3u");
   const TExportResult result = exporter.ExportToM3UFile(playlist, true, false);

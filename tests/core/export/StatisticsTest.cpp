@@ -12,7 +12,7 @@ using TEntries = QList<QStringList>;
 class StatisticsTest : public testing::Test {
  protected:
   StatisticsTest() : FState(QLocale(QLocale::English)) {}
-  void Add(const TRowValues& values) { FState.Rows.Add(MakeRow(values)); }
+  void Add(const TRowValues& values) { AddRow(FState, values); }
   TStatisticsFigures Compute() {
     TStatisticsFigures figures;
     EXPECT_TRUE(FComputer.Compute(figures));

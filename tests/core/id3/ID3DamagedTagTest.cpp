@@ -198,9 +198,9 @@ TEST_P(DamagedTagTest, ReadsWhatCanBeReadAndAFixKeepsIt) {
   EXPECT_EQ(row->Data->MP3TagData.AlbumTitle, c.album);
 
   if (c.newTitle.isEmpty())
-    row->SubItems[siYear] = "2001";
+    row->Data->Shown.Year = "2001";
   else
-    row->SubItems[siTitle] = c.newTitle;
+    row->Data->Shown.Title = c.newTitle;
   ASSERT_TRUE(FCore->Fixer.FixMP3ListItem(row));
   const QString fixed = row->Data->FileName;
   TID3v2& tag = Reopen(fixed);

@@ -4,6 +4,7 @@
 #include "options/OptionValues.h"
 #include "prompts/UserPrompt.h"
 
+#include "support/ListRowFixture.h"
 #include "support/StandInTool.h"
 #include "support/TempFiles.h"
 
@@ -118,10 +119,8 @@ class ToolCommands : public testing::Test {
   // Rows of files that exist in the music folder (or below it).
   QString AddRow(const QString& relative) {
     const QString path = FMusic.Write(relative, QByteArray("audio"));
-    TListRow row;
-    row.Caption = QFileInfo(path).fileName();
-    row.SubItems[siLocation] = QFileInfo(path).absolutePath();
-    FState.Rows.Add(row);
+    ::AddRow(FState,
+             {.Name = QFileInfo(path).fileName(), .Location = QFileInfo(path).absolutePath()});
     return path;
   }
   QString MusicFolder() const { return QFileInfo(FMusic.Path("x")).absolutePath(); }
@@ -507,16 +506,10 @@ TEST_F(ToolCommands, CommonPathIsTheOneFolderListedInFull) {
 
 TEST_F(ToolCommands, CommonPathNeedsOneFolderWhateverItsCase) {
   AddRow("a.mp3");
-  TListRow other;
-  other.Caption = QStringLiteral("b.mp3");
-  other.SubItems[siLocation] = MusicFolder().toUpper();
-  FState.Rows.Add(other);
+  ::AddRow(FState, {.Name = "b.mp3", .Location = MusicFolder().toUpper()});
   FMusic.Write("b.mp3", "audio");
   EXPECT_EQ(FCommands.GetCommonPath(), MusicFolder());
-  TListRow elsewhere;
-  elsewhere.Caption = QStringLiteral("x.mp3");
-  elsewhere.SubItems[siLocation] = QStringLiteral("/elsewhere");
-  FState.Rows.Add(elsewhere);
+  ::AddRow(FState, {.Name = "x.mp3", .Location = "/elsewhere"});
   EXPECT_EQ(FCommands.GetCommonPath(), QString());
 }
 

@@ -101,7 +101,7 @@ class ToolPeerTest : public TFixFixture {
   QStringList Captions() const {
     QStringList captions;
     for (qsizetype i = 0; i < FCore->State.Rows.Count(); ++i)
-      captions << FCore->State.Rows.At(i)->Caption;
+      captions << RowCaption(*FCore->State.Rows.At(i));
     return captions;
   }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalogue/ListRows.h"
+
+#include <QCollator>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+
+// The columns of the main list, in the order the list shows them.
+enum class TColumnId {
+  Name,
+  Location,
+  ComputedMP3Name,
+  Mismatch,
+  Artist,
+  Title,
+  TrackNumber,
+  AlbumTitle,
+  Year,
+  Genre,
+  Comments,
+  CoverArt,
+};
+
+// What a column sorts its rows by: two numbers compare as numbers, anything else by its text
+// under the collation.
+struct TSortKey {
+  std::optional<double> Number;
+  QString Text;
+};
+int CompareSortKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator);
+
+// One column of the main list. The view, the CSV export, the sort and the search all read this
+// table, so a column is added here and nowhere else.
+struct TListColumn {
+  TColumnId Id;
+  const char* Caption;
+  int Width;  // pixels, until the user changes it
+  Qt::Alignment Alignment;
+  bool ShownByDefault;
+  QString (*Text)(const TListRow& row);
+  TSortKey (*SortKey)(const TListRow& row);
+};
+
+// Every column, in list order: a column's position is its index in the view and in the CSV.
+std::span<const TListColumn> ListColumns();
+const TListColumn& ListColumn(TColumnId id);
+QString ColumnText(const TListRow& row, TColumnId id);
+// The column captions of the main list, in column order.
+const QStringList& ListColumnCaptions();
+
+// A text that holds a number in the program's number format (a "." before the decimals, spaces
+// between thousands), or none.
+std::optional<double> NumberOfText(const QString& text);
