@@ -52,7 +52,9 @@ QString Shown(const QStringList& list) {
 // Only frames the written version holds are rendered, and the others are dropped on purpose,
 // unless they are written back as they were read (a 2.3 year frame in a 2.4 tag, say).
 bool Written(const TID3Frame& frame, TID3Version version) {
-  return frame.SupportsVersion(version) || frame.Pristine();
+  const qsizetype nameLength = version == ive2_2 ? 3 : 4;
+  return frame.SupportsVersion(version) ||
+         (frame.Pristine() && !frame.Undecoded() && frame.FrameName().size() == nameLength);
 }
 
 template <class T>

@@ -1,14 +1,79 @@
 #include "catalogue/ListColumns.h"
 
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-TSortKey TextKey(const QString& text) { return {std::nullopt, text}; }
-TSortKey NumberKey(const QString& text) { return {NumberOfText(text), text}; }
+const QDate kBaseDate(1899, 12, 30);
+
+std::optional<QDate> ParseDate(const QString& text) {
+  const QStringList parts = text.split(u'-');
+  if (parts.size() != 3) return std::nullopt;
+  bool ok[3] = {};
+  int year = parts[0].trimmed().toInt(&ok[0]);
+  const int month = parts[1].toInt(&ok[1]), day = parts[2].toInt(&ok[2]);
+  if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+  if (parts[0].trimmed().size() <= 2) year += year < 50 ? 2000 : 1900;
+  const QDate date(year, month, day);
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
+std::optional<double> ParseTime(const QString& text) {
+  const QStringList parts = text.trimmed().split(u':');
+  if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  int values[3] = {};
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    values[i] = parts[i].toInt(&ok);
+    if (!ok || parts[i].isEmpty()) return std::nullopt;
+  }
+  const QTime time(values[0], values[1], values[2]);
+  if (!time.isValid()) return std::nullopt;
+  return time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Days since the program's base date, with the time of day as the fraction.
+std::optional<double> DateValue(const QString& text) {
+  const qsizetype dates = text.count(u'-'), times = text.count(u':');
+  std::optional<double> value;
+  if ((times == 1 || times == 2) && dates == 2 && text.size() < 23) {
+    const QString trimmed = text.trimmed();
+    const qsizetype space = trimmed.indexOf(u' ');
+    if (space < 0) return std::nullopt;
+    const auto date = ParseDate(trimmed.left(space));
+    const auto time = ParseTime(trimmed.mid(space + 1));
+    if (date && time) value = kBaseDate.daysTo(*date) + *time;
+  } else if (dates == 2 && text.size() <= 10) {
+    if (const auto date = ParseDate(text)) value = double(kBaseDate.daysTo(*date));
+  } else if ((times == 1 || times == 2) && text.size() < 12) {
+    value = ParseTime(text);
+  }
+  if (value && *value == 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> DottedValue(const QString& text) {
+  if (text.count(u'.') != 3 || text.size() < 7 || text.size() > 15) return std::nullopt;
+  for (const QChar c : text) {
+    if (c != u'.' && (c < u'0' || c > u'9')) return std::nullopt;
+  }
+  const QStringList parts = text.split(u'.');
+  double value = 0;
+  const double weights[4] = {1e9, 1e6, 1e3, 1};
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    const int part = parts[i].toInt(&ok);
+    if (!ok || (i < 3 && part > 255)) return std::nullopt;
+    value += part * weights[i];
+  }
+  return value > 0 ? std::optional<double>(value) : std::nullopt;
+}
 
 // What a row without an entry shows: nothing.
 const TMP3TagData kNoTags;
@@ -22,7 +87,9 @@ QString ComputedNameText(const TListRow& row) {
 QString MismatchText(const TListRow& row) {
   return row.Mismatch ? QStringLiteral("Yes") : QStringLiteral("No");
 }
-TSortKey MismatchKey(const TListRow& row) { return {row.Mismatch ? 1 : 0, MismatchText(row)}; }
+TSortKey MismatchKey(const TListRow& row) {
+  return {std::nullopt, row.Mismatch ? 1 : 0, std::nullopt, MismatchText(row)};
+}
 QString ArtistText(const TListRow& row) { return Tags(row).Artist; }
 QString TitleText(const TListRow& row) { return Tags(row).Title; }
 QString TrackNumberText(const TListRow& row) { return Tags(row).TrackNumber; }
@@ -34,14 +101,11 @@ QString CoverText(const TListRow& row) {
   return row.Data ? CoverArtText(row.Data->Shown.CoverMime) : QString();
 }
 
+// The list's long-standing order is that of what a column shows: a year or a track number sorts
+// as a number, and so does a title that is one; a comment that holds a date sorts as a date.
 template <QString (*Text)(const TListRow&)>
 TSortKey ByText(const TListRow& row) {
-  return TextKey(Text(row));
-}
-
-template <QString (*Text)(const TListRow&)>
-TSortKey ByNumber(const TListRow& row) {
-  return NumberKey(Text(row));
+  return MakeSortKey(Text(row));
 }
 
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
@@ -55,10 +119,10 @@ constexpr std::array<TListColumn, 12> kColumns = {{
     {TColumnId::Artist, "Artist", 200, kLeft, true, ArtistText, ByText<ArtistText>},
     {TColumnId::Title, "Title", 200, kLeft, true, TitleText, ByText<TitleText>},
     {TColumnId::TrackNumber, "Track Number", 150, kLeft, true, TrackNumberText,
-     ByNumber<TrackNumberText>},
+     ByText<TrackNumberText>},
     {TColumnId::AlbumTitle, "Album Title", 200, kLeft, true, AlbumTitleText,
      ByText<AlbumTitleText>},
-    {TColumnId::Year, "Year", 75, kLeft, true, YearText, ByNumber<YearText>},
+    {TColumnId::Year, "Year", 75, kLeft, true, YearText, ByText<YearText>},
     {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, ByText<GenreText>},
     {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, ByText<CommentsText>},
     {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, ByText<CoverText>},
@@ -76,8 +140,14 @@ int Sign(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 
+TSortKey MakeSortKey(const QString& text) {
+  return {DateValue(text), NumberOfText(text), DottedValue(text), text};
+}
+
 int CompareSortKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator) {
+  if (a.Date && b.Date) return Sign(*a.Date, *b.Date);
   if (a.Number && b.Number) return Sign(*a.Number, *b.Number);
+  if (a.Dotted && b.Dotted) return Sign(*a.Dotted, *b.Dotted);
   return collator.compare(a.Text, b.Text);
 }
 

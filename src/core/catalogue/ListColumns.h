@@ -25,12 +25,16 @@ enum class TColumnId {
   CoverArt,
 };
 
-// What a column sorts its rows by: two numbers compare as numbers, anything else by its text
-// under the collation.
+// What a column sorts its rows by, worked out once per row: two dates or times compare as such,
+// else two numbers as numbers, else two dotted numbers ("10.0.0.1") by their parts, else the
+// texts under the collation.
 struct TSortKey {
+  std::optional<double> Date;
   std::optional<double> Number;
+  std::optional<double> Dotted;
   QString Text;
 };
+TSortKey MakeSortKey(const QString& text);
 int CompareSortKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator);
 
 // One column of the main list. The view, the CSV export, the sort and the search all read this

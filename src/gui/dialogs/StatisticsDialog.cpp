@@ -251,14 +251,14 @@ void StatisticsDialog::SortTable(TTab tab, int column) {
   FSortColumns[tab] = column;
   FSortAscending[tab] = ascending;
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  // The main list's comparison (numbers as numbers, texts without regard to case) and its
+  // The main list's comparison (dates, numbers, texts without regard to case) and its
   // sort, which stays within the rows whatever the comparison answers.
   QList<QTreeWidgetItem*> items;
   std::vector<TSortKey> keys;
   while (list->topLevelItemCount() > 0) {
     items << list->takeTopLevelItem(0);
     const QString text = items.back()->text(column);
-    keys.push_back({NumberOfText(text), text});
+    keys.push_back(MakeSortKey(text));
   }
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);

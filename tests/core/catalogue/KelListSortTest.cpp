@@ -40,16 +40,43 @@ TEST(ListSort, EachColumnByItsKind) {
        {"image/png", "No", "image/jpeg"},
        true,
        {"No", "Yes (image/jpeg)", "Yes (image/png)"}},
-      // A text column compares texts, even those that look like numbers or dates.
+      // Every column sorts what it shows: numbers, dates and dotted numbers by their values.
+      {TColumnId::Comments, {"10", "9", "1"}, true, {"1", "9", "10"}},
       {TColumnId::Comments,
-       {"10", "9", "2004-11-02", "2004-05-12"},
+       {"2004-11-02", "2004-05-12", "1999-12-31"},
        true,
-       {"10", "2004-05-12", "2004-11-02", "9"}},
-      {TColumnId::Title, {"9.3.0.12", "10.0.0.1"}, true, {"10.0.0.1", "9.3.0.12"}},
+       {"1999-12-31", "2004-05-12", "2004-11-02"}},
+      {TColumnId::Title,
+       {"10.0.0.1", "9.255.0.1", "9.3.0.12"},
+       true,
+       {"9.3.0.12", "9.255.0.1", "10.0.0.1"}},
+      {TColumnId::Year,
+       {"2004-11-02", "2004-05-12", "1999-12-31"},
+       true,
+       {"1999-12-31", "2004-05-12", "2004-11-02"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Sorted(c.column, c.values, c.ascending), c.sorted)
         << c.values.join(u',').toStdString();
+}
+
+TEST(ListSort, KindsOfText) {
+  const struct {
+    const char* text;
+    bool date, number, dotted;
+  } cases[] = {{"2004-05-12", true, false, false},     {"2004-05-12 10:20:30", true, false, false},
+               {"10:20", true, false, false},          {"1899-12-30", false, false, false},
+               {"2004-13-01", false, false, false},    {"12", false, true, false},
+               {" -1.5e3", false, true, false},        {"1 234.5", false, true, false},
+               {"", false, false, false},              {"1.2.3.4", false, false, true},
+               {"256.1.1.1", false, false, false},     {"0.0.0.0", false, false, false},
+               {"1.2.3", false, false, false}};
+  for (const auto& c : cases) {
+    const TSortKey key = MakeSortKey(c.text);
+    EXPECT_EQ(key.Date.has_value(), c.date) << c.text;
+    EXPECT_EQ(key.Number.has_value(), c.number) << c.text;
+    EXPECT_EQ(key.Dotted.has_value(), c.dotted) << c.text;
+  }
 }
 
 TEST(ListSort, NumbersInTheProgramsFormat) {

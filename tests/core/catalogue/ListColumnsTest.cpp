@@ -96,7 +96,7 @@ TEST(ListColumns, SortKeysCompareByKind) {
   } cases[] = {{TColumnId::TrackNumber, "2", "10"},
                {TColumnId::Year, "999", "2004"},
                {TColumnId::Year, "", "999"},
-               {TColumnId::Artist, "10", "9"},
+               {TColumnId::Artist, "9", "10"},
                {TColumnId::Artist, "abba", "Queen"},
                {TColumnId::Mismatch, "No", "Yes"},
                {TColumnId::CoverArt, "No", "image/jpeg"}};
