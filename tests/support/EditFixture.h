@@ -1,6 +1,7 @@
 #pragma once
 
 #include "id3/ID3v1.h"
+#include "id3/MP3File.h"
 #include "support/FixFixture.h"
 
 #include <QFile>
@@ -46,10 +47,9 @@ class TEditFixture : public TFixFixture {
     return found;
   }
   static TID3v1 V1Of(const QString& path) {
-    TID3v1 v1;
-    v1.SetFileName(path);
-    v1.Open();
-    return v1;
+    TMP3File file;
+    file.Open(path);
+    return file.ID3v1();
   }
   const QDateTime FOldTime{QDate(2003, 4, 5), QTime(6, 7, 8), Qt::UTC};
 };

@@ -296,7 +296,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     TID3v2& V2;
     ~TClearer() {
       V2.Clear();
-      V1.Close();
+      V1.Clear();
     }
   } clearer{v1, v2};
   TID3ByteSource source = bytes.Source();

@@ -510,16 +510,6 @@ void TID3Controller::FramesChanged() {
   if (!Reading() && !Writing()) FModified = true;
 }
 
-bool TID3Controller::CopyFromID3v1(bool doOverwrite) {
-  RequireActive();
-  TID3v1 id3v1;
-  id3v1.SetFileName(FFileName);
-  id3v1.Open();
-  if (!id3v1.HasTag()) return false;
-  CopyFromID3v1Ctrl(&id3v1, doOverwrite);
-  return true;
-}
-
 void TID3Controller::CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite) {
   if (!id3v1) return;
   // The existing frame, or a new one; an existing frame is kept unless overwriting.

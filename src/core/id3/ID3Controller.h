@@ -91,7 +91,6 @@ class TID3Controller : public IID3FrameOwner {
   bool LastCommitWrote() const { return FLastCommitWrote; }
   void Erase();
 
-  bool CopyFromID3v1(bool doOverwrite);
   void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
 
   // Parses a whole tag from bytes as if they began a file (used by tests and the fuzzer).

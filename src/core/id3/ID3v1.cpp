@@ -1,12 +1,8 @@
 #include "id3/ID3v1.h"
 
 #include "components/AnsiCodePage.h"
-#include "components/GeneralError.h"
-#include "components/PosixFile.h"
-#include "id3/ID3FileBytes.h"
 #include "id3/ID3Tables.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -46,15 +42,6 @@ void FieldTo(TID3v1Block& block, TField field, const QByteArray& value) {
   std::memcpy(block.data() + field.Offset, value.constData(), length);
 }
 
-// Offset of an existing tag, or the end of the file when there is none.
-qint64 TagPosition(QFile& file) {
-  const qint64 size = file.size();
-  if (size < kBlockSize) return size;
-  char marker[3];
-  if (!file.seek(size - kBlockSize) || file.read(marker, 3) != 3) return -1;
-  return StartsWithTag(marker) ? size - kBlockSize : size;
-}
-
 }  // namespace
 
 QString ID3v1Text(const QByteArray& field) {
@@ -70,126 +57,19 @@ QString ID3v1Text(const QByteArray& field) {
   return AnsiToUnicode(bytes);
 }
 
-bool HasID3v1Block(const QString& FileName) {
-  TID3v1Block block;
-  return ReadID3v1Block(FileName, block);
-}
-
-bool ReadID3v1Block(const QString& FileName, TID3v1Block& Block) {
-  TReadOnlyFile file(FileName);
-  if (!file.IsOpen() || !file.SeekFromEnd(kBlockSize)) return false;
-  const QByteArray bytes = file.Read(kBlockSize);
-  if (bytes.size() != kBlockSize) return false;
-  std::memcpy(Block.data(), bytes.constData(), kBlockSize);
-  return StartsWithTag(Block.data());
-}
-
-bool WriteID3v1Block(const QString& FileName, const TID3v1Block& Block, bool* changed) {
-  if (changed) *changed = false;
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
-  const qint64 position = TagPosition(file);
-  if (position < 0 || !file.seek(position)) return false;
-  // The same block again is no write: the file keeps its time.
-  if (position + kBlockSize == file.size()) {
-    if (file.read(kBlockSize) == QByteArray::fromRawData(Block.data(), kBlockSize)) return true;
-    if (!file.seek(position)) return false;
-  }
-  if (changed) *changed = true;
-  if (file.write(Block.data(), kBlockSize) != kBlockSize) return false;
-  return file.flush();
-}
-
-void RemoveID3v1Block(const QString& FileName) {
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-    throw EGeneralError(
-        QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
-  const qint64 position = TagPosition(file);
-  if (position < 0)
-    throw EGeneralError(
-        QStringLiteral("Cannot read file \"%1\": %2").arg(FileName, file.errorString()));
-  if (position < file.size() && !file.resize(position))
-    throw EGeneralError(
-        QStringLiteral("Cannot truncate file \"%1\": %2").arg(FileName, file.errorString()));
-}
-
-void TID3v1::SetActive(bool value) {
-  if (value == FActive) return;
-  FActive = value;
-  if (FActive)
-    ReadTag();
-  else
-    ClearFields();
-}
-
-void TID3v1::SetFileName(const QString& value) {
-  if (value == FFileName) return;
-  const bool wasActive = FActive;
-  Close();
-  FHasTagNeedsUpdate = true;
-  FFileName = value;
-  if (wasActive) Open();
-}
-
 QString TID3v1::GenreAsString() const { return GenreName(Genre, true); }
 
 void TID3v1::SetGenreAsString(const QString& value) {
   Genre = static_cast<quint8>(GenreNumber(value));
 }
 
-bool TID3v1::HasTag() const {
-  if (FHasTagNeedsUpdate) {
-    FHasTag = HasID3v1Block(FFileName);
-    FHasTagNeedsUpdate = false;
-  }
-  return FHasTag;
-}
-
-void TID3v1::Refresh() {
-  RequireActive();
-  ReadTag();
-}
-
-bool TID3v1::Commit() {
-  RequireActive();
-  FHasTagNeedsUpdate = true;
-  return WriteID3v1Block(FFileName, BuildBlock(), &FLastCommitWrote);
-}
-
-void TID3v1::Erase() {
-  FHasTagNeedsUpdate = true;
-  const bool wasActive = FActive;
-  Close();
-  RemoveID3v1Block(FFileName);
-  if (wasActive) Open();
-}
-
-void TID3v1::OpenFrom(const TID3FileBytes& bytes) {
-  Close();
-  FFileName = bytes.FileName;
-  FActive = true;
-  const bool whole = bytes.Tail.size() == kBlockSize;
-  TakeBlock(whole ? bytes.Tail.constData() : nullptr);
-}
-
 void TID3v1::Parse(QByteArrayView last) {
-  FActive = true;
-  TakeBlock(last.size() == kBlockSize ? last.data() : nullptr);
-}
-
-void TID3v1::ReadTag() {
-  TID3v1Block block;
-  TakeBlock(ReadID3v1Block(FFileName, block) ? block.data() : nullptr);
-}
-
-void TID3v1::TakeBlock(const char* block) {
-  FHasTag = block && StartsWithTag(block);
-  FHasTagNeedsUpdate = false;
+  FHasTag = last.size() == kBlockSize && StartsWithTag(last.data());
   if (!FHasTag) {
     ClearFields();
     return;
   }
+  const char* block = last.data();
   SongName = FieldFrom(block, kSongName);
   Artist = FieldFrom(block, kArtist);
   Album = FieldFrom(block, kAlbum);
@@ -197,6 +77,11 @@ void TID3v1::TakeBlock(const char* block) {
   Comment = FieldFrom(block, kComment);
   Genre = static_cast<quint8>(block[kGenre]);
   AlbumTrack = block[kTrackMarker] == 0 ? static_cast<quint8>(block[kTrack]) : 0;
+}
+
+void TID3v1::Clear() {
+  FHasTag = false;
+  ClearFields();
 }
 
 void TID3v1::ClearFields() {
@@ -209,11 +94,7 @@ void TID3v1::ClearFields() {
   AlbumTrack = 0;
 }
 
-void TID3v1::RequireActive() const {
-  if (!FActive) throw EGeneralError(QStringLiteral("Not active"));
-}
-
-TID3v1Block TID3v1::BuildBlock() const {
+TID3v1Block TID3v1::Render() const {
   TID3v1Block block{};
   std::memcpy(block.data(), "TAG", 3);
   FieldTo(block, kSongName, SongName);

@@ -51,7 +51,7 @@ void TMP3File::Open(const QString& path) {
 
 void TMP3File::Close() {
   FID3v2->Clear();
-  FID3v1->Close();
+  FID3v1->Clear();
   FWritable.Reset();
   FFile.Reset();
   FStart = {};
@@ -176,4 +176,10 @@ void TMP3File::EraseID3v1() {
       ::ftruncate(fd, st.st_size - kID3v1Size) != 0)
     ThrowFileError(QStringLiteral("Cannot truncate file"), path);
   Open(path);
+}
+
+bool HasID3v1Block(const QString& path) {
+  TReadOnlyFile file(path);
+  if (!file.IsOpen() || !file.SeekFromEnd(kID3v1Size)) return false;
+  return file.Read(kID3v1Size).startsWith("TAG");
 }

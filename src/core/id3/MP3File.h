@@ -72,3 +72,6 @@ class TMP3File {
   // The bytes read of the file's start still are its bytes.
   bool FHeadCurrent = false;
 };
+
+// True when the file is at least 128 bytes long and its last 128 bytes start with "TAG".
+bool HasID3v1Block(const QString& path);

@@ -3,6 +3,7 @@
 #include "components/KelLogFile.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
+#include "id3/MP3File.h"
 #include "id3/ID3v2.h"
 #include "options/OptionValues.h"
 
@@ -84,9 +85,9 @@ void WriteFixture(const QString& path, const TFixture& f) {
     tag.SetOptions(coAutoCorrect);
     tag.Commit();
   }
-  TID3v1 v1;
-  v1.SetFileName(path);
-  v1.Open();
+  TMP3File file;
+  file.Open(path);
+  TID3v1& v1 = file.ID3v1();
   v1.Artist = f.v1Artist;
   v1.SongName = f.v1Title;
   v1.Album = f.v1Album;
@@ -96,7 +97,7 @@ void WriteFixture(const QString& path, const TFixture& f) {
   v1.Genre = quint8(f.v1Genre);
   if (!(f.v1Artist + f.v1Title + f.v1Album + f.v1Year + f.v1Comment).isEmpty() || f.v1Track ||
       f.v1Genre != 255)
-    v1.Commit();
+    file.CommitID3v1();
   if (f.v1Comment.endsWith(' ')) {
     // Written as other taggers write it, spaces and all: this program pads with zero bytes.
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
+#include "id3/MP3File.h"
 #include "id3/ID3v2.h"
 
 #include "support/FixFixture.h"
@@ -63,9 +64,9 @@ TEST_F(FixTest, EmptyTrackAndYear) {
   EXPECT_FALSE(tag.HasFrame(fiTrackNum)) << "no track is no frame, not track 0";
   EXPECT_EQ(tag.GetFrameCountFor(fiRecordingTime), 0);
   EXPECT_EQ(tag.Texts().Year(), 1999u) << "TYER survives an empty year";
-  TID3v1 v1;
-  v1.SetFileName(row->Data->FileName);
-  v1.Open();
+  TMP3File file;
+  file.Open(row->Data->FileName);
+  const TID3v1& v1 = file.ID3v1();
   EXPECT_EQ(v1.AlbumTrack, 0);
   EXPECT_TRUE(v1.HasTag()) << "an existing ID3v1 tag is written";
   EXPECT_EQ(v1.SongName, QByteArray("T"));

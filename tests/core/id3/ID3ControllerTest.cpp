@@ -2,6 +2,7 @@
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/ID3Bytes.h"
@@ -156,17 +157,19 @@ TEST_F(ControllerTest, EraseRemovesTheTagAndLeavesTaglessFilesAlone) {
 
 TEST_F(ControllerTest, CopyFromID3v1FillsTheFrames) {
   const QString path = WriteFile(FAudio);
-  TID3v1 v1;
-  v1.SetFileName(path);
-  v1.Open();
+  TMP3File file;
+  file.Open(path);
+  TID3v1& v1 = file.ID3v1();
   v1.SongName = "Title";
   v1.Artist = "A/B";
   v1.Year = "1984";
   v1.Genre = 9;
   v1.AlbumTrack = 3;
-  ASSERT_TRUE(v1.Commit());
+  ASSERT_TRUE(file.CommitID3v1());
+  file.Open(path);
+  ASSERT_TRUE(v1.HasTag());
   OpenFile(path);
-  ASSERT_TRUE(FTag.CopyFromID3v1(false));
+  FTag.CopyFromID3v1Ctrl(&v1, false);
   EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("Title"));
   EXPECT_EQ(FTag.Texts().LeadArtist(), QStringList({"A", "B"}));
   EXPECT_EQ(FTag.Texts().RecordingTime(), QDateTime(QDate(1984, 1, 1), QTime(0, 0)));

@@ -4,6 +4,7 @@
 #include "id3/ID3FrameTypes.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
@@ -33,19 +34,20 @@ void ExpectSameAsOpeningByName(const QString& path) {
   TID3v2 byName, fromBytes;
   byName.SetFileName(path);
   byName.Open();
-  fromBytes.OpenFrom(bytes);
+  TID3ByteSource source = bytes.Source();
+  fromBytes.Parse(source);
   EXPECT_TRUE(fromBytes.Active());
-  EXPECT_EQ(fromBytes.FileName(), path);
   EXPECT_EQ(fromBytes.Frames().GetFrameNames(), byName.Frames().GetFrameNames());
   EXPECT_EQ(fromBytes.Texts().Title(), byName.Texts().Title());
   EXPECT_EQ(fromBytes.TagAreaEnd(), byName.TagAreaEnd());
   EXPECT_EQ(fromBytes.TagReadCompletely(), byName.TagReadCompletely());
-  EXPECT_EQ(fromBytes.FileIdentity(), byName.FileIdentity());
+  EXPECT_EQ(bytes.Identity, byName.FileIdentity());
 
-  TID3v1 v1ByName, v1FromBytes;
-  v1ByName.SetFileName(path);
-  v1ByName.Open();
-  v1FromBytes.OpenFrom(bytes);
+  TMP3File file;
+  file.Open(path);
+  const TID3v1& v1ByName = file.ID3v1();
+  TID3v1 v1FromBytes;
+  v1FromBytes.Parse(bytes.Tail);
   EXPECT_EQ(v1FromBytes.HasTag(), v1ByName.HasTag());
   EXPECT_EQ(v1FromBytes.SongName, v1ByName.SongName);
   EXPECT_EQ(v1FromBytes.Artist, v1ByName.Artist);
@@ -94,7 +96,8 @@ TEST(ID3FileBytes, TheSecondReadOfALargeTagReachesItsLastFrame) {
   EXPECT_EQ(bytes.Head.size(), 10 + kFirstTagRead);
   EXPECT_TRUE(bytes.Later.isEmpty());
   TID3v2 tag;
-  tag.OpenFrom(bytes);
+  TID3ByteSource source = bytes.Source();
+  tag.Parse(source);
   EXPECT_EQ(tag.Texts().Title(), "After");
   EXPECT_TRUE(tag.TagReadCompletely());
 }
@@ -128,9 +131,8 @@ TEST(ID3FileBytes, WhatIsNoRegularFileIsNotRead) {
 
   EXPECT_FALSE(ReadID3FileBytes(folder.Path("missing.mp3"), bytes));
   EXPECT_EQ(bytes.Error, ENOENT);
-  TID3v2 tag;
-  EXPECT_ANY_THROW(tag.OpenFrom(bytes));
-  EXPECT_FALSE(tag.Active());
+  EXPECT_FALSE(bytes.File.IsOpen());
+  EXPECT_TRUE(bytes.Head.isEmpty() && bytes.Tail.isEmpty());
 }
 
 namespace {
@@ -288,7 +290,8 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
     TID3v2 byName, fromBytes;
     byName.SetFileName(path);
     byName.Open();
-    fromBytes.OpenFrom(bytes);
+    TID3ByteSource source = bytes.Source();
+    fromBytes.Parse(source);
     EXPECT_EQ(Pictures(fromBytes), Pictures(byName));
     EXPECT_EQ(fromBytes.Texts().LeadArtist(), byName.Texts().LeadArtist());
   }
@@ -306,8 +309,10 @@ TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
   ASSERT_FALSE(bytes.Later.isEmpty());
   TID3v2 tag;
-  tag.OpenFrom(bytes);
+  TID3ByteSource source = bytes.Source();
+  tag.Parse(source);
   tag.Texts().SetTitle("Other");
+  EXPECT_TRUE(tag.PictureLeftOut());
   EXPECT_THROW(tag.Commit(), EGeneralError);
   EXPECT_EQ(TTestFolder::Read(path), file);
   // Opened again by its name, the same tag may be written.
@@ -363,7 +368,8 @@ void ExpectBatchReadsAsTheFile(const QStringList& names, bool ring) {
     TID3v2 byName, fromBatch;
     byName.SetFileName(names[i]);
     byName.Open();
-    fromBatch.OpenFrom(bytes[i]);
+    TID3ByteSource source = bytes[i].Source();
+    fromBatch.Parse(source);
     EXPECT_EQ(FrameValues(fromBatch), FrameValues(byName));
     EXPECT_FALSE(FrameValues(fromBatch).isEmpty());
     EXPECT_EQ(fromBatch.TagAreaEnd(), byName.TagAreaEnd());

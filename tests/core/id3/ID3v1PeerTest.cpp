@@ -2,6 +2,7 @@
 // Debian's python3-mutagen and id3v2 (id3lib) serve as the independent peers.
 #include "components/AnsiCodePage.h"
 #include "id3/ID3v1.h"
+#include "id3/MP3File.h"
 
 #include "support/Peers.h"
 #include "support/TempFiles.h"
@@ -55,9 +56,9 @@ const TValues kValues{QString::fromUtf8("Déjà Vu"), "AC/DC",  "Highway to Hell
 TEST(ID3v1Peers, MutagenReadsWhatWeWrite) {
   TTestFolder folder;
   const QString path = folder.Write("ours.mp3", AudioBytes(2000));
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  file.Open(path);
+  TID3v1& tag = file.ID3v1();
   tag.SongName = UnicodeToAnsi(kValues.title);
   tag.Artist = UnicodeToAnsi(kValues.artist);
   tag.Album = UnicodeToAnsi(kValues.album);
@@ -65,7 +66,7 @@ TEST(ID3v1Peers, MutagenReadsWhatWeWrite) {
   tag.Comment = UnicodeToAnsi(kValues.comment);
   tag.AlbumTrack = static_cast<quint8>(kValues.track);
   tag.SetGenreAsString(kValues.genre);
-  ASSERT_TRUE(tag.Commit());
+  ASSERT_TRUE(file.CommitID3v1());
 
   const QJsonObject read =
       QJsonDocument::fromJson(RunPeer(kPython, {"-c", kMutagenReader, path})).object();
@@ -79,9 +80,9 @@ TEST(ID3v1Peers, MutagenReadsWhatWeWrite) {
 }
 
 void ExpectValues(const QString& path, const TValues& values) {
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  file.Open(path);
+  const TID3v1& tag = file.ID3v1();
   ASSERT_TRUE(tag.HasTag());
   EXPECT_EQ(AnsiToUnicode(tag.SongName), values.title);
   EXPECT_EQ(AnsiToUnicode(tag.Artist), values.artist);

@@ -1,5 +1,6 @@
 #include "components/GeneralError.h"
 #include "id3/ID3v1.h"
+#include "id3/MP3File.h"
 
 #include "support/TempFiles.h"
 
@@ -24,30 +25,30 @@ TEST(ID3v1, CommitAppendsAndOverwritesOnlyTheLast128Bytes) {
   TTestFolder folder;
   const QByteArray audio = AudioBytes(kAudioSize);
   const QString path = folder.Write("song.mp3", audio);
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  file.Open(path);
+  TID3v1& tag = file.ID3v1();
   EXPECT_FALSE(tag.HasTag());
   SetFields(tag, "first", 1);
-  ASSERT_TRUE(tag.Commit());
-  EXPECT_TRUE(tag.HasTag());
+  ASSERT_TRUE(file.CommitID3v1());
   QByteArray bytes = TTestFolder::Read(path);
   ASSERT_EQ(bytes.size(), kAudioSize + 128);
   EXPECT_EQ(bytes.left(kAudioSize), audio);
   EXPECT_TRUE(bytes.mid(kAudioSize).startsWith("TAG"));
+  file.Open(path);
+  EXPECT_TRUE(tag.HasTag());
 
   tag.Comment = "second";
-  ASSERT_TRUE(tag.Commit());
+  ASSERT_TRUE(file.CommitID3v1());
   bytes = TTestFolder::Read(path);
   ASSERT_EQ(bytes.size(), kAudioSize + 128);
   EXPECT_EQ(bytes.left(kAudioSize), audio);
-  tag.Refresh();
+  file.Open(path);
   EXPECT_EQ(tag.Comment, QByteArray("second"));
 
-  tag.Erase();
+  file.EraseID3v1();
   EXPECT_EQ(TTestFolder::Read(path), audio);
   EXPECT_FALSE(tag.HasTag());
-  EXPECT_TRUE(tag.Active());
   EXPECT_TRUE(tag.SongName.isEmpty());
 }
 
@@ -56,11 +57,10 @@ TEST(ID3v1, BytesThatAreNoTagAreNeverOverwritten) {
   QByteArray audio = AudioBytes(kAudioSize);
   audio.replace(kAudioSize - 128, 3, "TAX");
   const QString path = folder.Write("song.mp3", audio);
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
-  SetFields(tag, "c", 3);
-  ASSERT_TRUE(tag.Commit());
+  TMP3File file;
+  file.Open(path);
+  SetFields(file.ID3v1(), "c", 3);
+  ASSERT_TRUE(file.CommitID3v1());
   const QByteArray bytes = TTestFolder::Read(path);
   EXPECT_EQ(bytes.size(), kAudioSize + 128);
   EXPECT_EQ(bytes.left(kAudioSize), audio);
@@ -70,13 +70,13 @@ TEST(ID3v1, FileShorterThanATagHasNoneAndGetsOneAppended) {
   TTestFolder folder;
   const QString path = folder.Write("short.mp3", "TAG tiny");
   EXPECT_FALSE(HasID3v1Block(path));
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  file.Open(path);
+  TID3v1& tag = file.ID3v1();
   EXPECT_FALSE(tag.HasTag());
   EXPECT_EQ(tag.Genre, 255);
   tag.SongName = "x";
-  ASSERT_TRUE(tag.Commit());
+  ASSERT_TRUE(file.CommitID3v1());
   const QByteArray bytes = TTestFolder::Read(path);
   EXPECT_EQ(bytes.size(), 8 + 128);
   EXPECT_TRUE(bytes.startsWith("TAG tiny"));
@@ -95,38 +95,28 @@ TEST(ID3v1, CommentAndTrackShareTheLastBytes) {
   const TCommentCase cases[] = {
       {28, 7, 0, 7, 7}, {29, 7, 'c', 0, 0}, {30, 7, 'c', 'c', 0}, {5, 0, 0, 0, 0}};
   for (const TCommentCase& c : cases) {
-    TTestFolder folder;
-    const QString path = folder.Write("song.mp3", AudioBytes(200));
     TID3v1 tag;
-    tag.SetFileName(path);
-    tag.Open();
     const QByteArray comment(c.commentLength, 'c');
     SetFields(tag, comment, c.track);
-    ASSERT_TRUE(tag.Commit());
-    const QByteArray block = TTestFolder::Read(path).right(128);
+    const TID3v1Block rendered = tag.Render();
+    const QByteArray block(rendered.data(), 128);
     EXPECT_EQ(block[125], c.byte125) << c.commentLength;
     EXPECT_EQ(block[126], c.byte126) << c.commentLength;
     TID3v1 reader;
-    reader.SetFileName(path);
-    reader.Open();
+    reader.Parse(block);
     EXPECT_EQ(reader.Comment, comment.left(std::min(c.commentLength, 30))) << c.commentLength;
     EXPECT_EQ(reader.AlbumTrack, c.trackRead) << c.commentLength;
   }
 }
 
 TEST(ID3v1, LongValuesAreCutAndPaddingSpacesDropped) {
-  TTestFolder folder;
-  const QString path = folder.Write("song.mp3", AudioBytes(200));
   TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Open();
   tag.SongName = QByteArray(40, 't');
   tag.Artist = "Padded   ";
   tag.Year = "19791";
-  ASSERT_TRUE(tag.Commit());
+  const TID3v1Block block = tag.Render();
   TID3v1 reader;
-  reader.SetFileName(path);
-  reader.Open();
+  reader.Parse(QByteArrayView(block.data(), block.size()));
   EXPECT_EQ(reader.SongName, QByteArray(30, 't'));
   // Spaces at the end are padding: written as zero bytes, readers show no spaces there.
   EXPECT_EQ(reader.Artist, QByteArray("Padded"));
@@ -137,15 +127,14 @@ TEST(ID3v1, OpeningAFileWithoutATagClearsTheFields) {
   TTestFolder folder;
   const QString tagged = folder.Write("a.mp3", AudioBytes(300));
   const QString plain = folder.Write("b.mp3", AudioBytes(300));
-  TID3v1 tag;
-  tag.SetFileName(tagged);
-  tag.Open();
+  TMP3File file;
+  file.Open(tagged);
+  TID3v1& tag = file.ID3v1();
   SetFields(tag, "note", 4);
-  ASSERT_TRUE(tag.Commit());
-  tag.Refresh();
+  ASSERT_TRUE(file.CommitID3v1());
+  file.Open(tagged);
   EXPECT_EQ(tag.Artist, QByteArray("AC/DC"));
-  tag.SetFileName(plain);  // reopens, since it was active
-  EXPECT_TRUE(tag.Active());
+  file.Open(plain);
   EXPECT_FALSE(tag.HasTag());
   EXPECT_TRUE(tag.SongName.isEmpty() && tag.Artist.isEmpty() && tag.Album.isEmpty() &&
               tag.Year.isEmpty() && tag.Comment.isEmpty());
@@ -169,40 +158,37 @@ TEST(ID3v1, GenreAsStringBothWays) {
   EXPECT_EQ(tag.GenreAsString(), QStringLiteral("Rock"));
 }
 
-TEST(ID3v1, ClosedComponentRefusesCommitAndRefresh) {
-  TID3v1 tag;
-  for (auto call : {+[](TID3v1& t) { t.Commit(); }, +[](TID3v1& t) { t.Refresh(); }}) {
+TEST(ID3v1, AFileNotOpenRefusesCommitAndErase) {
+  TMP3File file;
+  for (auto call : {+[](TMP3File& f) { f.CommitID3v1(); }, +[](TMP3File& f) { f.EraseID3v1(); }}) {
     try {
-      call(tag);
-      FAIL() << "expected \"Not active\"";
+      call(file);
+      FAIL() << "expected \"No file is open.\"";
     } catch (const EGeneralError& error) {
-      EXPECT_EQ(error.Message(), QStringLiteral("Not active"));
+      EXPECT_EQ(error.Message(), QStringLiteral("No file is open."));
     }
   }
 }
 
-TEST(ID3v1, MissingOrUnwritableFilesFailQuietly) {
+TEST(ID3v1, MissingFilesAreNeverCreated) {
   TTestFolder folder;
   const QString missing = folder.Path("missing.mp3");
-  TID3v1 tag;
-  tag.SetFileName(missing);
-  tag.Open();
-  EXPECT_FALSE(tag.HasTag());
-  EXPECT_FALSE(tag.Commit());
+  TMP3File file;
+  EXPECT_THROW(file.Open(missing), EGeneralError);
+  EXPECT_FALSE(file.ID3v1().HasTag());
+  EXPECT_THROW(file.CommitID3v1(), EGeneralError);
   EXPECT_FALSE(QFile::exists(missing)) << "a commit must not create the file";
-  EXPECT_THROW(tag.Erase(), EGeneralError);
-  EXPECT_FALSE(tag.Active()) << "a failed erase leaves the component closed";
 }
 
 TEST(ID3v1, EraseOfAFileWithoutATagLeavesItAlone) {
   TTestFolder folder;
   const QByteArray audio = AudioBytes(500);
   const QString path = folder.Write("plain.mp3", audio);
-  TID3v1 tag;
-  tag.SetFileName(path);
-  tag.Erase();
+  TMP3File file;
+  file.Open(path);
+  file.EraseID3v1();
   EXPECT_EQ(TTestFolder::Read(path), audio);
-  EXPECT_FALSE(tag.Active());
+  EXPECT_FALSE(file.ID3v1().HasTag());
 }
 
 TEST(ID3v1Text, Utf8OnlyWhenItHoldsAMultiByteCharacterAndDecodes) {
