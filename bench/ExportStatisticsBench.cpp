@@ -8,6 +8,7 @@
 #include "export/ListExport.h"
 #include "export/Statistics.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,12 +119,12 @@ int main(int argc, char* argv[]) {
     if (!file.open(QIODevice::WriteOnly)) return 1;
     file.write(SilentMp3(40));
     file.close();
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File mp3;
+    mp3.Open(path);
+    TID3v2& tag = mp3.ID3v2();
     tag.Texts().SetTitle(QStringLiteral("Song %1").arg(i));
     if (i % 2) tag.Texts().SetSongLen(1045);
-    tag.Commit();
+    mp3.CommitID3v2();
     auto entry = std::make_unique<TMP3FileData>();
     entry->FileName = path;
     onDisk.Rows.Add({onDisk.MP3FileDataList.Add(std::move(entry))});

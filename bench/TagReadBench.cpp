@@ -5,6 +5,7 @@
 
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,17 +56,17 @@ QByteArray MakeFile(int n) {
 
 int ReadOurs(const QStringList& files) {
   int found = 0;
-  TID3v2 tag;
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
   for (const QString& path : files) {
-    tag.SetFileName(path);
-    tag.Open();
+    file.Open(path);
     TID3Text& t = tag.Texts();
     found += !t.Title().isEmpty() + !t.LeadArtist().isEmpty() + !t.Album().isEmpty() +
              !t.TrackNum().isEmpty() + (t.Year() != 0) + !t.ContentType().isEmpty();
     found += FindFrameOf<TID3ContentFrame>(&tag, fiComment) != nullptr;
     found += !tag.Images().Picture(ptCoverFront).isEmpty();
-    found += tag.FileInfo().IsValid();
-    tag.Close();
+    found += file.AudioInfo().IsValid();
+    file.Close();
   }
   return found;
 }

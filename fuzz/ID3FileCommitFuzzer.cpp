@@ -1,9 +1,11 @@
-// Commits a tag into a real file: the fuzzed bytes as the start of an MP3 file, followed by a
-// few MPEG audio frames. Whatever the tag bytes hold, a commit may replace only the tag area:
-// the audio stays byte for byte at the end of the file, the file grows by at most the new tag
-// area, no rebuild file is left beside it, and a refused commit leaves the file as it was.
+// Opens a real file and commits its tag back through the file object: the fuzzed bytes as the
+// start of an MP3 file, followed by a few MPEG audio frames. Whatever the tag bytes hold, a
+// commit may replace only the tag area: the audio stays byte for byte at the end of the file,
+// the file grows by at most the new tag area, no rebuild file is left beside it, and a refused
+// commit leaves the file as it was.
 #include "components/GeneralError.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("cannot write the file");
   }
 
-  TID3v2 tag;
-  tag.SetFileName(path);
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
   try {
-    tag.Open();
+    file.Open(path);
   } catch (const EGeneralError&) {
     Require(ReadAll(path) == before, "a refused open changed the file");
     return 0;
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool committed = false;
   try {
     tag.Texts().SetTitle(title);
-    tag.Commit();
+    file.CommitID3v2();
     committed = true;
   } catch (const EGeneralError&) {
     // Refusing to write is fine, as long as nothing was written.
@@ -124,10 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the bytes after the tag area changed");
 
   // The committed tag reads back with its new title.
-  TID3v2 reread;
-  reread.SetFileName(path);
+  TMP3File rereadFile;
+  TID3v2& reread = rereadFile.ID3v2();
   try {
-    reread.Open();
+    rereadFile.Open(path);
   } catch (const EGeneralError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     Fail("the committed file could not be opened");
@@ -135,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reread.Texts().Title().startsWith(title)) {
     std::fprintf(stderr, "title read back: %s\nfile starts: %s\n",
                  qPrintable(reread.Texts().Title().left(60)), after.left(96).toHex(' ').constData());
-    QFile::remove("/tmp/commitfail.mp3"); QFile::copy(path, "/tmp/commitfail.mp3");
     Fail("the new title did not read back");
   }
   return 0;

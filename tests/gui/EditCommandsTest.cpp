@@ -1,6 +1,7 @@
 // The popup's quick edits and the Properties dialog, on the real window.
 #include "dialogs/PropertiesDialog.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -77,11 +78,11 @@ class EditCommandsTest : public TWindowTestBase {
   }
   QString CoveredSong(const QString& name, const QByteArray& picture) {
     const QString path = Song(name, "Band", "Song");
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     tag.Images().SetPicture(ptCoverFront, picture, "image/png");
-    tag.Commit();
+    file.CommitID3v2();
     return path;
   }
   std::unique_ptr<MainWindow> FWindow;
@@ -125,9 +126,9 @@ TEST_F(EditCommandsTest, SubmenusAreRebuiltFromTheCheckedOptions) {
   Window().List().SelectRow(0);
   SubEntry("Set Genre To", "Rock")->trigger();
   EXPECT_EQ(ColumnText(*Row(0), TColumnId::Genre), "Rock");
-  TID3v2 tag;
-  tag.SetFileName(FMusic.Path("a.mp3"));
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(FMusic.Path("a.mp3"));
   EXPECT_EQ(tag.Texts().ContentType(), QStringList({"Rock"}));
 }
 
@@ -228,11 +229,11 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   Window().onPropertiesSelected();
   EXPECT_TRUE(shown) << "the tag's picture is shown";
   EXPECT_EQ(ColumnText(*Row(0), TColumnId::CoverArt), "No");
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.GetFrameCountFor(fiPicture), 0);
-  tag.Close();
+  file.Close();
 
   const QByteArray blue = PngBytes(Qt::blue);
   FPrompt.Files << FHome.Write("picture.png", blue);
@@ -244,7 +245,7 @@ TEST_F(EditCommandsTest, ClearThenOKRemovesTheCoverAndAssignStoresAPng) {
   Window().onPropertiesSelected();
   EXPECT_EQ(FPrompt.Starts.value(0), FMusic.Path(".").chopped(2)) << "the file's folder";
   EXPECT_EQ(ColumnText(*Row(0), TColumnId::CoverArt), "Yes (image/png)");
-  tag.Open();
+  file.Open(path);
   EXPECT_EQ(tag.Images().Picture(ptCoverFront), blue) << "the file's own bytes";
   EXPECT_EQ(tag.Images().PictureMIMEType(ptCoverFront), "image/png");
 }

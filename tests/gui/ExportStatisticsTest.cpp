@@ -2,6 +2,7 @@
 #include "dialogs/StatisticsDialog.h"
 #include "export/CsvExport.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "prompts/UserPrompt.h"
@@ -48,9 +49,9 @@ class ExportStatisticsTest : public TWindowTestBase {
   void Tagged(const QString& name, const QString& artist, const QString& album, const QString& year,
               const QString& genre) {
     const QString path = Song(name, artist, QStringLiteral("Song ") + name);
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     tag.Texts().SetAlbum(album);
     if (!year.isEmpty()) {
       // Whichever frame the tag's version has keeps the year.
@@ -58,7 +59,7 @@ class ExportStatisticsTest : public TWindowTestBase {
       tag.Texts().SetRecordingTime(QDateTime(QDate(year.toInt(), 1, 1), QTime(0, 0)));
     }
     tag.Texts().SetContentType({genre});
-    tag.Commit();
+    file.CommitID3v2();
   }
   // Four songs: ABBA and Abba (one artist of two songs, shown in the spelling met first),
   // Queen twice with one album, one song without year.

@@ -2,6 +2,7 @@
 // export dialog gives a name, as the user reaches them in the window.
 #include "dialogs/StatisticsDialog.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "prompts/QtUserPrompt.h"
@@ -85,9 +86,9 @@ class LetterCaseAndNamesTest : public TWindowTestBase {
       if (button->text() == "Find Next") button->click();
   }
   static QString Title(const QString& path) {
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     return tag.Texts().Title();
   }
 

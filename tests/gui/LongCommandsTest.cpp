@@ -4,6 +4,7 @@
 #include "dialogs/OutputDialog.h"
 #include "fileio/WriteLock.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "prompts/UserPrompt.h"
@@ -134,20 +135,20 @@ TEST_F(LongCommandsTest, AnEditThatWaitedActsOnWhatTheOtherRunWrote) {
   Window().List().SelectRow(0);
   auto other = OtherRun();
   QTimer::singleShot(300, &Window(), [&] {
-    TID3v2 tag;
-    tag.SetFileName(song);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(song);
     tag.Texts().SetTitle(QStringLiteral("Retitled"));
-    tag.Commit();
-    tag.Close();
+    file.CommitID3v2();
+    file.Close();
     other.reset();
   });
   GenreEntry("Rock")->trigger();
 
   EXPECT_TRUE(FYes.FailureLines.isEmpty()) << FYes.FailureLines.join(u'\n').toStdString();
-  TID3v2 tag;
-  tag.SetFileName(song);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(song);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Retitled"));
   EXPECT_EQ(tag.Texts().ContentType().value(0), QStringLiteral("Rock"));
   const TListRow* row = Window().Core().State.Rows.At(0);

@@ -1,6 +1,7 @@
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/StringListEditor.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -388,11 +389,11 @@ TEST_F(OptionsDialogTest, LearnFromDataFileTakesTheListsGenresOnce) {
   for (const auto& [name, genre] :
        {std::pair{"a.mp3", "Rock"}, {"b.mp3", "rock"}, {"c.mp3", "Jazz"}, {"d.mp3", ""}}) {
     const QString path = Song(QString::fromLatin1(name), QStringLiteral("X"), QStringLiteral("Y"));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     tag.Texts().SetContentType({QString::fromLatin1(genre)});
-    tag.Commit();
+    file.CommitID3v2();
   }
   MainWindow window(Setup());
   OptionsDialog options(window);

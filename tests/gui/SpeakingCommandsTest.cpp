@@ -6,6 +6,7 @@
 #include "dialogs/StringListEditor.h"
 #include "editing/BulkEdit.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 #include "options/CheckLists.h"
@@ -146,9 +147,9 @@ TEST_F(SpeakingCommandsTest, EmbedCoverArtTakesFrontPngAndNamesTheFilesLeftWitho
             QStringLiteral("Yes (image/png)"));
   EXPECT_EQ(ColumnText(*Window().Core().State.Rows.At(RowOf("b.mp3")), TColumnId::CoverArt),
             QStringLiteral("No"));
-  TID3v2 tag;
-  tag.SetFileName(withPng);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(withPng);
   EXPECT_EQ(tag.Images().Picture(ptCoverFront), "png bytes");
 }
 

@@ -2,6 +2,7 @@
 #include "editing/BulkEdit.h"
 #include "editing/WriteJournal.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 
@@ -79,9 +80,9 @@ class UndoWindowTest : public TWindowTestBase {
     return tree;
   }
   QString Title(const QString& name) {
-    TID3v2 tag;
-    tag.SetFileName(FMusic.Path(name));
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(FMusic.Path(name));
     return tag.Texts().Title();
   }
   std::unique_ptr<MainWindow> FWindow;

@@ -2,6 +2,7 @@
 
 #include "application/SonariumCore.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
@@ -41,13 +42,13 @@ class TFixFixture : public testing::Test {
     return FCore->State.Rows.Count() ? FCore->State.Rows.At(0) : nullptr;
   }
   TID3v2& Reopen(const QString& path) {
-    FReader.SetFileName(path);
-    FReader.Open();
+    FReaderFile.Open(path);
     return FReader;
   }
   TTestFolder FHome, FMusic;
   TSonariumCore::TSetup FSetup;
   std::unique_ptr<TSonariumCore> FCore;
-  TID3v2 FReader;
+  TMP3File FReaderFile;
+  TID3v2& FReader = FReaderFile.ID3v2();
   const QByteArray FAudio = MpegFrames(6);
 };

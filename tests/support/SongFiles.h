@@ -1,6 +1,7 @@
 #pragma once
 
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
 
@@ -14,12 +15,12 @@ inline QString WriteSong(const TTestFolder& folder, const QString& relative, con
   const QString path = folder.Path(relative);
   QDir().mkpath(QFileInfo(path).absolutePath());
   if (!QFileInfo::exists(path)) folder.Write(relative, MpegFrames(3));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   tag.Texts().SetLeadArtist({artist});
   tag.Texts().SetTitle(title);
   if (!track.isEmpty()) tag.Texts().SetTrackNum(track);
-  tag.Commit();
+  file.CommitID3v2();
   return path;
 }

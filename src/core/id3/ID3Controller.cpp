@@ -1,24 +1,14 @@
 #include "id3/ID3Controller.h"
 
-#include "components/PosixFile.h"
 #include "id3/ID3Error.h"
+#include "id3/ID3FileInfo.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3FrameTypes.h"
+#include "id3/ID3TagReads.h"
 #include "id3/ID3v1.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -74,22 +64,6 @@ TID3Controller::~TID3Controller() {
   FFrames.Clear();
 }
 
-void TID3Controller::SetActive(bool value) {
-  if (value == FActive) return;
-  if (value)
-    DoOpen();
-  else
-    DoClose();
-}
-
-void TID3Controller::SetFileName(const QString& value) {
-  if (value == FFileName) return;
-  const bool wasActive = FActive;
-  Close();
-  FFileName = value;
-  if (wasActive) Open();
-}
-
 void TID3Controller::SetWriteEncodingAs(TID3ForceEncoding value) {
   if ((value == ifeUTF_16BE || value == ifeUTF_8) &&
       (FWriteVersionAs == ifv2_2 || FWriteVersionAs == ifv2_3))
@@ -110,35 +84,6 @@ TID3Version TID3Controller::WriteVersion() const {
   return (v == iveLowerThan2_2 || v == iveHigherThan2_4) ? ive2_4 : v;
 }
 
-void TID3Controller::OpenFrom(const TID3FileBytes& bytes) {
-  Close();
-  SetFileName(bytes.FileName);
-  FPreRead = &bytes;
-  // However the open ends, the bytes belong to the caller.
-  const TStateGuard forget([this] { FPreRead = nullptr; });
-  Open();
-}
-
-void TID3Controller::DoOpen() {
-  if (FPreRead && FPreRead->FileName == FFileName) {
-    if (FPreRead->Error) ThrowCannotOpen(FPreRead->Error);
-    FIdentity = FPreRead->Identity;
-    TID3ByteSource source = FPreRead->Source();
-    ReadFrom(source);
-    return;
-  }
-  // Only the header and the tag are read; the audio information waits until it is asked for.
-  TReadOnlyFile file(FFileName);
-  QByteArray header = file.IsOpen() ? file.Read(kHeaderSize) : QByteArray();
-  if (!file.IsOpen() || file.Failed()) ThrowCannotOpen(errno);
-  // One look at the file gives both what it is and how long it is.
-  struct stat st {};
-  const qint64 fileSize = ::fstat(file.Fd(), &st) == 0 ? qint64(st.st_size) : -1;
-  FIdentity = {st.st_dev, st.st_ino};
-  TID3ByteSource source(file.Fd(), fileSize, std::move(header));
-  ReadFrom(source);
-}
-
 void TID3Controller::ReadFrom(TID3ByteSource& source) {
   try {
     // A large claim is read in full only when the frames really run that far.
@@ -151,7 +96,7 @@ void TID3Controller::ReadFrom(TID3ByteSource& source) {
         (FFrames.WalkCutShort() || FTagAreaEnd >= held))
       ReadTag(source, wanted, false);
   } catch (...) {
-    DoClose();
+    Clear();
     throw;
   }
   Opened();
@@ -162,29 +107,11 @@ void TID3Controller::Opened() {
   FModified = false;
 }
 
-void TID3Controller::ThrowCannotOpen(int error) const {
-  throw EGeneralError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(FFileName, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-const TID3FileInfo& TID3Controller::FileInfo() const {
-  if (FActive && !FFileInfoRead) {
-    FFileInfoRead = true;
-    QFile file(FFileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-      FFileInfo.Read(file, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
-  }
-  return FFileInfo;
-}
-
-void TID3Controller::DoClose() {
+void TID3Controller::Clear() {
   FFrames.Clear();
   FPictureLeftOut = false;
   FTagAreaEnd = 0;
   FTagReadCompletely = true;
-  FIdentity = {};
-  FFileInfo.Reset();
-  FFileInfoRead = false;
   FActive = false;
   FModified = false;
 }
@@ -355,15 +282,10 @@ void TID3Controller::FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, T
 }
 
 void TID3Controller::ReadTagFromBytes(const QByteArray& bytes) {
-  DoClose();
+  Clear();
   TID3ByteSource source(bytes);
   ReadTag(source, bytes.size(), false);
-  FActive = true;
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  FFileInfo.Read(buffer, FHeader.HasTag() ? qint64(FHeader.Size()) + kHeaderSize : 0);
-  FFileInfoRead = true;
+  Opened();
 }
 
 QByteArray TID3Controller::RenderTag() {
@@ -386,7 +308,7 @@ QByteArray TID3Controller::RenderTag() {
 }
 
 void TID3Controller::Parse(TID3ByteSource& source) {
-  DoClose();
+  Clear();
   ReadFrom(source);
 }
 
@@ -394,8 +316,6 @@ void TID3Controller::Parse(const QByteArray& bytes) {
   TID3ByteSource source(bytes);
   Parse(source);
 }
-
-void TID3Controller::Clear() { DoClose(); }
 
 QByteArray TID3Controller::RenderForArea(qint64 areaSize) {
   if (FOptions & coRemoveEmptyFrames) FFrames.RemoveEmptyFrames();
@@ -424,63 +344,8 @@ void TID3Controller::WrittenToArea(qint64 areaSize) {
   FModified = false;
 }
 
-void TID3Controller::WriteTag() {
-  // Its picture would lose the data that was never read.
-  if (FPictureLeftOut)
-    throw EGeneralError(
-        QStringLiteral("The tag of \"%1\" was read without its picture data and cannot be written.")
-            .arg(FFileName));
-  const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) ThrowFileError(QStringLiteral("Cannot open file"), FFileName);
-  const TStateGuard closeFile([fd] { ::close(fd); });
-  if (IdentityOf(fd) != FIdentity)
-    throw EGeneralError(
-        QStringLiteral("The file \"%1\" was replaced by another program after it was read.")
-            .arg(FFileName));
-  const qint64 oldSize = FTagAreaEnd;
-  const QByteArray tag = RenderForArea(oldSize);
-  const qint64 total = tag.size();
-  // A tag that comes out as the file holds it is not written: the file keeps its time, and a
-  // command run again changes nothing.
-  FLastCommitWrote = !(total == oldSize && ReadAt(fd, 0, oldSize) == tag);
-  if (!FLastCommitWrote) return;
-  if (total > oldSize) {
-    ReplaceFileContent(FFileName, FIdentity, tag, oldSize);
-    FIdentity = IdentityOf(FFileName);
-  } else if (!WriteAllAt(fd, tag, 0)) {
-    ThrowFileError(QStringLiteral("Cannot write file"), FFileName);
-  }
-  WrittenToArea(total);
-}
-
-void TID3Controller::RequireActive(bool withName) const {
-  if (!FActive)
-    throw EID3Error(QStringLiteral("Controller is not active"), withName ? FName : QString());
-}
-
-void TID3Controller::Commit() {
-  RequireActive(false);
-  WriteTag();
-  FModified = false;
-}
-
-void TID3Controller::Erase() {
-  const bool wasActive = FActive;
-  // The area is measured on the file as it is now, not as it was when it was opened.
-  Close();
-  Open();
-  const qint64 end = FHeader.HasTag() ? FTagAreaEnd : 0;
-  const TFileIdentity identity = FIdentity;
-  const bool complete = FTagReadCompletely;
-  Close();
-  if (!complete)
-    throw EGeneralError(
-        QStringLiteral("The tag of \"%1\" could not be read completely.").arg(FFileName));
-  if (end > 0) ReplaceFileContent(FFileName, identity, QByteArray(), end);
-  if (wasActive) {
-    Open();
-    FModified = true;
-  }
+void TID3Controller::RequireActive() const {
+  if (!FActive) throw EID3Error(QStringLiteral("Controller is not active"), FName);
 }
 
 TID3Frame* TID3Controller::AddFrame(TID3FrameID frameID) {
@@ -551,15 +416,4 @@ quint32 PaddingFor(quint32 oldSize, quint32 newSize) {
     pad = std::max<quint32>(t - newSize, 2048);
   }
   return ((newSize + pad + 2047) / 2048) * 2048 - newSize;
-}
-
-bool ProbeID3v2Tag(const QString& fileName, TID3Version& version) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EGeneralError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-  const QByteArray header = file.read(kHeaderSize);
-  const bool hasTag = header.size() == kHeaderSize && header.startsWith("ID3");
-  if (hasTag) version = VersionFromMajor(static_cast<quint8>(header[3]));
-  return hasTag;
 }

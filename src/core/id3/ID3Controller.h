@@ -1,15 +1,11 @@
 #pragma once
 
-#include "fileio/FileReplace.h"
 #include "id3/ID3ByteSource.h"
-#include "id3/ID3FileBytes.h"
-#include "id3/ID3FileInfo.h"
 #include "id3/ID3Frame.h"
 #include "id3/ID3FrameOwner.h"
 #include "id3/ID3Header.h"
 
 #include <QHash>
-#include <QIODevice>
 #include <QString>
 
 class TID3v1;
@@ -19,8 +15,8 @@ enum TID3ControllerOption : std::uint8_t { coAutoCorrect = 1, coRemoveEmptyFrame
 using TID3ControllerOptions = std::uint8_t;
 enum TID3ForceVersion : std::uint8_t { ifvDontCare = 0, ifv2_2 = 1, ifv2_3 = 2, ifv2_4 = 3 };
 
-// Opens the ID3v2 tag at the start of one file, holds it as a frame list and commits it back,
-// in place when the new tag fits into the old tag area, else through a rebuilt file.
+// The ID3v2 tag as a frame list: parsed from the bytes at the start of a file and rendered to
+// the bytes that go there. Which file, and how the bytes get into it, is TMP3File's business.
 class TID3Controller : public IID3FrameOwner {
  public:
   explicit TID3Controller(const QString& name = QString());
@@ -30,15 +26,8 @@ class TID3Controller : public IID3FrameOwner {
 
   const QString& Name() const override { return FName; }
 
-  void Open() { SetActive(true); }
-  void Close() { SetActive(false); }
-  // Opens the file the bytes were read from, parsing the tag from them instead of reading the
-  // file again (a tag larger than they hold is read from the file).
-  void OpenFrom(const TID3FileBytes& bytes);
+  // True once bytes were parsed, with or without a tag in them; until then no frame is added.
   bool Active() const { return FActive; }
-  void SetActive(bool value);
-  const QString& FileName() const { return FFileName; }
-  void SetFileName(const QString& value);
 
   TID3ControllerOptions Options() const { return FOptions; }
   void SetOptions(TID3ControllerOptions options) { FOptions = options; }
@@ -54,8 +43,6 @@ class TID3Controller : public IID3FrameOwner {
   // padding or audio: frames after that point were never read, and writing the tag would
   // lose them.
   bool TagReadCompletely() const { return FTagReadCompletely; }
-  // The file the tag was read from, to tell whether the path still names it at write time.
-  const TFileIdentity& FileIdentity() const { return FIdentity; }
   bool Modified() const { return FModified; }
   int FrameCount() const { return FFrames.Count(); }
   TID3Frames& Frames() { return FFrames; }
@@ -68,8 +55,6 @@ class TID3Controller : public IID3FrameOwner {
   TID3Header& Header() { return FHeader; }
   const TID3Header& Header() const { return FHeader; }
   TID3ExtendedHeader& ExtendedHeader() { return FExtendedHeader; }
-  // Read from the file the first time it is asked for, so opening a tag touches only the tag.
-  const TID3FileInfo& FileInfo() const;
   bool Reading() const { return FState & icsReading; }
   bool Writing() const { return FState & icsWriting; }
 
@@ -86,14 +71,10 @@ class TID3Controller : public IID3FrameOwner {
   // The tag is modified unless it is being read or written.
   void FramesChanged() override;
 
-  void Commit();
-  // Whether the last Commit changed the file: a tag that comes out the same is not written.
-  bool LastCommitWrote() const { return FLastCommitWrote; }
-  void Erase();
-
   void CopyFromID3v1Ctrl(const TID3v1* id3v1, bool doOverwrite);
 
-  // Parses a whole tag from bytes as if they began a file (used by tests and the fuzzer).
+  // Parses a whole tag from bytes as if they began a file, all of them at once (used by tests
+  // and the fuzzers).
   void ReadTagFromBytes(const QByteArray& bytes);
   // Renders the tag as it would be written, without padding.
   QByteArray RenderTag();
@@ -112,12 +93,8 @@ class TID3Controller : public IID3FrameOwner {
   // The file holds the tag now, in an area of areaSize bytes.
   void WrittenToArea(qint64 areaSize);
 
- protected:
-  virtual void DoOpen();
-  virtual void DoClose();
-  void RequireActive(bool withName = true) const;
-
  private:
+  void RequireActive() const;
   void ReadFrom(TID3ByteSource& source);
   // Parses the tag from at most limit of its bytes; returns where the bytes it took end.
   qint64 ReadTag(TID3ByteSource& source, qint64 limit, bool mayLeaveOut);
@@ -127,30 +104,21 @@ class TID3Controller : public IID3FrameOwner {
   bool ReadLeavingOutPicture(TID3ByteSource& source, TID3Version version, qint64 wanted);
   TID3Stream TagStream(QByteArray bytes, TID3Version version) const;
   void Opened();
-  [[noreturn]] void ThrowCannotOpen(int error) const;
   // Where the tag's area ends, from the stored bytes that start storedAt bytes into the tag.
   void FindTagAreaEnd(const QByteArray& stored, qint64 storedAt, TID3Version version,
                       bool resynchronised, bool audioAtClaimedEnd);
   static bool AudioAt(const TID3ByteSource& source, qint64 offset);
   void TakeFooter(const TID3ByteSource& source);
-  void WriteTag();
 
   QString FName;
   std::uint8_t FState = 0;
   TID3Frames FFrames{this};
-  mutable TID3FileInfo FFileInfo;
-  mutable bool FFileInfoRead = false;
   TID3Header FHeader{this};
   TID3ExtendedHeader FExtendedHeader{this};
   bool FActive = false;
-  QString FFileName;
   bool FModified = false;
   qint64 FTagAreaEnd = 0;
   bool FTagReadCompletely = true;
-  bool FLastCommitWrote = false;
-  TFileIdentity FIdentity;
-  // Set only while OpenFrom opens.
-  const TID3FileBytes* FPreRead = nullptr;
   // Read without a picture's data: reading only.
   bool FPictureLeftOut = false;
   TID3ControllerOptions FOptions = coAutoCorrect | coRemoveEmptyFrames;
@@ -160,5 +128,3 @@ class TID3Controller : public IID3FrameOwner {
 
 // The padding that makes a grown tag end on a 2048-byte boundary with room to spare.
 quint32 PaddingFor(quint32 oldSize, quint32 newSize);
-// Whether a file starts with an ID3v2 tag, and which version.
-bool ProbeID3v2Tag(const QString& fileName, TID3Version& version);

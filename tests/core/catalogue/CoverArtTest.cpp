@@ -2,6 +2,7 @@
 #include "catalogue/CoverArt.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
@@ -69,9 +70,9 @@ TEST(CoverArt, EmbeddingReplacesTheLastFrontCoverOnly) {
   TTestFolder folder;
   const QString mp3 = folder.Write("song.mp3", MpegFrames(2));
   const QString picture = folder.Write("Cover.jpg", "\x89PNG-really");
-  TID3v2 tag;
-  tag.SetFileName(mp3);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(mp3);
   tag.Images().SetPicture(ptCoverBack, "back", "image/png");
   EmbedPictureFile(tag, FrontCover(tag), picture);
   ASSERT_EQ(tag.GetFrameCountFor(fiPicture), 2);

@@ -55,10 +55,10 @@ void WriteFixture(const QString& path, const TFixture& f) {
   out.write(MpegFrames(4));
   out.close();
   if (!f.noV2 && f.raw.isEmpty()) {
-    TID3v2 tag;
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
     tag.SetWriteVersionAs(f.v24 ? ifv2_4 : ifv2_3);
-    tag.SetFileName(path);
-    tag.Open();
+    file.Open(path);
     if (!f.lead.isEmpty()) tag.Texts().SetLeadArtist(f.lead);
     if (!f.orig.isEmpty()) tag.Texts().SetOrigArtist(f.orig);
     if (!f.title.isEmpty()) tag.Texts().SetTitle(f.title);
@@ -83,7 +83,7 @@ void WriteFixture(const QString& path, const TFixture& f) {
     }
     // Keep empty comment frames: they are part of what some cases show.
     tag.SetOptions(coAutoCorrect);
-    tag.Commit();
+    file.CommitID3v2();
   }
   TMP3File file;
   file.Open(path);

@@ -1,5 +1,6 @@
 // Killing `sonarium-cli fix` at any moment must lose no file and damage no audio.
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
@@ -65,9 +66,8 @@ void ExpectLibraryIntact(const QString& root, int count) {
     const QByteArray audio = AudioOf(file.readAll());
     EXPECT_FALSE(seen.contains(audio)) << path.toStdString();
     seen.insert(audio);
-    TID3v2 tag;
-    tag.SetFileName(path);
-    EXPECT_NO_THROW(tag.Open()) << path.toStdString();
+    TMP3File tagFile;
+    EXPECT_NO_THROW(tagFile.Open(path)) << path.toStdString();
   }
   EXPECT_EQ(mp3, count);
   for (int n = 0; n < count; ++n) EXPECT_TRUE(seen.contains(NumberedAudio(n))) << n;

@@ -1,6 +1,7 @@
 // sonarium-cli killed in the middle of in-place writes, two runs at once, and undo across runs.
 #include "fileio/WriteLock.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
@@ -193,9 +194,9 @@ QStringList Titles(const QString& root) {
   QStringList titles;
   QDirIterator it(root, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    TID3v2 tag;
-    tag.SetFileName(it.next());
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(it.next());
     titles << tag.Texts().Title();
   }
   return titles;

@@ -112,26 +112,26 @@ TEST_F(WritePathTest, AHeaderClaimingTooMuchNeverCostsAudioNorGrowsTheFile) {
     SCOPED_TRACE(c.Name);
     const QString path =
         FMusic.Write("claim.mp3", ClaimingTag(c.Claim, frames) + c.Between + audio);
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     EXPECT_TRUE(tag.TagReadCompletely());
     EXPECT_EQ(tag.TagAreaEnd(), 10 + frames.size() + c.Between.size());
     // A small change fits the area the old tag really used; a large one moves the audio.
     for (const int titleLength : {4, 3000}) {
       tag.Texts().SetTitle(QString(titleLength, u'x'));
-      tag.Commit();
+      file.CommitID3v2();
       const QByteArray after = TTestFolder::Read(path);
       EXPECT_TRUE(after.endsWith(audio));
       EXPECT_LE(after.size(), tag.TagAreaEnd() + audio.size());
       EXPECT_LT(after.size(), titleLength + 8192 + audio.size());
-      TID3v2 check;
-      check.SetFileName(path);
-      check.Open();
+      TMP3File checkFile;
+      TID3v2& check = checkFile.ID3v2();
+      checkFile.Open(path);
       EXPECT_EQ(check.Texts().Title(), QString(titleLength, u'x'));
       EXPECT_EQ(check.TagAreaEnd() + audio.size(), after.size());
     }
-    tag.Close();
+    file.Close();
     QFile::remove(path);
   }
 }
@@ -181,9 +181,9 @@ TEST_F(WritePathTest, AFileReplacedAfterItWasReadIsLeftAlone) {
   for (const int titleLength : {3, 3000}) {  // written in place, and through a rebuild
     SCOPED_TRACE(titleLength);
     const QString path = FMusic.Write("song.mp3", Tag(3, SomeFrames(), 100) + MpegFrames(3));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     // Another program puts a different file under the name.
     const QByteArray other = Tag(3, TextFrame("TIT2", "Other"), 100) + MpegFrames(2);
     const QString replacement = FMusic.Write("other.tmp", other);
@@ -191,8 +191,8 @@ TEST_F(WritePathTest, AFileReplacedAfterItWasReadIsLeftAlone) {
         ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()),
         0);
     tag.Texts().SetTitle(QString(titleLength, u'x'));
-    EXPECT_THROW(tag.Commit(), EGeneralError);
-    tag.Close();
+    EXPECT_THROW(file.CommitID3v2(), EGeneralError);
+    file.Close();
     EXPECT_EQ(TTestFolder::Read(path), other);
     EXPECT_TRUE(HiddenFiles(FMusic.Path(".")).isEmpty());
   }

@@ -1,6 +1,7 @@
 #include "fileio/FileStamp.h"
 #include "fileio/SafeRename.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/FuseMount.h"
 #include "support/ID3Bytes.h"
@@ -143,12 +144,12 @@ TEST_P(SafeRenameTest, AFixRenamesAndKeepsEveryFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(MpegFrames(3));
     file.close();
-    TID3v2 tag;
-    tag.SetFileName(FVolume->Path(song.Name));
-    tag.Open();
+    TMP3File mp3;
+    TID3v2& tag = mp3.ID3v2();
+    mp3.Open(FVolume->Path(song.Name));
     tag.Texts().SetLeadArtist({song.Artist});
     tag.Texts().SetTitle(song.Title);
-    tag.Commit();
+    mp3.CommitID3v2();
   }
   QProcess run;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -170,9 +171,9 @@ TEST_P(SafeRenameTest, AFixRenamesAndKeepsEveryFile) {
     QFile file(FVolume->Path(song.Fixed));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().endsWith(MpegFrames(3))) << "the audio is whole";
-    TID3v2 tag;
-    tag.SetFileName(FVolume->Path(song.Fixed));
-    tag.Open();
+    TMP3File mp3;
+    TID3v2& tag = mp3.ID3v2();
+    mp3.Open(FVolume->Path(song.Fixed));
     EXPECT_EQ(tag.Texts().Title(), song.Title);
   }
 }
@@ -198,12 +199,12 @@ void WriteSongAt(const QString& path, const QString& artist, const QString& titl
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
   file.write(MpegFrames(3));
   file.close();
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File mp3;
+  TID3v2& tag = mp3.ID3v2();
+  mp3.Open(path);
   tag.Texts().SetLeadArtist({artist});
   tag.Texts().SetTitle(title);
-  tag.Commit();
+  mp3.CommitID3v2();
 }
 
 qint64 ModifiedOf(const QString& path) {

@@ -20,12 +20,10 @@ QByteArray Latin1Body(const QByteArray& text) { return QByteArray(1, '\0') + tex
 class ControllerTest : public testing::Test {
  protected:
   QString WriteFile(const QByteArray& bytes) { return FFolder.Write("song.mp3", bytes); }
-  void OpenFile(const QString& path) {
-    FTag.SetFileName(path);
-    FTag.Open();
-  }
+  void OpenFile(const QString& path) { FTagFile.Open(path); }
   TTestFolder FFolder;
-  TID3v2 FTag;
+  TMP3File FTagFile;
+  TID3v2& FTag = FTagFile.ID3v2();
   const QByteArray FAudio = MpegFrames(10);
 };
 
@@ -34,15 +32,15 @@ TEST_F(ControllerTest, NewTagGetsAPaddedArea) {
   OpenFile(path);
   EXPECT_FALSE(FTag.Header().HasTag());
   FTag.Texts().SetTitle("Song");
-  FTag.Commit();
+  FTagFile.CommitID3v2();
   const QByteArray bytes = TTestFolder::Read(path);
   EXPECT_TRUE(bytes.startsWith(QByteArray("ID3\x04\x00", 5)));
   EXPECT_EQ(bytes.size(), 4096 + FAudio.size());
   EXPECT_EQ(bytes.mid(4096), FAudio);
   EXPECT_FALSE(FTag.Modified());
-  TID3v2 reader;
-  reader.SetFileName(path);
-  reader.Open();
+  TMP3File readerFile;
+  TID3v2& reader = readerFile.ID3v2();
+  readerFile.Open(path);
   EXPECT_EQ(reader.Texts().Title(), QStringLiteral("Song"));
   EXPECT_EQ(reader.TagSize(), 4086u);
 }
@@ -57,7 +55,7 @@ TEST_F(ControllerTest, ASmallerTagIsWrittenInPlace) {
   const QString path = WriteFile(TagArea(100) + FAudio);
   OpenFile(path);
   FTag.UserDefinedText().SetValue(QString(3000 - 10 - 10 - 3, u'w'));
-  FTag.Commit();
+  FTagFile.CommitID3v2();
   const QByteArray bytes = TTestFolder::Read(path);
   EXPECT_EQ(bytes.size(), 4096 + FAudio.size());
   EXPECT_EQ(bytes.mid(3000, 1096), QByteArray(1096, '\0'));
@@ -70,7 +68,7 @@ TEST_F(ControllerTest, ABiggerTagRebuildsTheFile) {
   const QFile::Permissions permissions = QFile::permissions(path);
   OpenFile(path);
   FTag.UserDefinedText().SetValue(QString(5000 - 10 - 10 - 3, u'w'));
-  FTag.Commit();
+  FTagFile.CommitID3v2();
   const QByteArray bytes = TTestFolder::Read(path);
   EXPECT_EQ(bytes.size(), 8192 + FAudio.size());
   EXPECT_EQ(bytes.mid(8192), FAudio);
@@ -78,9 +76,9 @@ TEST_F(ControllerTest, ABiggerTagRebuildsTheFile) {
   // Nothing is left behind beside the file.
   EXPECT_EQ(QDir(FFolder.Path(".")).entryList(QDir::Files | QDir::Hidden),
             QStringList({"song.mp3"}));
-  TID3v2 reader;
-  reader.SetFileName(path);
-  reader.Open();
+  TMP3File readerFile;
+  TID3v2& reader = readerFile.ID3v2();
+  readerFile.Open(path);
   EXPECT_EQ(reader.UserDefinedText().Value().size(), 5000 - 23);
 }
 
@@ -91,13 +89,13 @@ TEST_F(ControllerTest, AFailedRebuildLeavesTheOriginalUntouched) {
   FTag.UserDefinedText().SetValue(QString(5000, u'w'));
   {
     const TFileSizeLimit limit(64 * 1024);
-    EXPECT_THROW(FTag.Commit(), EGeneralError);
+    EXPECT_THROW(FTagFile.CommitID3v2(), EGeneralError);
   }
   EXPECT_EQ(TTestFolder::Read(path), original);
   EXPECT_EQ(QDir(FFolder.Path(".")).entryList(QDir::Files | QDir::Hidden),
             QStringList({"song.mp3"}));
   // Once the disk has room again, the same commit goes through.
-  FTag.Commit();
+  FTagFile.CommitID3v2();
   EXPECT_TRUE(TTestFolder::Read(path).endsWith(MpegFrames(400)));
 }
 
@@ -113,7 +111,7 @@ TEST_F(ControllerTest, ReadingAListAddsAnEmptyFrameUntilCommit) {
   OpenFile(path);
   EXPECT_TRUE(FTag.Texts().LeadArtist().isEmpty());
   EXPECT_EQ(FTag.FrameCount(), 2);
-  FTag.Commit();
+  FTagFile.CommitID3v2();
   EXPECT_EQ(FTag.FrameCount(), 1);
 }
 
@@ -122,10 +120,10 @@ TEST_F(ControllerTest, InactiveControllerReadsNothingAndWritesNothing) {
   FTag.Texts().SetTitle("ignored");
   EXPECT_EQ(FTag.FrameCount(), 0);
   try {
-    FTag.Commit();
+    FTagFile.CommitID3v2();
     FAIL();
-  } catch (const EID3Error& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Controller is not active"));
+  } catch (const EGeneralError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("No file is open."));
   }
   EXPECT_THROW(FTag.AddFrame(fiTitle), EID3Error);
 }
@@ -145,14 +143,16 @@ TEST_F(ControllerTest, FindNextFrameWalksTheKind) {
 TEST_F(ControllerTest, EraseRemovesTheTagAndLeavesTaglessFilesAlone) {
   const QString plain = WriteFile(FAudio);
   OpenFile(plain);
-  FTag.Erase();
+  FTagFile.EraseID3v2();
   EXPECT_EQ(TTestFolder::Read(plain), FAudio);
   const QString tagged = FFolder.Write("tagged.mp3", Tag(3, Frame(3, "TIT2", Latin1Body("t")), 50) + FAudio);
   OpenFile(tagged);
-  FTag.Erase();
+  FTagFile.EraseID3v2();
   EXPECT_EQ(TTestFolder::Read(tagged), FAudio);
+  // The tag is read again from the file as it is now: there is none.
   EXPECT_TRUE(FTag.Active());
-  EXPECT_TRUE(FTag.Modified());
+  EXPECT_FALSE(FTag.Header().HasTag());
+  EXPECT_EQ(FTag.FrameCount(), 0);
 }
 
 TEST_F(ControllerTest, CopyFromID3v1FillsTheFrames) {
@@ -177,15 +177,15 @@ TEST_F(ControllerTest, CopyFromID3v1FillsTheFrames) {
   EXPECT_EQ(FTag.Texts().TrackNum(), QStringLiteral("3"));
 }
 
-TEST_F(ControllerTest, ProbeAndFileInfo) {
-  const QString tiny = FFolder.Write("tiny.mp3", "ID3\x04\x00");
-  TID3Version version = iveLowerThan2_2;
-  EXPECT_FALSE(ProbeID3v2Tag(tiny, version));
+TEST_F(ControllerTest, VersionAndAudioInfo) {
+  // A header cut short is no tag.
+  OpenFile(FFolder.Write("tiny.mp3", "ID3\x04\x00"));
+  EXPECT_FALSE(FTag.Header().HasTag());
   const QString path = WriteFile(Tag(3, Frame(3, "TIT2", Latin1Body("t"))) + FAudio);
-  EXPECT_TRUE(ProbeID3v2Tag(path, version));
-  EXPECT_EQ(version, ive2_3);
   OpenFile(path);
-  const TID3FileInfo& info = FTag.FileInfo();
+  EXPECT_TRUE(FTag.Header().HasTag());
+  EXPECT_EQ(FTag.Version(), ive2_3);
+  const TID3FileInfo& info = FTagFile.AudioInfo();
   EXPECT_TRUE(info.IsValid());
   EXPECT_EQ(info.Bitrate(), 128);
   EXPECT_EQ(info.SamplingRateFrequency(), 44100);
@@ -200,8 +200,7 @@ TEST_F(ControllerTest, AFrameThatFailsToParseCostsOnlyItself) {
                                             Frame(3, "TALB", QByteArray(1, '\x07') + "bad") +
                                             Frame(3, "TPE1", Latin1Body("A"))) +
                                  FAudio);
-  FTag.SetFileName(path);
-  FTag.Open();
+  FTagFile.Open(path);
   EXPECT_TRUE(FTag.Active());
   EXPECT_EQ(FTag.FrameCount(), 3);
   EXPECT_EQ(FTag.Texts().Title(), QStringLiteral("ok"));
@@ -215,9 +214,11 @@ TEST_F(ControllerTest, AFrameThatFailsToParseCostsOnlyItself) {
 }
 
 TEST_F(ControllerTest, OpeningAMissingFileFailsAndStaysClosed) {
-  FTag.SetFileName(FFolder.Path("missing.mp3"));
-  EXPECT_THROW(FTag.Open(), EGeneralError);
+  OpenFile(WriteFile(Tag(3, Frame(3, "TIT2", Latin1Body("t"))) + FAudio));
+  EXPECT_THROW(FTagFile.Open(FFolder.Path("missing.mp3")), EGeneralError);
+  EXPECT_FALSE(FTagFile.IsOpen());
   EXPECT_FALSE(FTag.Active());
+  EXPECT_EQ(FTag.FrameCount(), 0);
 }
 
 }  // namespace

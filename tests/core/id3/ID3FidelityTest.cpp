@@ -3,6 +3,7 @@
 #include "editing/FixFrames.h"
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
@@ -63,12 +64,12 @@ QString WriteSong(TTestFolder& folder, const QByteArray& tag, const char* name =
 
 // Opens the file, lets the change act on the tag, writes it in the version it was read in.
 void Rewrite(const QString& path, const std::function<void(TID3v2&)>& change) {
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   ConvertFramesToWriteVersion(tag);
   change(tag);
-  tag.Commit();
+  file.CommitID3v2();
 }
 
 void TouchTitle(TID3v2& tag) { tag.Texts().SetTitle("Changed"); }
@@ -121,15 +122,15 @@ TEST(SlashInVersion24, LeadArtistIsTheFirstValueWholeAndSettingItReplacesThatVal
   for (const auto& c : cases) {
     TTestFolder folder;
     const QString path = WriteSong(folder, Tag(4, Frame(4, "TPE1", Latin1Body(c.values)), 64));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     const auto* lead = FindFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist);
     ASSERT_TRUE(lead);
     EXPECT_EQ(lead->Values().value(0), c.lead);
     SetLeadArtists(tag, "XY", {});
-    tag.Commit();
-    tag.Close();
+    file.CommitID3v2();
+    file.Close();
     EXPECT_EQ(Strings(ReadWithMutagen(path)["TPE1"]), c.written) << c.lead.toStdString();
   }
 }
@@ -137,13 +138,13 @@ TEST(SlashInVersion24, LeadArtistIsTheFirstValueWholeAndSettingItReplacesThatVal
 TEST(SlashInVersion23, SlashStaysTheSeparator) {
   TTestFolder folder;
   const QString path = WriteSong(folder, Tag(3, Frame(3, "TPE1", QByteArray("\0AC/DC", 6)), 64));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"AC", "DC"}));
   SetLeadArtists(tag, "XY", {});
-  tag.Commit();
-  tag.Close();
+  file.CommitID3v2();
+  file.Close();
   EXPECT_EQ(Strings(ReadWithMutagen(path)["TPE1"]), QStringList({"XY/DC"}));
 }
 
@@ -165,13 +166,13 @@ TEST(Utf16WithoutMark, ReadAndKept) {
     TTestFolder folder;
     const QString path = WriteSong(
         folder, Tag(3, Frame(3, "TIT2", c.body) + Frame(3, "TPE1", QByteArray("\0A", 2)), 64));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     EXPECT_EQ(tag.Texts().Title(), c.expected) << c.name;
     tag.Texts().SetAlbum("Album");
-    tag.Commit();
-    tag.Close();
+    file.CommitID3v2();
+    file.Close();
     const QJsonObject read = ReadWithMutagen(path);
     EXPECT_EQ(Strings(read["TIT2"]), QStringList({c.expected})) << c.name;
     EXPECT_EQ(Strings(read["TALB"]), QStringList({"Album"})) << c.name;
@@ -187,17 +188,17 @@ TEST(Utf16ListWithOneMark, LaterValuesTakeTheFirstOnesByteOrder) {
     TTestFolder folder;
     const QString path =
         WriteSong(folder, Tag(4, Frame(4, "TCON", genres) + Frame(4, "TPE1", artists), 64));
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     EXPECT_EQ(tag.Texts().ContentType(), QStringList({"Rock", "Pop"})) << bigEndian;
     EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"Alpha", "Beta"})) << bigEndian;
     // Clear Genre takes the first value away and keeps the second.
     QStringList left = tag.Texts().ContentType();
     left.removeFirst();
     tag.Texts().SetContentType(left);
-    tag.Commit();
-    tag.Close();
+    file.CommitID3v2();
+    file.Close();
     const QJsonObject read = ReadWithMutagen(path);
     EXPECT_EQ(Strings(read["TCON"]), QStringList({"Pop"})) << bigEndian;
     EXPECT_EQ(Strings(read["TPE1"]), QStringList({"Alpha", "Beta"})) << bigEndian;
@@ -235,13 +236,13 @@ TEST(UndecodedFrames, DroppedOnlyWhenTheVersionChanges) {
   TTestFolder folder;
   const QByteArray odd = Frame(3, "TIT3", QByteArray("\x07subtitle", 9));
   const QString path = WriteSong(folder, Tag(3, Frame(3, "TIT2", QByteArray("\0T", 2)) + odd, 64));
-  TID3v2 tag;
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
   tag.SetWriteVersionAs(ifv2_4);
-  tag.SetFileName(path);
-  tag.Open();
+  file.Open(path);
   ConvertFramesToWriteVersion(tag);
-  tag.Commit();
-  tag.Close();
+  file.CommitID3v2();
+  file.Close();
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(read["version"].toInt(), 4);
   EXPECT_EQ(Strings(read["TIT2"]), QStringList({"T"}));
@@ -272,13 +273,13 @@ TEST(OtherVersionsFrames, ConvertedKindsAreNotKeptTwice) {
                                                                                       "1999",
                                                                                       5)),
                             64));
-  TID3v2 tag;
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
   tag.SetWriteVersionAs(ifv2_4);
-  tag.SetFileName(path);
-  tag.Open();
+  file.Open(path);
   ConvertFramesToWriteVersion(tag);
-  tag.Commit();
-  tag.Close();
+  file.CommitID3v2();
+  file.Close();
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(Strings(read["TDRC"]), QStringList({"1999"}));
   EXPECT_FALSE(TTestFolder::Read(path).contains("TYER"));
@@ -291,9 +292,9 @@ TEST(BadFrameID, SteppedOverWhenItsSizeLandsOnAFrame) {
                                              bad + Frame(3, "TIT2", QByteArray("\0Title", 6)) +
                                                  Frame(3, "TPE1", QByteArray("\0Artist", 7)),
                                              64));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Title"));
   EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"Artist"}));
   EXPECT_TRUE(tag.TagReadCompletely());
@@ -306,9 +307,9 @@ TEST(BadFrameID, EndsTheWalkWhenItsSizeLandsNowhere) {
                                              Frame(3, "TIT2", QByteArray("\0Title", 6)) + bad +
                                                  Frame(3, "TPE1", QByteArray("\0Artist", 7)),
                                              64));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Title"));
   EXPECT_TRUE(tag.Texts().LeadArtist().isEmpty());
 }
@@ -320,13 +321,13 @@ TEST(Version22FramesUnderA23Header, ReadAndWrittenAsA23Tag) {
                                                  Frame(2, "TP1", QByteArray("\0Artist", 7)) +
                                                  Frame(2, "TAL", QByteArray("\0Album", 6)),
                                              64));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().Title(), QStringLiteral("Title"));
   EXPECT_EQ(tag.Texts().LeadArtist(), QStringList({"Artist"}));
   EXPECT_EQ(tag.Texts().Album(), QStringLiteral("Album"));
-  tag.Close();
+  file.Close();
   Rewrite(path, [](TID3v2& t) { t.Texts().SetContentType({"Rock"}); });
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(read["version"].toInt(), 3);
@@ -390,9 +391,9 @@ TEST(GenreWriting, AValueThatShowsAsTheGenreStaysAsWritten) {
       SetFirstGenre(tag, c.genre);
       TouchTitle(tag);
     });
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     EXPECT_EQ(tag.Texts().ContentType(), c.written) << c.stored.constData();
   }
 }
@@ -411,9 +412,9 @@ TEST(UndecodedFrames, WithUndefinedFlagBitsAreDropped) {
       WriteSong(folder, Tag(4, Frame(4, "TIT2", QByteArray("\0T", 2)) + damaged, 64));
   Rewrite(path, [](TID3v2& tag) { tag.Texts().SetTitle(QString(300, u't')); });
   EXPECT_FALSE(TTestFolder::Read(path).contains(damaged));
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().Title(), QString(300, u't'));
 }
 

@@ -31,9 +31,10 @@ struct TFileCase {
 void ExpectSameAsOpeningByName(const QString& path) {
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
-  TID3v2 byName, fromBytes;
-  byName.SetFileName(path);
-  byName.Open();
+  TMP3File byNameFile;
+  byNameFile.Open(path);
+  TID3v2& byName = byNameFile.ID3v2();
+  TID3v2 fromBytes;
   TID3ByteSource source = bytes.Source();
   fromBytes.Parse(source);
   EXPECT_TRUE(fromBytes.Active());
@@ -41,11 +42,9 @@ void ExpectSameAsOpeningByName(const QString& path) {
   EXPECT_EQ(fromBytes.Texts().Title(), byName.Texts().Title());
   EXPECT_EQ(fromBytes.TagAreaEnd(), byName.TagAreaEnd());
   EXPECT_EQ(fromBytes.TagReadCompletely(), byName.TagReadCompletely());
-  EXPECT_EQ(bytes.Identity, byName.FileIdentity());
+  EXPECT_EQ(bytes.Identity, byNameFile.Identity());
 
-  TMP3File file;
-  file.Open(path);
-  const TID3v1& v1ByName = file.ID3v1();
+  const TID3v1& v1ByName = byNameFile.ID3v1();
   TID3v1 v1FromBytes;
   v1FromBytes.Parse(bytes.Tail);
   EXPECT_EQ(v1FromBytes.HasTag(), v1ByName.HasTag());
@@ -287,9 +286,10 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
     EXPECT_EQ(bytes.Head, file.left(bytes.Head.size()));
     EXPECT_EQ(bytes.Later, file.mid(bytes.LaterAt, bytes.Later.size()));
     ExpectSameAsOpeningByName(path);
-    TID3v2 byName, fromBytes;
-    byName.SetFileName(path);
-    byName.Open();
+    TMP3File byNameFile;
+    byNameFile.Open(path);
+    TID3v2& byName = byNameFile.ID3v2();
+    TID3v2 fromBytes;
     TID3ByteSource source = bytes.Source();
     fromBytes.Parse(source);
     EXPECT_EQ(Pictures(fromBytes), Pictures(byName));
@@ -308,21 +308,22 @@ TEST(ID3FileBytes, ATagReadWithoutItsPictureDataIsNeverWritten) {
   TID3FileBytes bytes;
   ASSERT_TRUE(ReadID3FileBytes(path, bytes));
   ASSERT_FALSE(bytes.Later.isEmpty());
-  TID3v2 tag;
+  // The file is open, but its tag is the one read from the bytes, without the picture's data.
+  TMP3File mp3;
+  mp3.Open(path);
+  TID3v2& tag = mp3.ID3v2();
   TID3ByteSource source = bytes.Source();
   tag.Parse(source);
   tag.Texts().SetTitle("Other");
   EXPECT_TRUE(tag.PictureLeftOut());
-  EXPECT_THROW(tag.Commit(), EGeneralError);
+  EXPECT_THROW(mp3.CommitID3v2(), EGeneralError);
   EXPECT_EQ(TTestFolder::Read(path), file);
-  // Opened again by its name, the same tag may be written.
-  tag.Close();
-  tag.SetFileName(path);
-  tag.Open();
+  // Read again by the file itself, the same tag may be written.
+  mp3.Open(path);
+  EXPECT_FALSE(tag.PictureLeftOut());
   tag.Texts().SetTitle("Other");
-  tag.Commit();
-  tag.Close();
-  tag.Open();
+  EXPECT_TRUE(mp3.CommitID3v2());
+  mp3.Open(path);
   EXPECT_EQ(tag.Texts().Title(), "Other");
   EXPECT_EQ(Pictures(tag), QStringList({"image/jpeg:3"}));
   EXPECT_EQ(tag.Frames().GetFrameNames().size(), 2);
@@ -365,9 +366,10 @@ void ExpectBatchReadsAsTheFile(const QStringList& names, bool ring) {
     EXPECT_EQ(bytes[i].Head, file.left(bytes[i].Head.size()));
     EXPECT_EQ(bytes[i].Later, file.mid(bytes[i].LaterAt, bytes[i].Later.size()));
     EXPECT_LE(bytes[i].LaterAt + bytes[i].Later.size(), file.size());
-    TID3v2 byName, fromBatch;
-    byName.SetFileName(names[i]);
-    byName.Open();
+    TMP3File byNameFile;
+    byNameFile.Open(names[i]);
+    TID3v2& byName = byNameFile.ID3v2();
+    TID3v2 fromBatch;
     TID3ByteSource source = bytes[i].Source();
     fromBatch.Parse(source);
     EXPECT_EQ(FrameValues(fromBatch), FrameValues(byName));

@@ -1,6 +1,7 @@
 // Tags we write must read the same in mutagen, and tags mutagen writes must read the same here.
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
@@ -66,10 +67,10 @@ TEST_P(ID3v2Peers, MutagenReadsWhatWeWrite) {
   TTestFolder folder;
   const QByteArray audio = MpegFrames(20);
   const QString path = folder.Write("ours.mp3", audio);
-  TID3v2 tag;
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
   tag.SetWriteVersionAs(GetParam());
-  tag.SetFileName(path);
-  tag.Open();
+  file.Open(path);
   tag.Texts().SetTitle(QString::fromUtf8("Grüße ☃"));
   FindOrCreateFrameOf<TID3SimpleListFrame>(&tag, fiLeadArtist)->SetValues({"Alpha", "Beta"});
   tag.Texts().SetAlbum("Album");
@@ -81,7 +82,7 @@ TEST_P(ID3v2Peers, MutagenReadsWhatWeWrite) {
   comment->SetText(QString::fromUtf8("Café"));
   tag.UserDefinedText().Add("key", "value");
   tag.Images().SetPicture(ptCoverFront, QByteArray("\x89PNG", 4) + QByteArray(200, '\0'), "image/png");
-  tag.Commit();
+  file.CommitID3v2();
 
   const QJsonObject read = ReadWithMutagen(path);
   EXPECT_EQ(read["version"].toInt(), GetParam() == ifv2_4 ? 4 : 3);
@@ -109,9 +110,9 @@ TEST_P(ID3v2Peers, WeReadWhatMutagenWrites) {
     const QByteArray audio = MpegFrames(20);
     const QString path = folder.Write("theirs.mp3", audio);
     RunPeer(kSystemPython, {"-c", kWriter, path, QString::number(version), QString::number(encoding)});
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     EXPECT_EQ(tag.Version(), version == 4 ? ive2_4 : ive2_3);
     // Latin-1 cannot hold the snowman.
     EXPECT_EQ(tag.Texts().Title(), QString::fromUtf8(encoding == 0 ? "Grüße" : "Grüße ☃"))
@@ -130,7 +131,7 @@ TEST_P(ID3v2Peers, WeReadWhatMutagenWrites) {
     EXPECT_EQ(tag.UserDefinedText().Value(), QStringLiteral("value"));
     EXPECT_EQ(tag.Images().Picture(ptCoverFront).size(), 204);
     EXPECT_EQ(tag.Images().PictureMIMEType(ptCoverFront), QStringLiteral("image/png"));
-    EXPECT_EQ(tag.FileInfo().HeaderFoundAt(), tag.TagSize() + 10);
+    EXPECT_EQ(file.AudioInfo().HeaderFoundAt(), tag.TagSize() + 10);
   }
 }
 

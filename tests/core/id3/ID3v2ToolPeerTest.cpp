@@ -3,6 +3,7 @@
 // information must agree with ffprobe on files a real encoder made.
 #include "id3/ID3FrameFind.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/Peers.h"
@@ -63,11 +64,12 @@ TEST_P(WrittenTagTest, PeersReadWhatWeWrite) {
   const QByteArray audio = TTestFolder::Read(path);
   const double duration = FfprobeDuration(path);
 
-  TID3v2 tag;
+  TMP3File file;
+
+  TID3v2& tag = file.ID3v2();
   tag.SetWriteVersionAs(c.version);
   tag.SetWriteEncodingAs(c.encoding);
-  tag.SetFileName(path);
-  tag.Open();
+  file.Open(path);
   if (c.unsynchronised) tag.Header().SetFlags(hfUnsynchronisation);
   tag.Texts().SetTitle(title);
   tag.Texts().SetLeadArtist({"Alpha"});
@@ -84,7 +86,7 @@ TEST_P(WrittenTagTest, PeersReadWhatWeWrite) {
   QByteArray cover("\x89PNG\xFF\xE0\xFF\x00", 8);
   cover += QByteArray(300, '\xFF');
   tag.Images().SetPicture(ptCoverFront, cover, "image/png");
-  tag.Commit();
+  file.CommitID3v2();
 
   const QByteArray written = TTestFolder::Read(path);
   EXPECT_TRUE(written.endsWith(audio)) << "the audio must be byte-identical";
@@ -118,9 +120,10 @@ print(tag['TIT2'].text[0], len(tag.getall('COMM')), pic.data == bytes.fromhex(sy
                                  .split(u'\t');
   EXPECT_EQ(fields, QStringList({title, "2", "True"}));
 
-  TID3v2 back;
-  back.SetFileName(path);
-  back.Open();
+  TMP3File backFile;
+
+  TID3v2& back = backFile.ID3v2();
+  backFile.Open(path);
   EXPECT_EQ(back.Texts().Title(), title);
   EXPECT_EQ(back.Images().Picture(ptCoverFront), cover);
   EXPECT_EQ(back.GetFrameCountFor(fiComment), 2);
@@ -148,9 +151,9 @@ TEST_P(TagLibWrittenTest, WeReadWhatTagLibWrites) {
   TTestFolder folder;
   const QString path = folder.Write("taglib.mp3", MpegFrames(30));
   RunPeer(kTagLibPeer, {"write", path, QString::number(c.version), c.encoding});
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Version(), c.version == 4 ? ive2_4 : ive2_3);
   const bool unicode = QByteArray(c.encoding) != "latin1";
   EXPECT_EQ(tag.Texts().Title(), QString::fromUtf8(unicode ? "Grüße ☃" : "Grüße"));
@@ -180,22 +183,22 @@ TEST(HandBuiltTags, ExtendedHeaderAndUnsynchronisedVersion23) {
   TTestFolder folder;
   const QByteArray audio = MpegFrames(5);
   const QString path = folder.Write("old.mp3", Tag(3, stored, 0, char(0xC0)) + audio);
-  TID3v2 tag;
-  tag.SetFileName(path);
-  tag.Open();
+  TMP3File file;
+  TID3v2& tag = file.ID3v2();
+  file.Open(path);
   EXPECT_EQ(tag.Texts().Title(), QString::fromLatin1("A\xFF\xE0"));
   EXPECT_EQ(tag.Texts().Album(), QStringLiteral("B"));
-  EXPECT_EQ(tag.FileInfo().HeaderFoundAt(), TTestFolder::Read(path).size() - audio.size());
+  EXPECT_EQ(file.AudioInfo().HeaderFoundAt(), TTestFolder::Read(path).size() - audio.size());
 }
 
 TEST(FileInfoPeers, LengthAgreesWithFfprobe) {
   TTestFolder folder;
   for (bool vbr : {false, true}) {
     const QString path = EncodeMp3(folder, vbr ? "vbr.mp3" : "cbr.mp3", vbr);
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
-    const TID3FileInfo& info = tag.FileInfo();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
+    const TID3FileInfo& info = file.AudioInfo();
     ASSERT_TRUE(info.IsValid()) << vbr;
     // A constant-rate file from this encoder carries an "Info" header, which counts as well.
     EXPECT_TRUE(info.IsVBR());
