@@ -104,15 +104,27 @@ bool HasMPEGAudio(const QByteArray& bytes, qint64 offset, qint64* foundAt) {
 }
 
 bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt) {
-  const qint64 fileSize = ::lseek(fd, 0, SEEK_END);
+  TFileBytesTaken taken;
+  taken.Size = ::lseek(fd, 0, SEEK_END);
+  if (taken.Size < 0 || offset >= taken.Size) return false;
+  const qint64 tailStart = std::max<qint64>(taken.Size - 128, 0);
+  taken.Tail = ReadAt(fd, tailStart, taken.Size - tailStart);
+  return HasMPEGAudio(fd, offset, taken, foundAt);
+}
+
+bool HasMPEGAudio(int fd, qint64 offset, const TFileBytesTaken& taken, qint64* foundAt) {
+  const qint64 fileSize = taken.Size;
   if (fileSize < 0 || offset >= fileSize) return false;
   const qint64 tailStart = std::max<qint64>(fileSize - 128, 0);
-  const qint64 audioEnd = AudioEnd(ReadAt(fd, tailStart, fileSize - tailStart), tailStart) - offset;
+  const qint64 audioEnd = AudioEnd(taken.Tail, tailStart) - offset;
   // The audio nearly always starts right where the tag ends: a small read settles it, and only
   // a file with something else there is searched further.
   for (const qint64 window :
        {qint64(2 * kLongestFrame + 8), kAudioSearchWindow + kLongestFrame + 4}) {
-    const QByteArray bytes = ReadAt(fd, offset, window);
+    const qint64 wanted = std::min(window, fileSize - offset);
+    const QByteArray bytes = offset + wanted <= taken.Start.size()
+                                 ? taken.Start.mid(offset, wanted)
+                                 : ReadAt(fd, offset, window);
     // Where the file ends inside the window, all of it is searched; else only as far as a
     // frame found there can still be followed by the next one.
     const bool whole = bytes.size() < window;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <cstdint>
@@ -16,6 +17,16 @@ int MPEGFrameLength(const uchar* header);
 // bytes pass the first test now and then; two frames in a row they practically never do.
 bool HasMPEGAudio(const QByteArray& bytes, qint64 offset, qint64* foundAt = nullptr);
 bool HasMPEGAudio(int fd, qint64 offset, qint64* foundAt = nullptr);
+
+// What a reader took of a file already: its size, its last bytes (the whole file when it is
+// shorter than 128 bytes) and its first bytes.
+struct TFileBytesTaken {
+  qint64 Size = -1;
+  QByteArray Tail;
+  QByteArray Start;
+};
+// The same search, reading of the file only what the bytes taken lack.
+bool HasMPEGAudio(int fd, qint64 offset, const TFileBytesTaken& taken, qint64* foundAt = nullptr);
 
 // What the first MPEG audio frame behind the tag (and a Xing or Info header in it) tells about
 // the audio: format, bit rate, length.

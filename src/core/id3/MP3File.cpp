@@ -39,12 +39,16 @@ void TMP3File::Open(const QString& path) {
   if (S_ISDIR(st.st_mode)) throw EGeneralError(CannotOpenText(path, EISDIR));
   FIdentity = {st.st_dev, st.st_ino};
   // A page holds the header and the tag of most files; a larger tag is read on from there.
-  FStart = TID3ByteSource(FFile.Get(), st.st_size, ::ReadAt(FFile.Get(), 0, kFirstPage));
+  FTaken.Size = st.st_size;
+  FTaken.Start = ::ReadAt(FFile.Get(), 0, kFirstPage);
+  FStart = TID3ByteSource(FFile.Get(), st.st_size, FTaken.Start);
   FID3v2->Parse(FStart);
   const QByteArray last =
       st.st_size >= kID3v1Size ? ::ReadAt(FFile.Get(), st.st_size - kID3v1Size, kID3v1Size)
                                : QByteArray();
   FID3v1->Parse(last);
+  // A file shorter than a tag is all in its first page.
+  FTaken.Tail = st.st_size >= kID3v1Size ? last : FTaken.Start;
   FOpen = true;
   FHeadCurrent = true;
 }
@@ -55,6 +59,7 @@ void TMP3File::Close() {
   FWritable.Reset();
   FFile.Reset();
   FStart = {};
+  FTaken = {};
   FIdentity = {};
   FAudioInfo.Reset();
   FAudioInfoRead = false;
@@ -67,7 +72,10 @@ void TMP3File::RequireOpen() const {
 }
 
 bool TMP3File::AudioAfterTag() const {
-  return FOpen && HasMPEGAudio(FFile.Get(), FID3v2->TagAreaEnd());
+  if (!FOpen) return false;
+  // After a commit the bytes read at the open are no longer the file's.
+  if (!FHeadCurrent || FTaken.Size < 0) return HasMPEGAudio(FFile.Get(), FID3v2->TagAreaEnd());
+  return HasMPEGAudio(FFile.Get(), FID3v2->TagAreaEnd(), FTaken);
 }
 
 const TID3FileInfo& TMP3File::AudioInfo() {
@@ -150,6 +158,8 @@ bool TMP3File::CommitID3v1() {
       position -= kID3v1Size;
     }
   }
+  // The tail read at the open is no longer the file's.
+  FTaken.Size = -1;
   if (!WriteAllAt(fd, block, position)) ThrowID3v1NotWritten(errno);
   return true;
 }

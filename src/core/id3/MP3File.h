@@ -63,6 +63,8 @@ class TMP3File {
   TFileIdentity FIdentity;
   // The bytes of the file's start that parsing the ID3v2 tag took.
   TID3ByteSource FStart;
+  // Its size, first page and last bytes as Open read them.
+  TFileBytesTaken FTaken;
   std::unique_ptr<TID3v1> FID3v1;
   std::unique_ptr<TID3v2> FID3v2;
   TFd FWritable;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -177,6 +178,49 @@ TEST(MP3FileTest, AudioIsLookedForWhereTheTagsAreaEnds) {
   EXPECT_FALSE(file.AudioAfterTag());
   EXPECT_THROW(file.Open(folder.Path("missing.mp3")), EGeneralError);
   EXPECT_FALSE(file.IsOpen());
+}
+
+// One MPEG-1 layer III frame at 32 kbit/s and 48 kHz: 96 bytes.
+QByteArray ShortFrame() { return QByteArray("\xFF\xFB\x14\x00", 4) + QByteArray(92, '\0'); }
+
+struct TAudioCase {
+  const char* Name;
+  QByteArray Bytes;
+  bool Audio;
+};
+
+// The file object looks for the audio in the bytes it read when it opened the file; it must
+// find what a search of the file itself finds, also where those bytes do not reach.
+TEST(MP3FileTest, TheAudioSearchInTheBytesReadFindsWhatTheFileHolds) {
+  const QByteArray tag = Tag(3, TitleFrame("Song"), 64);
+  const QByteArray v1 = V1Block("t", "a", "b", "1999");
+  const TAudioCase cases[] = {
+      {"audio after the tag", tag + MpegFrames(3), true},
+      {"text after the tag", tag + QByteArray(2000, 'x'), false},
+      {"a file shorter than an ID3v1 tag, one frame to its end", ShortFrame(), true},
+      {"a file shorter than an ID3v1 tag, a frame and more", ShortFrame() + "xx", false},
+      {"one frame up to an ID3v1 tag", tag + ShortFrame() + v1, true},
+      {"a frame and bytes before an ID3v1 tag", tag + ShortFrame() + "x" + v1, false},
+      // The ID3v1 tag a commit appends begins with bytes that complete the frame header.
+      {"a frame, and a frame header cut off by the end", tag + ShortFrame() + "\xFF\xFB", false},
+      {"audio beyond the first page", Tag(3, TitleFrame("Song"), 6000) + MpegFrames(3), true},
+      {"text beyond the first page", Tag(3, TitleFrame("Song"), 6000) + QByteArray(9000, 'x'),
+       false},
+  };
+  TTestFolder folder;
+  for (const TAudioCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = folder.Write("song.mp3", c.Bytes);
+    TMP3File file;
+    file.Open(path);
+    EXPECT_EQ(file.AudioAfterTag(), c.Audio);
+    const TFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(HasMPEGAudio(fd.Get(), file.ID3v2().TagAreaEnd()), c.Audio);
+    // Once a commit changed the file, the search reads the file again.
+    file.ID3v1().SongName = "Other";
+    ASSERT_TRUE(file.CommitID3v1());
+    EXPECT_EQ(file.AudioAfterTag(), HasMPEGAudio(fd.Get(), file.ID3v2().TagAreaEnd()));
+  }
 }
 
 }  // namespace
