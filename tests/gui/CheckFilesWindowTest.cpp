@@ -137,6 +137,7 @@ TEST_F(CheckFilesWindowTest, ShowsIntegrityListsEveryProblemAndSelectsTheDamaged
   check->trigger();
   EXPECT_EQ(FReports, 1);
   EXPECT_FALSE(Window().List().isColumnHidden(kIntegrity));
+  EXPECT_EQ(Window().List().header()->visualIndex(kIntegrity), 1) << "beside the names";
   const QMap<QString, QString> expected = {{"a clean.mp3", "OK"},
                                            {"b damaged.mp3", "Broken frame chain (+1 more)"},
                                            {"c clean.mp3", "OK"}};

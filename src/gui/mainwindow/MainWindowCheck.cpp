@@ -8,6 +8,8 @@
 #include "mainwindow/CommandRunner.h"
 #include "mainwindow/KelListView.h"
 
+#include <QHeaderView>
+
 void MainWindow::onCheckFiles() {
   QList<TListRow*> rows;
   for (qsizetype i = 0; i < FCore->State.Rows.Count(); ++i) rows << FCore->State.Rows.At(i);
@@ -30,8 +32,13 @@ void MainWindow::CheckFiles(const QList<TListRow*>& rows) {
     return TCommandOutcome{report.Completed, {}};
   });
   if (report.Total == 0 && report.Completed) return;
-  // The result is what the user asked for; the column is out of the way until then.
-  FList->setColumnHidden(static_cast<int>(TColumnId::Integrity), false);
+  // The result is what the user asked for; the column is out of the way until then, and then
+  // comes beside the names, where it is seen without scrolling past a dozen columns.
+  const int integrity = static_cast<int>(TColumnId::Integrity);
+  if (FList->isColumnHidden(integrity)) {
+    FList->setColumnHidden(integrity, false);
+    FList->header()->moveSection(FList->header()->visualIndex(integrity), 1);
+  }
   FRunner->AppendStatusText(
       QStringLiteral(" - %1 checked, %2 damaged").arg(report.Files.size()).arg(report.Damaged()));
   if (!outcome.Completed) FRunner->AppendStatusText(QStringLiteral(" - stopped"));
