@@ -60,7 +60,8 @@ TEST_F(MainWindowTest, AnEmptyFolderDisablesTheListCommands) {
   window.Core().Options.ForceFixStateToEnabled = true;
   window.BrowseMP3Folder(FMusic.Path("."));
   EXPECT_EQ(window.StatusText(), QStringLiteral("0 file(s) - 0 mismatch(es)"));
-  for (const char* name : {"Export", "Find", "Fix", "Refresh", "Statistics", "MP3val"})
+  for (const char* name :
+       {"Export", "Find", "Fix", "Refresh", "Statistics", "MP3val", "Check Files"})
     EXPECT_FALSE(window.Action(name)->isEnabled()) << name;
 }
 

@@ -82,5 +82,13 @@ inline void SetColumn(TListRow& row, TColumnId column, const QString& text) {
     case TColumnId::CoverArt:
       shown.CoverMime = text == u"No" ? std::nullopt : std::optional<QString>(text);
       break;
+    case TColumnId::Integrity:
+      // "OK", a problem's caption (one problem of that kind), or empty for not checked.
+      entry.Integrity = {};
+      if (text == u"OK") entry.Integrity.State = TIntegrityState::OK;
+      for (int kind = 0; kind <= int(TAudioProblemKind::SeveralID3v1); ++kind)
+        if (text == AudioProblemCaption(TAudioProblemKind(kind)))
+          entry.Integrity = {TIntegrityState::Damaged, TAudioProblemKind(kind), 1};
+      break;
   }
 }

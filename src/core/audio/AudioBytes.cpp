@@ -6,7 +6,9 @@
 #include <cstring>
 
 bool TAudioFile::Open(const QString& fileName) {
-  FFd.Reset(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a named pipe called *.mp3 would hold the check until something wrote to
+  // it; a regular file reads the same either way.
+  FFd.Reset(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
   if (!FFd.IsOpen() || ::fstat(FFd.Get(), &status) != 0) {
     FError = errno;

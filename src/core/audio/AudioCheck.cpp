@@ -6,6 +6,7 @@
 #include "audio/MPEGFrame.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -232,6 +233,16 @@ QString AudioProblemKindName(TAudioProblemKind kind) {
       "frame-crc",  "mixed-stream", "id3v2-in-audio",    "several-id3v1",
   };
   return QLatin1String(kNames[static_cast<int>(kind)]);
+}
+
+QString AudioProblemCaption(TAudioProblemKind kind) {
+  static const char* const kCaptions[] = {
+      "Unreadable",           "No MPEG audio",       "Junk before the audio",  "Broken frame chain",
+      "Truncated last frame", "Frame count differs", "Byte count differs",     "LAME tag CRC wrong",
+      "Frame CRC wrong",      "Mixed MPEG streams",  "ID3v2 tag in the audio", "Several ID3v1 tags",
+  };
+  static_assert(std::size(kCaptions) == size_t(TAudioProblemKind::SeveralID3v1) + 1);
+  return QLatin1String(kCaptions[static_cast<int>(kind)]);
 }
 
 TAudioCheck CheckAudio(IAudioBytes& source, const std::atomic_bool* stop) {

@@ -31,6 +31,8 @@ struct TAudioProblem {
 
 // The short name of a kind, as the command line prints it.
 QString AudioProblemKindName(TAudioProblemKind kind);
+// A kind in a few words, for a list that has room for one problem per file.
+QString AudioProblemCaption(TAudioProblemKind kind);
 
 struct TAudioCheck {
   QList<TAudioProblem> Problems;

@@ -40,11 +40,10 @@ QList<TFileCheck> CheckAudioFiles(const QStringList& files, const std::atomic_bo
   for (int i = 0; i < threads; ++i) workers.emplace_back(work);
   {
     std::unique_lock guard(run.Lock);
-    int reported = -1;
     while (run.Done < files.size() && !(stop && stop->load())) {
       run.Changed.wait_for(guard, kProgressInterval);
-      if (progress && run.Done != reported) {
-        reported = run.Done;
+      // Also when no file ended meanwhile: a window waits on a long file through these calls.
+      if (progress) {
         const int done = run.Done;
         guard.unlock();
         progress(done, int(files.size()));

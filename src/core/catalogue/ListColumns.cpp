@@ -101,6 +101,31 @@ QString CoverText(const TListRow& row) {
   return row.Data ? CoverArtText(row.Data->Shown.CoverMime) : QString();
 }
 
+// Empty until a check: a file nobody checked is neither OK nor damaged.
+QString IntegrityText(const TListRow& row) {
+  if (!row.Data) return {};
+  const TIntegrity& integrity = row.Data->Integrity;
+  switch (integrity.State) {
+    case TIntegrityState::NotChecked:
+      return {};
+    case TIntegrityState::OK:
+      return QStringLiteral("OK");
+    case TIntegrityState::Damaged:
+      break;
+  }
+  const QString first = AudioProblemCaption(integrity.FirstProblem);
+  return integrity.Problems > 1 ? first + QStringLiteral(" (+%1 more)").arg(integrity.Problems - 1)
+                                : first;
+}
+// Files not checked first, then those found whole, then the damaged ones by their first problem.
+TSortKey IntegrityKey(const TListRow& row) {
+  const TIntegrity integrity = row.Data ? row.Data->Integrity : TIntegrity();
+  double rank = static_cast<double>(integrity.State);
+  if (integrity.State == TIntegrityState::Damaged)
+    rank += static_cast<double>(integrity.FirstProblem);
+  return {std::nullopt, rank, std::nullopt, IntegrityText(row)};
+}
+
 // The list's long-standing order is that of what a column shows: a year or a track number sorts
 // as a number, and so does a title that is one; a comment that holds a date sorts as a date.
 template <QString (*Text)(const TListRow&)>
@@ -110,7 +135,7 @@ TSortKey ByText(const TListRow& row) {
 
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-constexpr std::array<TListColumn, 12> kColumns = {{
+constexpr std::array<TListColumn, 13> kColumns = {{
     {TColumnId::Name, "Name", 200, kLeft, true, NameText, ByText<NameText>},
     {TColumnId::Location, "Location", 300, kLeft, true, LocationText, ByText<LocationText>},
     {TColumnId::ComputedMP3Name, "MP3 Name (Computed)", 300, kLeft, true, ComputedNameText,
@@ -126,6 +151,7 @@ constexpr std::array<TListColumn, 12> kColumns = {{
     {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, ByText<GenreText>},
     {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, ByText<CommentsText>},
     {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, ByText<CoverText>},
+    {TColumnId::Integrity, "Integrity", 200, kLeft, false, IntegrityText, IntegrityKey},
 }};
 
 // A column's id is its position, so that finding one costs nothing.

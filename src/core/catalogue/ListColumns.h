@@ -23,6 +23,7 @@ enum class TColumnId {
   Genre,
   Comments,
   CoverArt,
+  Integrity,
 };
 
 // What a column sorts its rows by, worked out once per row: two dates or times compare as such,

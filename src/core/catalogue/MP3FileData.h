@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioCheck.h"
 #include "fileio/FileStamp.h"
 
 #include <QString>
@@ -35,6 +36,16 @@ enum TMismatchCause : std::uint8_t {
   mcCoverArt = 16,   // a folder picture waits to be embedded
 };
 
+// What the last check of every frame found in a file's audio.
+enum class TIntegrityState : std::uint8_t { NotChecked, OK, Damaged };
+struct TIntegrity {
+  TIntegrityState State = TIntegrityState::NotChecked;
+  TAudioProblemKind FirstProblem = TAudioProblemKind::Unreadable;  // when damaged
+  qint64 Problems = 0;  // those the check kept and those it only counted
+
+  bool operator==(const TIntegrity&) const = default;
+};
+
 // One catalogue entry: a file, the values read from it, and what its name should be.
 class TMP3FileData {
  public:
@@ -53,6 +64,8 @@ class TMP3FileData {
   QString MyMP3Genre;
   // The file as its values were read, so that a write can tell whether it changed since.
   TFileStamp ReadStamp;
+  // Unknown again whenever the file is read anew: whatever changed it may have changed the audio.
+  TIntegrity Integrity;
 };
 
 // Whether the list marks the entry as needing a fix: its causes, and its name as it is now.

@@ -311,6 +311,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     entry = created.get();
   }
   entry->ReadStamp = bytes.Stamp;
+  entry->Integrity = {};
   // The tag as far as its first page, or the first bytes of a file without one: what a write
   // changes.
   const qint64 tagBytes = kTagHeaderSize + (v2.Header().HasTag() ? qint64(v2.TagSize()) : 0);

@@ -54,11 +54,27 @@ QString CsvLine(const QStringList& fields) {
   return line;
 }
 
-QString CsvHeaderLine() { return CsvLine(ListColumnCaptions()); }
+const std::vector<const TListColumn*>& CsvColumns() {
+  static const std::vector<const TListColumn*> columns = [] {
+    std::vector<const TListColumn*> shown;
+    for (const TListColumn& column : ListColumns())
+      if (column.ShownByDefault) shown.push_back(&column);
+    return shown;
+  }();
+  return columns;
+}
+
+QStringList CsvCaptions() {
+  QStringList captions;
+  for (const TListColumn* column : CsvColumns()) captions << QString::fromLatin1(column->Caption);
+  return captions;
+}
+
+QString CsvHeaderLine() { return CsvLine(CsvCaptions()); }
 
 QString CsvRowLine(const TListRow& row) {
   QStringList fields;
-  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
+  for (const TListColumn* column : CsvColumns()) fields << column->Text(row);
   return CsvLine(fields);
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Whether a spreadsheet program would take the value for a formula: it begins with "=", "+",
 // "-", "@", a tab or a carriage return and is no plain number such as "-5" or "+1.5".
 bool IsFormulaLike(const QString& value);
@@ -13,6 +15,10 @@ bool IsFormulaLike(const QString& value);
 // gets a leading apostrophe, which keeps it text. Line breaks inside a value stay inside its
 // quotes.
 QString CsvLine(const QStringList& fields);
+// The columns a CSV file holds, in list order: those the list shows by default, so that what a
+// check of the audio left in the entries does not change an export.
+const std::vector<const TListColumn*>& CsvColumns();
+QStringList CsvCaptions();
 // The header line and the line of a row.
 QString CsvHeaderLine();
 QString CsvRowLine(const TListRow& row);

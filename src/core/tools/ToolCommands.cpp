@@ -293,13 +293,20 @@ void TToolCommands::ReportUnanalysed(const QStringList& files, const QStringList
   FPrompt->ShowFailures(QStringLiteral("MP3Gain could not analyse these files:"), lines);
 }
 
-void TToolCommands::MP3valToolButtonClick() {
-  if (FState.Rows.Count() == 0 || Running()) return;
+void TToolCommands::MP3valToolButtonClick() { RunMP3val(Paths()); }
+
+void TToolCommands::MP3valOnSelected(const QList<TListRow*>& selected) {
+  QStringList paths;
+  for (const TListRow* row : selected) paths << RowFilePath(*row);
+  RunMP3val(paths);
+}
+
+void TToolCommands::RunMP3val(const QStringList& paths) {
+  if (paths.isEmpty() || Running()) return;
   const TRunFrame frame(*this);
   TKelAppExec& exec = MP3valKelAppExec;
   try {
     exec.SetExePath(FOptions.MP3valPath);
-    const QStringList paths = Paths();
     const QList<QStringList> runs = SplitIntoRuns(paths, ArgumentSpace);
     const QStringList output =
         RunOver(exec, {}, runs, QStringLiteral("MP3val is checking the files"), StartsMP3valFile)

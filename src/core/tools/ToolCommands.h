@@ -74,6 +74,8 @@ class TToolCommands : public QObject {
   QString GetCommonPath() const;
 
   void MP3valToolButtonClick();
+  // MP3val on the selected rows' files only (the damaged ones a check found, say).
+  void MP3valOnSelected(const QList<TListRow*>& selected);
   void MP3GainToolButtonClick();
   void Mp3tagToolButtonClick();
   // Mp3tag on the one selected row.
@@ -94,6 +96,7 @@ class TToolCommands : public QObject {
     QStringList Output() const;
   };
   QStringList Paths() const;
+  void RunMP3val(const QStringList& paths);
   QStringList PathParameters() const;
   // While the runs go on, the status shows the activity and how many of the files the tool's
   // report has come to: each line for which countsFile holds stands for one more.

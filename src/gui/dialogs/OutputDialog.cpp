@@ -82,3 +82,16 @@ bool OutputDialog::Execute(const QString& caption, int errorCount) {
 }
 
 bool OutputDialog::DeleteBackupFiles() const { return DeleteBackupFilesCheckBox->isChecked(); }
+
+void OutputDialog::ShowReport(const QString& caption) {
+  setWindowTitle(caption);
+  ErrorCountLabel->hide();
+  DeleteBackupFilesCheckBox->hide();
+  FixButton->hide();
+  CloseButton->setDefault(true);
+  CloseButton->setFocus();
+  exec();
+  CloseButton->setDefault(false);
+  FixButton->show();
+  FixButton->setDefault(true);
+}

@@ -22,6 +22,8 @@ class OutputDialog : public QDialog, public IToolOutputView {
   void SetFiles(const QString& heading, const QStringList& files) override;
   bool Execute(const QString& caption, int errorCount) override;
   bool DeleteBackupFiles() const override;
+  // Shows a report that offers nothing to run after it: only Close.
+  void ShowReport(const QString& caption);
 
   QPlainTextEdit* OutputText = nullptr;
   QLabel* FilesLabel = nullptr;

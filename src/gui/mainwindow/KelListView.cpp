@@ -96,8 +96,10 @@ TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(-1, Qt::AscendingOrder);
-  for (size_t column = 0; column < ListColumns().size(); ++column)
+  for (size_t column = 0; column < ListColumns().size(); ++column) {
     setColumnWidth(int(column), ListColumns()[column].Width);
+    setColumnHidden(int(column), !ListColumns()[column].ShownByDefault);
+  }
   connect(header(), &QHeaderView::sectionClicked, this, &TKelListView::HeaderClicked);
   connect(this, &QAbstractItemView::clicked, this, &TKelListView::ListClicked);
 }

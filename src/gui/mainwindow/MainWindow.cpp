@@ -438,6 +438,8 @@ void MainWindow::onMp3tag() { FTools->Mp3tagToolButtonClick(); }
 
 void MainWindow::onMp3tagSelected() { FTools->Mp3tagOnSelected(FList->SelectedRows()); }
 
+void MainWindow::onMP3valSelected() { FTools->MP3valOnSelected(FList->SelectedRows()); }
+
 void MainWindow::onUpdateDataFiles() {
   TWebSettings web;
   if (FCore->Options.UseProxyServer) {
@@ -555,7 +557,11 @@ void MainWindow::onStatistics() {
 int MainWindow::SelectRowsWithTexts(TColumnId column, const QStringList& texts) {
   const QSet<QString> wanted(texts.cbegin(), texts.cend());
   const auto text = ListColumn(column).Text;
-  const auto holds = [&wanted, text](const TListRow* row) { return wanted.contains(text(*row)); };
+  return SelectRowsWhere(
+      [&wanted, text](const TListRow* row) { return wanted.contains(text(*row)); });
+}
+
+int MainWindow::SelectRowsWhere(const std::function<bool(const TListRow*)>& holds) {
   const TListRows& rows = FCore->State.Rows;
   const TKelListModel& model = FList->Model();
   QItemSelection selection;

@@ -86,6 +86,14 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   void onMP3Gain();
   void onMp3tag();
   void onMp3tagSelected();
+  void onMP3valSelected();
+  // Checks every frame of the files the rows show (Tools: every row; the popup: the selected
+  // ones), shows the Integrity column and lists every problem in the Output dialog.
+  void CheckFiles(const QList<TListRow*>& rows);
+  void onCheckFiles();
+  void onCheckSelected();
+  // Selects the rows whose last check found damage; returns how many.
+  int SelectDamagedRows();
   TToolCommands& Tools() { return *FTools; }
   OutputDialog& ToolOutput() { return *FToolOutput; }
   // Opens the Properties dialog on the one selected row and writes what OK
@@ -142,6 +150,7 @@ class MainWindow : public QMainWindow, public IOptionsHost, public IStatisticsHo
   // Selects again those of the rows the list still shows (a long command resets
   // the view).
   void Reselect(const QList<TListRow*>& rows);
+  int SelectRowsWhere(const std::function<bool(const TListRow*)>& holds);
 
   std::unique_ptr<TSonariumCore> FCore;
   std::unique_ptr<TQtUserPrompt> FPrompt;

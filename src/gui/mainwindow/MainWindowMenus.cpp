@@ -42,6 +42,7 @@ const TCommand kCommands[] = {
     {"Find", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), false},
     {"Fix", "F&ix", {}, false},
     {"Refresh", "&Refresh", QKeySequence(Qt::Key_F5), false},
+    {"Check Files", "&Check Files", {}, false},
     {"MP3val", "MP3&val", {}, false},
     {"MP3Gain", "MP3&Gain", {}, false},
     {"Mp3tag", "Mp3&tag", {}, false},
@@ -74,9 +75,11 @@ const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
 
 // Kept disabled while an outside tool runs, so no two runs and no write overlap
 // it.
-const char* const kBlockedByTools[] = {"Fix", "MP3val", "MP3Gain", "Mp3tag"};
+const char* const kBlockedByTools[] = {"Fix", "MP3val", "MP3Gain", "Mp3tag", "Check Files"};
 const char* const kPopupBlockedByTools[] = {"Properties",
                                             "Fix",
+                                            "Check Files",
+                                            "MP3val",
                                             "Mp3tag",
                                             "Clear",
                                             "Add Suffix To Title",
@@ -92,6 +95,10 @@ const char* const kPopupItems[] = {"Properties",
                                    "Refresh",
                                    "",
                                    "Explore",
+                                   "",
+                                   "Check Files",
+                                   "Select Damaged Rows",
+                                   "MP3val",
                                    "",
                                    "Mp3tag",
                                    "",
@@ -169,6 +176,7 @@ void MainWindow::ConnectActions() {
   connect(Action("Find"), &QAction::triggered, this, [this] { FList->Find(); });
   connect(Action("Fix"), &QAction::triggered, this, &MainWindow::onFixAll);
   connect(Action("Refresh"), &QAction::triggered, this, &MainWindow::onRefreshAll);
+  connect(Action("Check Files"), &QAction::triggered, this, &MainWindow::onCheckFiles);
   connect(Action("Options"), &QAction::triggered, this, &MainWindow::onOptions);
   connect(Action("MP3val"), &QAction::triggered, this, &MainWindow::onMP3val);
   connect(Action("MP3Gain"), &QAction::triggered, this, &MainWindow::onMP3Gain);
@@ -207,6 +215,7 @@ void MainWindow::CreateMenus() {
   tools->addSeparator();
   tools->addActions({Action("Fix"), Action("Refresh")});
   tools->addSeparator();
+  tools->addAction(Action("Check Files"));
   tools->addActions({Action("MP3val"), Action("MP3Gain"), Action("Mp3tag")});
   tools->addSeparator();
   tools->addAction(Action("Statistics"));
@@ -319,7 +328,10 @@ void MainWindow::ConnectPopupMenu() {
   connect(entry("Fix"), &QAction::triggered, this, &MainWindow::onFixSelected);
   connect(entry("Refresh"), &QAction::triggered, this, &MainWindow::onRefreshSelected);
   connect(entry("Mp3tag"), &QAction::triggered, this, &MainWindow::onMp3tagSelected);
+  connect(entry("MP3val"), &QAction::triggered, this, &MainWindow::onMP3valSelected);
   connect(entry("Explore"), &QAction::triggered, this, &MainWindow::onExploreSelected);
+  connect(entry("Check Files"), &QAction::triggered, this, &MainWindow::onCheckSelected);
+  connect(entry("Select Damaged Rows"), &QAction::triggered, this, &MainWindow::SelectDamagedRows);
 }
 
 void MainWindow::UpdatePopupMenu() {
@@ -330,11 +342,18 @@ void MainWindow::UpdatePopupMenu() {
   enable("Properties", selected == 1);
   enable("Explore", selected == 1);
   enable("Mp3tag", selected == 1 && ToolExists(FCore->Options.MP3tagPath, "Mp3tag"));
+  enable("MP3val", selected > 0 && ToolExists(FCore->Options.MP3valPath, "mp3val"));
   enable("Fix", selected > 0 &&
                     (FCore->State.MismatchCount() > 0 || FCore->Options.ForceFixStateToEnabled));
-  for (const char* name : {"Refresh", "Clear", "Add Suffix To Title", "Lowercase Title",
-                           "Replace [] By () In Title", "Set Genre To", "Embed Cover Art"})
+  for (const char* name : {"Refresh", "Check Files", "Clear", "Add Suffix To Title",
+                           "Lowercase Title", "Replace [] By () In Title", "Set Genre To",
+                           "Embed Cover Art"})
     enable(name, selected > 0);
+  const TListRows& rows = FCore->State.Rows;
+  bool damaged = false;
+  for (qsizetype i = 0; i < rows.Count() && !damaged; ++i)
+    damaged = rows.At(i)->Data && rows.At(i)->Data->Integrity.State == TIntegrityState::Damaged;
+  enable("Select Damaged Rows", damaged);
   // The choices follow the checked entries of the option lists, shown as the
   // lists show them.
   auto fill = [this](const char* name, QList<TCheckItem> items) {
@@ -355,7 +374,7 @@ void MainWindow::UpdateStatusBar() {
   const TApplicationState& state = FCore->State;
   const bool rows = state.Rows.Count() > 0;
   FRunner->SetStatusText(::StatusText(state));
-  for (const char* name : {"Export", "Find", "Refresh", "Statistics"})
+  for (const char* name : {"Export", "Find", "Refresh", "Statistics", "Check Files"})
     Action(name)->setEnabled(rows);
   Action("Fix")->setEnabled(state.MismatchCount() > 0 ||
                             (FCore->Options.ForceFixStateToEnabled && rows));

@@ -4,7 +4,14 @@
 #include "support/MPEGFrames.h"
 #include "support/TempFiles.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -165,6 +172,21 @@ TEST(AudioCheck, AFileThatCannotBeOpenedIsReported) {
   const TAudioCheck whole = CheckAudioFile(folder.Write("a.mp3", Clean()));
   EXPECT_FALSE(whole.Damaged());
   EXPECT_EQ(whole.Frames, kFrames);
+}
+
+TEST(AudioCheck, ANamedPipeIsReportedWithoutWaitingForAWriter) {
+  TTestFolder folder;
+  const QString fifo = folder.Path("pipe.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  auto check = std::async(std::launch::async, [&] { return CheckAudioFile(fifo); });
+  if (check.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the check waits for a writer";
+    QFile writer(fifo);  // lets it go, so that the test can end
+    writer.open(QIODevice::WriteOnly);
+  }
+  const TAudioCheck result = check.get();
+  ASSERT_EQ(result.Problems.size(), 1);
+  EXPECT_EQ(result.Problems[0].Kind, TAudioProblemKind::Unreadable);
 }
 
 TEST(AudioSpan, TagSizesComeFromTheirHeaders) {

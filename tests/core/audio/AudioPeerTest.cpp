@@ -6,6 +6,7 @@
 #include "support/Peers.h"
 #include "support/TempFiles.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -278,5 +280,82 @@ TEST(AudioCheckPeer, CleanEncodesHaveNoProblem) {
       ADD_FAILURE() << AudioProblemKindName(problem.Kind).toStdString() << " at " << problem.Offset
                     << ": " << problem.Text.toStdString();
     EXPECT_GT(check.Frames, 10);
+  }
+}
+
+// What other taggers leave around the audio (padding, a 2.4 footer, an APE tag, an ID3v1 tag, a
+// tag added to one already there) is no damage: the check finds the same frames as in the
+// untagged file, and nothing to report.
+TEST(AudioCheckPeer, FilesTaggedByPeersHaveNoProblem) {
+  const char* const kMutagen = R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, APIC, COMM
+from mutagen.apev2 import APEv2
+path, kind = sys.argv[1], sys.argv[2]
+if kind == "ape":
+    ape = APEv2()
+    ape["Title"] = "Song"
+    ape.save(path)
+else:
+    tag = ID3()
+    tag.add(TIT2(encoding=3, text="Song"))
+    tag.add(TPE1(encoding=1, text="Band"))
+    tag.add(COMM(encoding=1, lang="eng", desc="", text="x" * 3000))
+    tag.add(APIC(encoding=0, mime="image/png", type=3, data=bytes(range(256)) * 40))
+    tag.save(path, v2_version=int(kind[-1]), v1=2, padding=lambda info: 1024)
+)";
+  const struct {
+    const char* Name;
+    std::function<void(const QString&)> Tag;
+  } taggers[] = {
+      {"mutagen 2.3 and ID3v1",
+       [&](const QString& p) {
+         RunPeer(kSystemPython, {"-c", kMutagen, p, "v3"});
+       }},
+      {"mutagen 2.4 and ID3v1",
+       [&](const QString& p) {
+         RunPeer(kSystemPython, {"-c", kMutagen, p, "v4"});
+       }},
+      {"mutagen APE",
+       [&](const QString& p) {
+         RunPeer(kSystemPython, {"-c", kMutagen, p, "ape"});
+       }},
+      {"TagLib 2.3",
+       [](const QString& p) {
+         RunPeer(QStringLiteral(TAGLIB_PEER), {"write", p, "3", "latin1"});
+       }},
+      {"TagLib 2.4",
+       [](const QString& p) {
+         RunPeer(QStringLiteral(TAGLIB_PEER), {"write", p, "4", "utf8"});
+       }},
+      {"id3v2 both tags",
+       [](const QString& p) {
+         RunPeer("id3v2", {"-a", "Band", "-t", "Song", "-T", "3", p});
+       }},
+      {"mutagen over id3v2",
+       [&](const QString& p) {
+         RunPeer("id3v2", {"-1", "-a", "Band", p});
+         RunPeer(kSystemPython, {"-c", kMutagen, p, "v4"});
+       }},
+  };
+  TTestFolder folder;
+  for (const TEncodeCase& c : {kEncodes[0], kEncodes[6], kEncodes[3]}) {
+    const QString plain = Encode(folder, c, 2);
+    const TAudioCheck before = CheckAudioFile(plain);
+    ASSERT_FALSE(before.Damaged()) << c.Name;
+    for (const auto& tagger : taggers) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + tagger.Name);
+      const QString path = folder.Path("tagged.mp3");
+      QFile::remove(path);
+      ASSERT_TRUE(QFile::copy(plain, path));
+      tagger.Tag(path);
+      ASSERT_NE(TTestFolder::Read(path), TTestFolder::Read(plain)) << "the tagger wrote nothing";
+      const TAudioCheck check = CheckAudioFile(path);
+      for (const TAudioProblem& problem : check.Problems)
+        ADD_FAILURE() << AudioProblemKindName(problem.Kind).toStdString() << " at "
+                      << problem.Offset << ": " << problem.Text.toStdString();
+      EXPECT_EQ(check.Frames, before.Frames);
+      EXPECT_EQ(check.AudioEnd - check.AudioStart, before.AudioEnd - before.AudioStart);
+    }
   }
 }

@@ -50,6 +50,19 @@ const TColumnCase kColumnCases[] = {
     {TColumnId::CoverArt, [](TListRow& r) { Tags(r, [](TMP3TagData& t) { t.CoverMime = ""; }); },
      "Yes ()"},
     {TColumnId::CoverArt, [](TListRow& r) { Tags(r, [](TMP3TagData&) {}); }, "No"},
+    {TColumnId::Integrity, [](TListRow&) {}, ""},
+    {TColumnId::Integrity, [](TListRow& r) { r.Data->Integrity.State = TIntegrityState::OK; },
+     "OK"},
+    {TColumnId::Integrity,
+     [](TListRow& r) {
+       r.Data->Integrity = {TIntegrityState::Damaged, TAudioProblemKind::BrokenChain, 1};
+     },
+     "Broken frame chain"},
+    {TColumnId::Integrity,
+     [](TListRow& r) {
+       r.Data->Integrity = {TIntegrityState::Damaged, TAudioProblemKind::JunkBeforeAudio, 4};
+     },
+     "Junk before the audio (+3 more)"},
 };
 
 TEST(ListColumns, EachColumnShowsItsValueOfTheEntry) {
@@ -68,8 +81,12 @@ TEST(ListColumns, TheTableIsTheListsOrderAndCaptions) {
   const QStringList captions = {"Name",         "Location",    "MP3 Name (Computed)",
                                 "Mismatch",     "Artist",      "Title",
                                 "Track Number", "Album Title", "Year",
-                                "Genre",        "Comments",    "Cover Art"};
+                                "Genre",        "Comments",    "Cover Art",
+                                "Integrity"};
   EXPECT_EQ(ListColumnCaptions(), captions);
+  // The list shows the twelve it always showed until the user asks for more.
+  for (const TListColumn& column : ListColumns())
+    EXPECT_EQ(column.ShownByDefault, column.Id <= TColumnId::CoverArt) << column.Caption;
   for (size_t i = 0; i < ListColumns().size(); ++i) {
     const TListColumn& column = ListColumns()[i];
     EXPECT_EQ(size_t(column.Id), i);
@@ -99,7 +116,12 @@ TEST(ListColumns, SortKeysCompareByKind) {
                {TColumnId::Artist, "9", "10"},
                {TColumnId::Artist, "abba", "Queen"},
                {TColumnId::Mismatch, "No", "Yes"},
-               {TColumnId::CoverArt, "No", "image/jpeg"}};
+               {TColumnId::CoverArt, "No", "image/jpeg"},
+               // Not checked, then whole, then damaged by the first problem's kind.
+               {TColumnId::Integrity, "", "OK"},
+               {TColumnId::Integrity, "OK", "Unreadable"},
+               {TColumnId::Integrity, "No MPEG audio", "Broken frame chain"},
+               {TColumnId::Integrity, "Broken frame chain", "Several ID3v1 tags"}};
   for (const auto& c : cases) {
     TApplicationState state;
     TListRow& a = *AddRow(state, {.Name = "a.mp3"});

@@ -43,7 +43,7 @@ QList<QStringList> ReadWithPythonCsv(const QString& path) {
 
 QStringList Fields(const TListRow& row) {
   QStringList fields;
-  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
+  for (const TListColumn* column : CsvColumns()) fields << column->Text(row);
   return fields;
 }
 
@@ -61,7 +61,7 @@ TEST_F(ListExportTest, AnEmptyListWritesTheHeaderOnly) {
   EXPECT_EQ(result.Count, 0);
   EXPECT_TRUE(result.WriteError.isEmpty());
   EXPECT_EQ(TTestFolder::Read(file), "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n");
-  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{ListColumnCaptions()});
+  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{CsvCaptions()});
 }
 
 TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
@@ -71,7 +71,7 @@ TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
       {.Name = "say \"hi\".mp3", .Location = "/m", .Artist = "\"Weird Al\"", .Title = "\""},
       {.Name = "c.mp3", .Location = "/m", .Artist = "Café", .Comments = "two\r\nlines"},
       {.Name = "d.mp3", .Location = "/m", .Artist = "Кино", .Title = "Группа крови"}};
-  QList<QStringList> expected{ListColumnCaptions()};
+  QList<QStringList> expected{CsvCaptions()};
   for (const TRowValues& values : rows) expected << Fields(*Add(values));
   const QString file = FFolder.Path("list.csv");
   EXPECT_EQ(FExport.ExportToCSVFile(file).Count, 4);
