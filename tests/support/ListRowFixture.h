@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "catalogue/ApplicationState.h"
 #include "catalogue/ListColumns.h"
 
@@ -82,5 +84,8 @@ inline void SetColumn(TListRow& row, TColumnId column, const QString& text) {
     case TColumnId::CoverArt:
       shown.CoverMime = text == u"No" ? std::nullopt : std::optional<QString>(text);
       break;
+    default:
+      // The audio and file columns show typed values: a text cannot stand for them.
+      throw std::logic_error("SetColumn: a column of typed values");
   }
 }

@@ -54,11 +54,16 @@ QString CsvLine(const QStringList& fields) {
   return line;
 }
 
-QString CsvHeaderLine() { return CsvLine(ListColumnCaptions()); }
+QString CsvHeaderLine(const TColumnList& columns) {
+  QStringList captions;
+  for (const TColumnId id : columns) captions << QString::fromLatin1(ListColumn(id).Caption);
+  return CsvLine(captions);
+}
 
-QString CsvRowLine(const TListRow& row) {
+QString CsvRowLine(const TListRow& row, const TColumnList& columns) {
   QStringList fields;
-  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
+  fields.reserve(columns.size());
+  for (const TColumnId id : columns) fields << ListColumn(id).Text(row);
   return CsvLine(fields);
 }
 

@@ -13,9 +13,9 @@ bool IsFormulaLike(const QString& value);
 // gets a leading apostrophe, which keeps it text. Line breaks inside a value stay inside its
 // quotes.
 QString CsvLine(const QStringList& fields);
-// The header line and the line of a row.
-QString CsvHeaderLine();
-QString CsvRowLine(const TListRow& row);
+// The header line and the line of a row, of the columns given in their order.
+QString CsvHeaderLine(const TColumnList& columns = DefaultColumns());
+QString CsvRowLine(const TListRow& row, const TColumnList& columns = DefaultColumns());
 
 // The bytes of a text file the program writes, a CSV file or a playlist: UTF-8 behind a byte
 // order mark, with CR LF after every line, the last included. One rule for all of them: no

@@ -81,7 +81,8 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
     TApplicationState state;
     TListRow& row = *AddRow(state, {});
     QStringList expected;
-    for (const TListColumn& column : ListColumns()) {
+    for (const TColumnId id : DefaultColumns()) {
+      const TListColumn& column = ListColumn(id);
       const QString text = QString::number(int(column.Id)) + value;
       SetColumn(row, column.Id, text);
       if (column.Id == TColumnId::Mismatch)
@@ -95,7 +96,7 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
         ReadCsvStrictly(CsvHeaderLine() + u'\n' + CsvRowLine(row) + u'\n');
     ASSERT_TRUE(read.has_value()) << value.toStdString();
     ASSERT_EQ(read->size(), 2) << value.toStdString();
-    EXPECT_EQ(read->at(0), ListColumnCaptions());
+    EXPECT_EQ(read->at(0), ListColumnCaptions().mid(0, DefaultColumns().size()));
     EXPECT_EQ(read->at(1), expected);
   }
 }
@@ -113,7 +114,7 @@ TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
   const std::optional<TRecords> read = ReadCsvStrictly(out);
   ASSERT_TRUE(read.has_value()) << out.toStdString();
   ASSERT_EQ(read->size(), 2) << out.toStdString();
-  ASSERT_EQ(read->at(1).size(), ListColumnCaptions().size());
+  ASSERT_EQ(read->at(1).size(), DefaultColumns().size());
   EXPECT_EQ(read->at(1)[0], QStringLiteral("say \"hi\".mp3"));
   EXPECT_EQ(read->at(1)[int(TColumnId::Location)], QFileInfo(path).absolutePath());
   EXPECT_EQ(read->at(1)[int(TColumnId::Artist)], QStringLiteral("Queen"));

@@ -42,9 +42,12 @@ QList<QStringList> ReadWithPythonCsv(const QString& path) {
 
 QStringList Fields(const TListRow& row) {
   QStringList fields;
-  for (const TListColumn& column : ListColumns()) fields << column.Text(row);
+  for (const TColumnId id : DefaultColumns()) fields << ListColumn(id).Text(row);
   return fields;
 }
+
+// The captions of the columns the list shows until the user picks others: the first ones.
+QStringList DefaultCaptions() { return ListColumnCaptions().mid(0, DefaultColumns().size()); }
 
 class ListExportTest : public testing::Test {
  protected:
@@ -60,7 +63,19 @@ TEST_F(ListExportTest, AnEmptyListWritesTheHeaderOnly) {
   EXPECT_EQ(result.Count, 0);
   EXPECT_TRUE(result.WriteError.isEmpty());
   EXPECT_EQ(TTestFolder::Read(file), "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n");
-  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{ListColumnCaptions()});
+  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{DefaultCaptions()});
+}
+
+// The file holds the columns the list shows, in the list's order, and no others.
+TEST_F(ListExportTest, TheCsvHoldsTheColumnsGivenInTheirOrder) {
+  TListRow* row = Add({.Name = "a.mp3", .Location = "/m", .Artist = "ABBA"});
+  row->Data->Audio = TAudioFacts{.DurationMs = 61000, .Bitrate = 160};
+  FExport.Columns = {TColumnId::Bitrate, TColumnId::Artist, TColumnId::Name, TColumnId::Duration};
+  const QString file = FFolder.Path("list.csv");
+  EXPECT_EQ(FExport.ExportToCSVFile(file).Count, 1);
+  const QList<QStringList> expected = {{"Bitrate", "Artist", "Name", "Duration"},
+                                       {"160 kbit/s", "ABBA", "a.mp3", "1:01"}};
+  EXPECT_EQ(ReadWithPythonCsv(file), expected);
 }
 
 TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
@@ -70,7 +85,7 @@ TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
       {.Name = "say \"hi\".mp3", .Location = "/m", .Artist = "\"Weird Al\"", .Title = "\""},
       {.Name = "c.mp3", .Location = "/m", .Artist = "Café", .Comments = "two\r\nlines"},
       {.Name = "d.mp3", .Location = "/m", .Artist = "Кино", .Title = "Группа крови"}};
-  QList<QStringList> expected{ListColumnCaptions()};
+  QList<QStringList> expected{DefaultCaptions()};
   for (const TRowValues& values : rows) expected << Fields(*Add(values));
   const QString file = FFolder.Path("list.csv");
   EXPECT_EQ(FExport.ExportToCSVFile(file).Count, 4);
