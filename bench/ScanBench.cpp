@@ -2,7 +2,9 @@
 // 2.3, 2.4 and ID3v1-only tags, a third with a 20 KB cover, some titles in UTF-16) against a
 // small TagLib reader that prints the same eight values, side by side; prints files per second,
 // the ratio and peak memory.
-//   scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR] [--cold]
+//   scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR] [--cold] [--all-columns]
+// With --all-columns the scan prints every column (the audio facts too) and the TagLib reader
+// reads the audio properties as well and prints length, bitrate, sample rate and channels.
 // DIR keeps the tree for reuse. With --cold the page cache is emptied before every run (as root
 // through /proc/sys/vm/drop_caches; otherwise each file of the tree is dropped from the cache,
 // which leaves the folders cached, and the output says so).
@@ -117,8 +119,17 @@ TRun RunTimed(const QString& program, const QStringList& arguments, const QProce
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const bool cold = argc > 3 && std::strcmp(argv[argc - 1], "--cold") == 0;
-  if (cold) --argc;
+  bool cold = false, allColumns = false;
+  // The flags come last, in either order.
+  for (int i = 0; i < 2 && argc > 3; ++i) {
+    if (std::strcmp(argv[argc - 1], "--cold") == 0) {
+      cold = true;
+      --argc;
+    } else if (std::strcmp(argv[argc - 1], "--all-columns") == 0) {
+      allColumns = true;
+      --argc;
+    }
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: scan-bench SONARIUM_CLI TAGLIB_SCAN [FILES] [RUNS] [DIR] [--cold]\n");
     return 2;
@@ -147,24 +158,31 @@ int main(int argc, char* argv[]) {
   std::vector<double> ours, theirs, oursCpu, theirsCpu;
   TRun ourRun{}, theirRun{};
   // Before any other child has run, the largest child is this one: its peak memory.
-  const long ourPeakKb = RunTimed(cli, {"scan", "--mode", "mixed", root}, env).PeakKb;
+  QStringList ourArguments = {"scan", "--mode", "mixed", root};
+  QStringList theirArguments = {root};
+  if (allColumns) {
+    ourArguments.insert(1, QStringLiteral("--columns=all"));
+    theirArguments.prepend(QStringLiteral("--audio"));
+  }
+  const long ourPeakKb = RunTimed(cli, ourArguments, env).PeakKb;
   const char* how = "warm page cache";
   for (int run = 0; run < runs; ++run) {
     // The order alternates so that neither side always runs right after the other one.
     for (int side = 0; side < 2; ++side) {
       if (cold) how = DropCaches(root);
       if ((side + run) % 2 == 0) {
-        ourRun = RunTimed(cli, {"scan", "--mode", "mixed", root}, env);
+        ourRun = RunTimed(cli, ourArguments, env);
         ours.push_back(count / ourRun.Seconds);
         oursCpu.push_back(count / ourRun.CpuSeconds);
       } else {
-        theirRun = RunTimed(taglib, {root}, env);
+        theirRun = RunTimed(taglib, theirArguments, env);
         theirs.push_back(count / theirRun.Seconds);
         theirsCpu.push_back(count / theirRun.CpuSeconds);
       }
     }
   }
-  std::printf("files: %d, runs: %d, %s (medians; wall clock, then per CPU second)\n", count, runs, how);
+  std::printf("files: %d, runs: %d, %s, %s (medians; wall clock, then per CPU second)\n", count,
+              runs, how, allColumns ? "every column, audio facts too" : "the default columns");
   std::printf("sonarium-cli scan: %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(ours),
               Median(oursCpu), static_cast<long long>(ourRun.Lines));
   std::printf("TagLib reader:     %9.0f files/s  %9.0f files/CPU-s  (%lld lines)\n", Median(theirs),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "catalogue/ApplicationState.h"
 #include "catalogue/ListColumns.h"
 
@@ -90,5 +92,8 @@ inline void SetColumn(TListRow& row, TColumnId column, const QString& text) {
         if (text == AudioProblemCaption(TAudioProblemKind(kind)))
           entry.Integrity = {TIntegrityState::Damaged, TAudioProblemKind(kind), 1};
       break;
+    default:
+      // The audio and file columns show typed values: a text cannot stand for them.
+      throw std::logic_error("SetColumn: a column of typed values");
   }
 }

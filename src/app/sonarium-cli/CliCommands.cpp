@@ -102,12 +102,12 @@ int Usage(const QString& message) {
 
 namespace {
 
-void PrintRows(const TSonariumCore& core) {
+void PrintRows(const TSonariumCore& core, const TColumnList& columns) {
   QTextStream out(stdout);
   out.setEncoding(QStringConverter::Utf8);
-  out << CsvHeaderLine() << '\n';
+  out << CsvHeaderLine(columns) << '\n';
   for (qsizetype i = 0; i < core.State.Rows.Count(); ++i)
-    out << CsvRowLine(*core.State.Rows.At(i)) << '\n';
+    out << CsvRowLine(*core.State.Rows.At(i), columns) << '\n';
 }
 
 // What a fix would do to each row it touches, in a stable plain form.
@@ -191,10 +191,11 @@ struct TOutputOptions {
 
 // Writes the rows as the window's Export command does; the count or the failure on stderr.
 int ExportRows(TSonariumCore& core, const QCommandLineParser& parser, const TOutputOptions& w,
-               TConsoleProgress& progress, QTextStream& err) {
+               const TColumnList& columns, TConsoleProgress& progress, QTextStream& err) {
   const QString file = parser.value(w.Output);
   const QString format = parser.value(w.Format);
   TListExport exporter(core.State);
+  exporter.Columns = columns;
   exporter.SetProgress(&progress);
   exporter.EventPump = nullptr;
   const TExportResult result =
@@ -300,6 +301,7 @@ struct TCommandLine {
     if (command == TCliCommand::Export)
       Parser.addOptions({Output.Output, Output.Format, Output.Absolute});
     if (command == TCliCommand::Stats) Parser.addOption(Output.Table);
+    if (command != TCliCommand::Stats) Parser.addOption(ColumnsOption);
   }
   // Empty when the arguments can be run, else what is wrong with them.
   QString Parse(const QStringList& arguments) {
@@ -308,6 +310,12 @@ struct TCommandLine {
     if (Command == TCliCommand::Edit && !Edits.Parse(Parser, Edit, error)) return error;
     error = OutputOptionsError(Command, Parser, Output);
     if (!error.isEmpty()) return error;
+    if (Command != TCliCommand::Stats && Parser.isSet(ColumnsOption)) {
+      QString unknown;
+      const auto columns = ParseColumnList(Parser.value(ColumnsOption), &unknown);
+      if (!columns) return QStringLiteral("unknown column \"%1\"").arg(unknown);
+      Columns = *columns;
+    }
     if (Parser.positionalArguments().isEmpty()) return QStringLiteral("no PATH given");
     if (Parser.isSet(Scan.Recursive) && Parser.isSet(Scan.NoRecursive))
       return QStringLiteral("--recursive and --no-recursive exclude each other");
@@ -321,7 +329,9 @@ struct TCommandLine {
   TOutputOptions Output;
   const QCommandLineOption DryRun{"dry-run", "Write nothing; print what the fix would do."};
   const QCommandLineOption Preserve{"preserve-times", "Keep the files' modification times."};
+  const QCommandLineOption ColumnsOption{"columns", "The columns printed, or all.", "LIST"};
   TBulkEdit Edit{bkClearComments, {}};
+  TColumnList Columns = DefaultColumns();
 };
 
 // Fixes or edits every listed file; true when a file could not be handled.
@@ -403,7 +413,7 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   report(core.Loader.Add(line.Parser.positionalArguments()).Failures);
   if (lock) path.AdoptLock(std::move(lock));
   if (command == TCliCommand::Export) {
-    const int status = ExportRows(core, line.Parser, line.Output, progress, err);
+    const int status = ExportRows(core, line.Parser, line.Output, line.Columns, progress, err);
     return status != 0 || failed ? 1 : 0;
   }
   progress.ClearLine();
@@ -418,7 +428,7 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   }
   failed = WriteRows(core, line, progress, report) || failed;
   progress.ClearLine();
-  PrintRows(core);
+  PrintRows(core, line.Columns);
   err << StatusText(core.State) << '\n';
   return failed ? 1 : 0;
 }

@@ -64,12 +64,14 @@ QString NormaliseForFind(const QString& text, int options) {
   return (options & foCaseSensitive) ? result : result.toLower();
 }
 
-int FindListRow(const TListRows& rows, const QString& text, int start, int options) {
+int FindListRow(const TListRows& rows, const QString& text, int start, int options,
+                const TColumnList& columns) {
   const QString needle = NormaliseForFind(text, options);
   for (qsizetype i = std::max(start, 0); i < rows.Count(); ++i) {
     const TListRow& row = *rows.At(i);
-    for (const TListColumn& column : ListColumns()) {
-      if (NormaliseForFind(column.Text(row), options).contains(needle)) return static_cast<int>(i);
+    for (const TColumnId id : columns) {
+      if (NormaliseForFind(ListColumn(id).Text(row), options).contains(needle))
+        return static_cast<int>(i);
     }
   }
   return -1;

@@ -20,4 +20,7 @@ enum TFindOption { foCaseSensitive = 1, foIgnoreAccentedChars = 2 };
 // A text made ready for searching: accents folded and A-Z lowered, as the options say.
 QString NormaliseForFind(const QString& text, int options);
 // The first row from start on of which a column's text holds the text; -1 when none does.
-int FindListRow(const TListRows& rows, const QString& text, int start, int options);
+// Only the columns given count: a hidden column's text would find rows for no reason the user
+// can see.
+int FindListRow(const TListRows& rows, const QString& text, int start, int options,
+                const TColumnList& columns = DefaultColumns());

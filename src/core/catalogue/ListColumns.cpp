@@ -1,6 +1,7 @@
 #include "catalogue/ListColumns.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
@@ -101,6 +102,73 @@ QString CoverText(const TListRow& row) {
   return row.Data ? CoverArtText(row.Data->Shown.CoverMime) : QString();
 }
 
+// The audio and file columns show nothing for a row without an entry or without audio facts,
+// and sort by the value itself, never by the text made of it.
+const TAudioFacts* Audio(const TListRow& row) {
+  return row.Data && row.Data->Audio ? &*row.Data->Audio : nullptr;
+}
+const TFileStamp* Stamp(const TListRow& row) {
+  return row.Data && row.Data->ReadStamp.Size >= 0 ? &row.Data->ReadStamp : nullptr;
+}
+template <QString (*Text)(const TListRow&)>
+TSortKey ByValue(const TListRow& row, std::optional<double> value) {
+  return {std::nullopt, value, std::nullopt, Text(row)};
+}
+
+QString DurationText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? AudioDurationText(a->DurationMs) : QString();
+}
+TSortKey DurationKey(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return ByValue<DurationText>(row, a ? std::optional<double>(a->DurationMs) : std::nullopt);
+}
+QString BitrateText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? QStringLiteral("%1 kbit/s").arg(a->Bitrate) : QString();
+}
+TSortKey BitrateKey(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return ByValue<BitrateText>(row, a ? std::optional<double>(a->Bitrate) : std::nullopt);
+}
+QString AudioModeColumnText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? AudioModeText(a->Mode) : QString();
+}
+QString SampleRateText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? QStringLiteral("%1 Hz").arg(a->SampleRate) : QString();
+}
+TSortKey SampleRateKey(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return ByValue<SampleRateText>(row, a ? std::optional<double>(a->SampleRate) : std::nullopt);
+}
+QString ChannelsText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? AudioChannelsText(a->Channels) : QString();
+}
+QString EncoderText(const TListRow& row) {
+  const TAudioFacts* a = Audio(row);
+  return a ? a->Encoder : QString();
+}
+// Megabytes of 1024 x 1024 bytes, as file managers count them.
+QString FileSizeText(const TListRow& row) {
+  const TFileStamp* s = Stamp(row);
+  return s ? QStringLiteral("%1 MB").arg(double(s->Size) / (1024 * 1024), 0, 'f', 2) : QString();
+}
+TSortKey FileSizeKey(const TListRow& row) {
+  const TFileStamp* s = Stamp(row);
+  return ByValue<FileSizeText>(row, s ? std::optional<double>(s->Size) : std::nullopt);
+}
+QString ModifiedText(const TListRow& row) {
+  const TFileStamp* s = Stamp(row);
+  if (!s) return QString();
+  return QDateTime::fromMSecsSinceEpoch(s->Modified / 1000000)
+      .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+TSortKey ModifiedKey(const TListRow& row) {
+  const TFileStamp* s = Stamp(row);
+  return ByValue<ModifiedText>(row, s ? std::optional<double>(s->Modified) : std::nullopt);
 // Empty until a check: a file nobody checked is neither OK nor damaged.
 QString IntegrityText(const TListRow& row) {
   if (!row.Data) return {};
@@ -134,8 +202,9 @@ TSortKey ByText(const TListRow& row) {
 }
 
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
-constexpr std::array<TListColumn, 13> kColumns = {{
+constexpr std::array<TListColumn, 21> kColumns = {{
     {TColumnId::Name, "Name", 200, kLeft, true, NameText, ByText<NameText>},
     {TColumnId::Location, "Location", 300, kLeft, true, LocationText, ByText<LocationText>},
     {TColumnId::ComputedMP3Name, "MP3 Name (Computed)", 300, kLeft, true, ComputedNameText,
@@ -151,6 +220,15 @@ constexpr std::array<TListColumn, 13> kColumns = {{
     {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, ByText<GenreText>},
     {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, ByText<CommentsText>},
     {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, ByText<CoverText>},
+    {TColumnId::Duration, "Duration", 70, kRight, false, DurationText, DurationKey},
+    {TColumnId::Bitrate, "Bitrate", 90, kRight, false, BitrateText, BitrateKey},
+    {TColumnId::AudioMode, "Mode", 60, kLeft, false, AudioModeColumnText,
+     ByText<AudioModeColumnText>},
+    {TColumnId::SampleRate, "Sample Rate", 90, kRight, false, SampleRateText, SampleRateKey},
+    {TColumnId::Channels, "Channels", 100, kLeft, false, ChannelsText, ByText<ChannelsText>},
+    {TColumnId::Encoder, "Encoder", 100, kLeft, false, EncoderText, ByText<EncoderText>},
+    {TColumnId::FileSize, "File Size", 90, kRight, false, FileSizeText, FileSizeKey},
+    {TColumnId::Modified, "Modified", 140, kLeft, false, ModifiedText, ModifiedKey},
     {TColumnId::Integrity, "Integrity", 200, kLeft, false, IntegrityText, IntegrityKey},
 }};
 
@@ -190,6 +268,66 @@ const QStringList& ListColumnCaptions() {
     return list;
   }();
   return captions;
+}
+
+const TColumnList& DefaultColumns() {
+  static const TColumnList columns = [] {
+    TColumnList list;
+    for (const TListColumn& column : kColumns)
+      if (column.ShownByDefault) list << column.Id;
+    return list;
+  }();
+  return columns;
+}
+
+const TColumnList& AllColumns() {
+  static const TColumnList columns = [] {
+    TColumnList list;
+    for (const TListColumn& column : kColumns) list << column.Id;
+    return list;
+  }();
+  return columns;
+}
+
+namespace {
+
+QString NameKey(QStringView text) {
+  QString key;
+  for (const QChar c : text)
+    if (c.isLetterOrNumber()) key += c.toLower();
+  return key;
+}
+
+}  // namespace
+
+QString ColumnName(TColumnId id) { return NameKey(QString::fromLatin1(ListColumn(id).Caption)); }
+
+std::optional<TColumnId> ColumnOfName(const QString& name) {
+  const QString key = NameKey(name);
+  for (const TListColumn& column : kColumns)
+    if (!key.isEmpty() && key == NameKey(QString::fromLatin1(column.Caption))) return column.Id;
+  return std::nullopt;
+}
+
+std::optional<TColumnList> ParseColumnList(const QString& text, QString* unknown) {
+  if (text.trimmed().compare(u"all", Qt::CaseInsensitive) == 0) return AllColumns();
+  TColumnList columns;
+  for (const QString& name : text.split(u',')) {
+    const auto id = ColumnOfName(name);
+    if (!id) {
+      if (unknown) *unknown = name.trimmed();
+      return std::nullopt;
+    }
+    // A column named twice is shown once, where it was named first.
+    if (!columns.contains(*id)) columns << *id;
+  }
+  return columns;
+}
+
+QString ColumnListText(const TColumnList& columns) {
+  QStringList names;
+  for (const TColumnId id : columns) names << ColumnName(id);
+  return names.join(u',');
 }
 
 std::optional<double> NumberOfText(const QString& text) {

@@ -23,6 +23,14 @@ enum class TColumnId {
   Genre,
   Comments,
   CoverArt,
+  Duration,
+  Bitrate,
+  AudioMode,
+  SampleRate,
+  Channels,
+  Encoder,
+  FileSize,
+  Modified,
   Integrity,
 };
 
@@ -56,6 +64,22 @@ const TListColumn& ListColumn(TColumnId id);
 QString ColumnText(const TListRow& row, TColumnId id);
 // The column captions of the main list, in column order.
 const QStringList& ListColumnCaptions();
+
+// The columns a list shows, in the order it shows them.
+using TColumnList = QList<TColumnId>;
+// The columns shown until the user chooses others.
+const TColumnList& DefaultColumns();
+const TColumnList& AllColumns();
+// A column's name where the user writes one (the command line, the settings): its caption
+// without letter case, spaces and punctuation, so "Track Number", "track-number" and
+// "tracknumber" all name the same column.
+QString ColumnName(TColumnId id);
+std::optional<TColumnId> ColumnOfName(const QString& name);
+// A list of column names parted by commas, or "all". Nothing when a name is unknown; unknown
+// then holds it.
+std::optional<TColumnList> ParseColumnList(const QString& text, QString* unknown = nullptr);
+// The names of the columns parted by commas, as ParseColumnList reads them back.
+QString ColumnListText(const TColumnList& columns);
 
 // A text that holds a number in the program's number format (a "." before the decimals, spaces
 // between thousands), or none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioFacts.h"
 #include "audio/AudioCheck.h"
 #include "fileio/FileStamp.h"
 
@@ -64,6 +65,9 @@ class TMP3FileData {
   QString MyMP3Genre;
   // The file as its values were read, so that a write can tell whether it changed since.
   TFileStamp ReadStamp;
+  // What the audio is, read with the tag; none when its first bytes hold no MPEG frame. A write
+  // changes the tags only, so it stays true after one.
+  std::optional<TAudioFacts> Audio;
   // Unknown again whenever the file is read anew: whatever changed it may have changed the audio.
   TIntegrity Integrity;
 };

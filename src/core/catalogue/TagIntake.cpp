@@ -1,5 +1,6 @@
 #include "catalogue/TagIntake.h"
 
+#include "audio/AudioFacts.h"
 #include "catalogue/CoverArt.h"
 #include "catalogue/NameFit.h"
 #include "components/AnsiCodePage.h"
@@ -8,6 +9,7 @@
 #include "components/KelLogFile.h"
 #include "id3/ID3FileBytes.h"
 #include "id3/ID3FrameFind.h"
+#include "id3/ID3TagReads.h"
 #include "id3/ID3v1.h"
 #include "id3/ID3v2.h"
 
@@ -57,6 +59,29 @@ QString CutAtFirstOf(const QString& text, std::initializer_list<QChar> separator
     if (at >= 0) return text.left(at);
   }
   return text;
+}
+
+// The reads take in the audio's start with the tag, so the scan needs no request of its own.
+static_assert(kAudioAfterTag >= kAudioFactsBytes);
+
+// What the audio is: it begins where the tag's area ends and reaches the file's end, less the
+// ID3v1 tag there.
+std::optional<TAudioFacts> AudioAfterTag(const TID3FileBytes& bytes, TID3ByteSource& source,
+                                         const TID3v2& tag) {
+  qint64 start = 0;
+  if (tag.Header().HasTag())
+    start = tag.TagAreaEnd() > 0 ? tag.TagAreaEnd() : kTagHeaderSize + qint64(tag.TagSize());
+  const bool v1 = bytes.Tail.startsWith("TAG");
+  const qint64 audioSize = bytes.Size - start - (v1 ? bytes.Tail.size() : 0);
+  if (audioSize <= 0) return std::nullopt;
+  const qint64 want = std::min<qint64>(kAudioFactsBytes, audioSize);
+  if (start + want <= bytes.Head.size())
+    return ReadAudioFacts(QByteArrayView(bytes.Head).sliced(start, want), audioSize);
+  if (start >= bytes.LaterAt && start + want <= bytes.LaterAt + bytes.Later.size())
+    return ReadAudioFacts(QByteArrayView(bytes.Later).sliced(start - bytes.LaterAt, want),
+                          audioSize);
+  // A tag too large for the first reads: its audio is read now.
+  return ReadAudioFacts(source.ReadAt(start, want), audioSize);
 }
 
 }  // namespace
@@ -311,6 +336,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     entry = created.get();
   }
   entry->ReadStamp = bytes.Stamp;
+  entry->Audio = AudioAfterTag(bytes, source, v2);
   entry->Integrity = {};
   // The tag as far as its first page, or the first bytes of a file without one: what a write
   // changes.

@@ -54,27 +54,16 @@ QString CsvLine(const QStringList& fields) {
   return line;
 }
 
-const std::vector<const TListColumn*>& CsvColumns() {
-  static const std::vector<const TListColumn*> columns = [] {
-    std::vector<const TListColumn*> shown;
-    for (const TListColumn& column : ListColumns())
-      if (column.ShownByDefault) shown.push_back(&column);
-    return shown;
-  }();
-  return columns;
-}
-
-QStringList CsvCaptions() {
+QString CsvHeaderLine(const TColumnList& columns) {
   QStringList captions;
-  for (const TListColumn* column : CsvColumns()) captions << QString::fromLatin1(column->Caption);
-  return captions;
+  for (const TColumnId id : columns) captions << QString::fromLatin1(ListColumn(id).Caption);
+  return CsvLine(captions);
 }
 
-QString CsvHeaderLine() { return CsvLine(CsvCaptions()); }
-
-QString CsvRowLine(const TListRow& row) {
+QString CsvRowLine(const TListRow& row, const TColumnList& columns) {
   QStringList fields;
-  for (const TListColumn* column : CsvColumns()) fields << column->Text(row);
+  fields.reserve(columns.size());
+  for (const TColumnId id : columns) fields << ListColumn(id).Text(row);
   return CsvLine(fields);
 }
 

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 // Whether a spreadsheet program would take the value for a formula: it begins with "=", "+",
 // "-", "@", a tab or a carriage return and is no plain number such as "-5" or "+1.5".
 bool IsFormulaLike(const QString& value);
@@ -15,13 +13,9 @@ bool IsFormulaLike(const QString& value);
 // gets a leading apostrophe, which keeps it text. Line breaks inside a value stay inside its
 // quotes.
 QString CsvLine(const QStringList& fields);
-// The columns a CSV file holds, in list order: those the list shows by default, so that what a
-// check of the audio left in the entries does not change an export.
-const std::vector<const TListColumn*>& CsvColumns();
-QStringList CsvCaptions();
-// The header line and the line of a row.
-QString CsvHeaderLine();
-QString CsvRowLine(const TListRow& row);
+// The header line and the line of a row, of the columns given in their order.
+QString CsvHeaderLine(const TColumnList& columns = DefaultColumns());
+QString CsvRowLine(const TListRow& row, const TColumnList& columns = DefaultColumns());
 
 // The bytes of a text file the program writes, a CSV file or a playlist: UTF-8 behind a byte
 // order mark, with CR LF after every line, the last included. One rule for all of them: no

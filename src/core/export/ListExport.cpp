@@ -98,14 +98,14 @@ TExportResult TListExport::ExportToCSVFile(const QString& FileName) {
   if (!result.WriteError.isEmpty()) return result;
   QStringList lines;
   lines.reserve(total + 1);
-  lines << CsvHeaderLine();
+  lines << CsvHeaderLine(Columns);
   {
     TLongLoop loop(FState.Flags, EventPump);
     if (!loop.Started()) return result;
     for (qsizetype i = 0; i < rows.Count(); ++i) {
       if (!loop.NextPass()) break;
       if (FProgress) FProgress->Progress(static_cast<int>(i) + 1, total);
-      lines << CsvRowLine(*rows.At(i));
+      lines << CsvRowLine(*rows.At(i), Columns);
       ++result.Count;
     }
   }

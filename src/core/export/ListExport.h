@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
+#include "catalogue/ListColumns.h"
 #include "prompts/CommandProgress.h"
 #include "prompts/FileFailure.h"
 
@@ -45,9 +46,11 @@ class TListExport {
 
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ThrottledEventPump();
+  // What the CSV holds: the columns the list shows, in its order.
+  TColumnList Columns = DefaultColumns();
 
   // Both exports write only where ExportTargetRefusal allows, and change nothing otherwise.
-  // Every column of every row; the file it replaces is kept as its backup (list.~csv). Follows
+  // The columns of every row; the file it replaces is kept as its backup (list.~csv). Follows
   // the stop protocol: a stopped export writes the rows it had taken so far.
   TExportResult ExportToCSVFile(const QString& FileName);
   // One path line per row, in the extended form with "#EXTM3U" and an "#EXTINF:" line of

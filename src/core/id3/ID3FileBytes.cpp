@@ -20,8 +20,9 @@
 namespace {
 
 constexpr qint64 kTailSize = 128;
-// One page holds the header and the tag of most files without a picture.
-constexpr qint64 kProbe = 4096;
+// Two pages hold the header and the tag of most files without a picture, and the start of the
+// audio after them.
+constexpr qint64 kProbe = 4096 + kAudioAfterTag;
 
 // A read of a page from the cache takes a few microseconds; one that waits for a disk, tens at
 // the least.

@@ -62,15 +62,15 @@ TID3TagReads ID3TagReads(QByteArrayView start, qint64 fileSize) {
   // Bounded by what the file holds, not by what its header claims.
   const qint64 wanted =
       std::min<qint64>(ClaimedTagSize(start), std::max<qint64>(fileSize - kHeaderSize, 0));
-  if (kHeaderSize + std::min(wanted, kFirstTagRead) <= got) return {got};
   // Whether the audio begins where the claim ends decides how much of the file the tag's area is.
-  const qint64 look = wanted <= kFirstTagRead ? kAudioLook : 0;
+  const qint64 look = wanted <= kFirstTagRead ? kAudioAfterTag : 0;
+  if (std::min(fileSize, kHeaderSize + std::min(wanted, kFirstTagRead) + look) <= got) return {got};
   const qint64 tagEnd = kHeaderSize + wanted;
   const TPictureData picture = FindPictureData(start, tagEnd);
   if (picture.Length() == 0 || picture.To <= got)
     return {std::min(fileSize, kHeaderSize + std::min(wanted, kFirstTagRead) + look)};
   // What follows the picture, as much as a first read takes.
   const qint64 after = std::min(tagEnd - picture.To, kHeaderSize + kFirstTagRead - picture.From);
-  const qint64 laterLength = after + (picture.To + after == tagEnd ? kAudioLook : 0);
+  const qint64 laterLength = after + (picture.To + after == tagEnd ? kAudioAfterTag : 0);
   return {std::max(got, picture.From), picture.To, std::min(laterLength, fileSize - picture.To)};
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QToolTip>
@@ -96,10 +97,14 @@ TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(-1, Qt::AscendingOrder);
-  for (size_t column = 0; column < ListColumns().size(); ++column) {
+  for (size_t column = 0; column < ListColumns().size(); ++column)
     setColumnWidth(int(column), ListColumns()[column].Width);
-    setColumnHidden(int(column), !ListColumns()[column].ShownByDefault);
-  }
+  // The user arranges the columns by dragging their headers, and picks them from the header's
+  // menu.
+  header()->setSectionsMovable(true);
+  header()->setFirstSectionMovable(true);
+  BuildColumnsMenu();
+  ShowColumns(DefaultColumns());
   connect(header(), &QHeaderView::sectionClicked, this, &TKelListView::HeaderClicked);
   connect(this, &QAbstractItemView::clicked, this, &TKelListView::ListClicked);
 }
@@ -145,6 +150,67 @@ bool TKelListView::viewportEvent(QEvent* event) {
     return QTreeView::viewportEvent(event);
   QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
   return true;
+}
+
+void TKelListView::BuildColumnsMenu() {
+  FColumnsMenu = new QMenu(this);
+  for (const TListColumn& column : ListColumns()) {
+    QAction* action = FColumnsMenu->addAction(QString::fromLatin1(column.Caption));
+    action->setCheckable(true);
+    action->setData(int(column.Id));
+    const TColumnId id = column.Id;
+    connect(action, &QAction::toggled, this, [this, id](bool shown) { ColumnToggled(id, shown); });
+  }
+  header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    SyncColumnsMenu();
+    FColumnsMenu->popup(header()->mapToGlobal(at));
+  });
+}
+
+void TKelListView::SyncColumnsMenu() {
+  const TColumnList shown = ShownColumns();
+  for (QAction* action : FColumnsMenu->actions()) {
+    const auto id = TColumnId(action->data().toInt());
+    const QSignalBlocker quiet(action);
+    action->setChecked(shown.contains(id));
+    // The last column shown stays: a list without one could not show its menu again.
+    action->setEnabled(!(shown.size() == 1 && shown.first() == id));
+  }
+}
+
+void TKelListView::ColumnToggled(TColumnId id, bool shown) {
+  const int section = int(id);
+  if (!shown && ShownColumns().size() <= 1) {
+    SyncColumnsMenu();
+    return;
+  }
+  header()->setSectionHidden(section, !shown);
+  // A column shown again comes back at the width it had, or its own when it had none.
+  if (shown && header()->sectionSize(section) == 0) setColumnWidth(section, ListColumn(id).Width);
+  SyncColumnsMenu();
+}
+
+TColumnList TKelListView::ShownColumns() const {
+  TColumnList columns;
+  for (int visual = 0; visual < header()->count(); ++visual) {
+    const int section = header()->logicalIndex(visual);
+    if (!header()->isSectionHidden(section)) columns << TColumnId(section);
+  }
+  return columns;
+}
+
+void TKelListView::ShowColumns(const TColumnList& columns) {
+  if (columns.isEmpty()) return;
+  int visual = 0;
+  for (const TColumnId id : columns) {
+    const int section = int(id);
+    header()->moveSection(header()->visualIndex(section), visual++);
+    header()->setSectionHidden(section, false);
+  }
+  for (const TListColumn& column : ListColumns())
+    if (!columns.contains(column.Id)) header()->setSectionHidden(int(column.Id), true);
+  SyncColumnsMenu();
 }
 
 void TKelListView::HeaderClicked(int column) {
@@ -194,7 +260,7 @@ void TKelListView::FindRefresh() {
 }
 
 void TKelListView::SearchFor(const QString& text) {
-  const int found = FindListRow(FModel.Rows(), text, FFindStart, FindOptions);
+  const int found = FindListRow(FModel.Rows(), text, FFindStart, FindOptions, ShownColumns());
   if (FFindDialog) FFindDialog->hide();
   if (found >= 0) {
     SelectRow(found);

@@ -17,6 +17,7 @@ QColor MismatchTextColor(const QPalette& palette);
 double ContrastRatio(const QColor& a, const QColor& b);
 class QDialog;
 class QLineEdit;
+class QMenu;
 
 // The list rows of the core, shown as a table; the rows stay in the core so that commands
 // never depend on widgets.
@@ -66,6 +67,14 @@ class TKelListView : public QTreeView {
   // Runs the search for a text (what the dialog's Find Next does).
   void SearchFor(const QString& text);
 
+  // The columns shown, in the order the header shows them.
+  TColumnList ShownColumns() const;
+  // Shows these columns in this order and hides the others; nothing shown keeps the list as it
+  // is, since a list without a column cannot be brought back.
+  void ShowColumns(const TColumnList& columns);
+  // The menu the header's context menu shows: one checkable entry per column, in table order.
+  QMenu* ColumnsMenu() const { return FColumnsMenu; }
+
   // The core rows the selection covers, in list order.
   QList<TListRow*> SelectedRows() const;
   void SelectRow(int row);
@@ -76,6 +85,9 @@ class TKelListView : public QTreeView {
 
  private:
   void HeaderClicked(int column);
+  void BuildColumnsMenu();
+  void ColumnToggled(TColumnId id, bool shown);
+  void SyncColumnsMenu();
   bool viewportEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -88,4 +100,5 @@ class TKelListView : public QTreeView {
   int FFindOldStart = -1;
   QDialog* FFindDialog = nullptr;
   QLineEdit* FFindText = nullptr;
+  QMenu* FColumnsMenu = nullptr;
 };

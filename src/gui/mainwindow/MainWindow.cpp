@@ -124,7 +124,18 @@ void MainWindow::ConnectTools() {
   connect(FTools.get(), &TToolCommands::RunningChanged, this, [this] { UpdateStatusBar(); });
 }
 
+namespace {
+
+// The columns the list shows, by name in their order, kept whether or not their widths are.
+const QString kColumnsKey = QStringLiteral("FormInfo\\Main Window Columns");
+
+}  // namespace
+
 void MainWindow::RestorePlacement() {
+  // A name of a column this version does not know spoils the whole choice: the defaults stand.
+  const auto columns =
+      ParseColumnList(FCore->Store.GetValueDefault(kColumnsKey, QString()).toString());
+  if (columns) FList->ShowColumns(*columns);
   if (const auto placement = FCore->Store.GetFormInfo(QStringLiteral("FormInfo\\Main Window"))) {
     // Stored as the frame's position and the inside size, so it goes back the
     // same way; setGeometry would take the position as the inside's and move
@@ -154,6 +165,7 @@ MainWindow::~MainWindow() {
     placement.Height = FNormalPlacement.Height;
   }
   FCore->Store.SetFormInfo(QStringLiteral("FormInfo\\Main Window"), placement);
+  FCore->Store.SetValue(kColumnsKey, ColumnListText(FList->ShownColumns()));
 }
 
 void MainWindow::RememberNormalPlacement() {
@@ -499,6 +511,7 @@ void MainWindow::onExport() {
   if (answer.FileName.isEmpty()) return;
   const QString& name = answer.FileName;
   TListExport exporter(FCore->State);
+  exporter.Columns = FList->ShownColumns();
   exporter.SetProgress(&FRunner->Progress());
   TExportResult result;
   // An extension the user typed names the format ("list.m3u" under the CSV filter is a

@@ -81,12 +81,13 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
     TApplicationState state;
     TListRow& row = *AddRow(state, {});
     QStringList expected;
-    for (const TListColumn* column : CsvColumns()) {
-      const QString text = QString::number(int(column->Id)) + value;
-      SetColumn(row, column->Id, text);
-      if (column->Id == TColumnId::Mismatch)
+    for (const TColumnId id : DefaultColumns()) {
+      const TListColumn& column = ListColumn(id);
+      const QString text = QString::number(int(column.Id)) + value;
+      SetColumn(row, column.Id, text);
+      if (column.Id == TColumnId::Mismatch)
         expected << QStringLiteral("No");
-      else if (column->Id == TColumnId::CoverArt)
+      else if (column.Id == TColumnId::CoverArt)
         expected << QStringLiteral("Yes (") + text + u')';
       else
         expected << text;
@@ -95,20 +96,9 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
         ReadCsvStrictly(CsvHeaderLine() + u'\n' + CsvRowLine(row) + u'\n');
     ASSERT_TRUE(read.has_value()) << value.toStdString();
     ASSERT_EQ(read->size(), 2) << value.toStdString();
-    EXPECT_EQ(read->at(0), CsvCaptions());
+    EXPECT_EQ(read->at(0), ListColumnCaptions().mid(0, DefaultColumns().size()));
     EXPECT_EQ(read->at(1), expected);
   }
-}
-
-// What a check of the audio found shows in the list, but an export writes the columns it always
-// wrote.
-TEST(CsvExport, ACheckOfTheAudioLeavesTheExportAsItWas) {
-  TApplicationState state;
-  TListRow& row = *AddRow(state, {.Name = "a.mp3", .Location = "/m", .Artist = "A"});
-  const QString before = CsvRowLine(row);
-  row.Data->Integrity = {TIntegrityState::Damaged, TAudioProblemKind::BrokenChain, 2};
-  EXPECT_EQ(CsvRowLine(row), before);
-  EXPECT_EQ(CsvCaptions(), ListColumnCaptions().first(int(TColumnId::CoverArt) + 1));
 }
 
 TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
@@ -124,7 +114,7 @@ TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
   const std::optional<TRecords> read = ReadCsvStrictly(out);
   ASSERT_TRUE(read.has_value()) << out.toStdString();
   ASSERT_EQ(read->size(), 2) << out.toStdString();
-  ASSERT_EQ(read->at(1).size(), CsvCaptions().size());
+  ASSERT_EQ(read->at(1).size(), DefaultColumns().size());
   EXPECT_EQ(read->at(1)[0], QStringLiteral("say \"hi\".mp3"));
   EXPECT_EQ(read->at(1)[int(TColumnId::Location)], QFileInfo(path).absolutePath());
   EXPECT_EQ(read->at(1)[int(TColumnId::Artist)], QStringLiteral("Queen"));

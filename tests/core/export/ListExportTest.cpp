@@ -2,7 +2,6 @@
 #include "export/CsvExport.h"
 #include "export/ListExport.h"
 #include "id3/ID3v2.h"
-#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/ListRowFixture.h"
@@ -43,9 +42,12 @@ QList<QStringList> ReadWithPythonCsv(const QString& path) {
 
 QStringList Fields(const TListRow& row) {
   QStringList fields;
-  for (const TListColumn* column : CsvColumns()) fields << column->Text(row);
+  for (const TColumnId id : DefaultColumns()) fields << ListColumn(id).Text(row);
   return fields;
 }
+
+// The captions of the columns the list shows until the user picks others: the first ones.
+QStringList DefaultCaptions() { return ListColumnCaptions().mid(0, DefaultColumns().size()); }
 
 class ListExportTest : public testing::Test {
  protected:
@@ -61,7 +63,19 @@ TEST_F(ListExportTest, AnEmptyListWritesTheHeaderOnly) {
   EXPECT_EQ(result.Count, 0);
   EXPECT_TRUE(result.WriteError.isEmpty());
   EXPECT_EQ(TTestFolder::Read(file), "\xEF\xBB\xBF" + CsvHeaderLine().toUtf8() + "\r\n");
-  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{CsvCaptions()});
+  EXPECT_EQ(ReadWithPythonCsv(file), QList<QStringList>{DefaultCaptions()});
+}
+
+// The file holds the columns the list shows, in the list's order, and no others.
+TEST_F(ListExportTest, TheCsvHoldsTheColumnsGivenInTheirOrder) {
+  TListRow* row = Add({.Name = "a.mp3", .Location = "/m", .Artist = "ABBA"});
+  row->Data->Audio = TAudioFacts{.DurationMs = 61000, .Bitrate = 160};
+  FExport.Columns = {TColumnId::Bitrate, TColumnId::Artist, TColumnId::Name, TColumnId::Duration};
+  const QString file = FFolder.Path("list.csv");
+  EXPECT_EQ(FExport.ExportToCSVFile(file).Count, 1);
+  const QList<QStringList> expected = {{"Bitrate", "Artist", "Name", "Duration"},
+                                       {"160 kbit/s", "ABBA", "a.mp3", "1:01"}};
+  EXPECT_EQ(ReadWithPythonCsv(file), expected);
 }
 
 TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
@@ -71,7 +85,7 @@ TEST_F(ListExportTest, PythonReadsEveryValueBackAsItWas) {
       {.Name = "say \"hi\".mp3", .Location = "/m", .Artist = "\"Weird Al\"", .Title = "\""},
       {.Name = "c.mp3", .Location = "/m", .Artist = "Café", .Comments = "two\r\nlines"},
       {.Name = "d.mp3", .Location = "/m", .Artist = "Кино", .Title = "Группа крови"}};
-  QList<QStringList> expected{CsvCaptions()};
+  QList<QStringList> expected{DefaultCaptions()};
   for (const TRowValues& values : rows) expected << Fields(*Add(values));
   const QString file = FFolder.Path("list.csv");
   EXPECT_EQ(FExport.ExportToCSVFile(file).Count, 4);
@@ -172,13 +186,13 @@ class PlaylistExportTest : public testing::Test {
     RunPeer("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
                        QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-c:a",
                        "libmp3lame", "-b:a", "64k", "-id3v2_version", "0", path});
-    TMP3File file;
-    TID3v2& tag = file.ID3v2();
-    file.Open(path);
+    TID3v2 tag;
+    tag.SetFileName(path);
+    tag.Open();
     tag.Texts().SetLeadArtist({artist});
     tag.Texts().SetTitle(title);
     if (tlen) tag.Texts().SetSongLen(tlen);
-    file.CommitID3v2();
+    tag.Commit();
     return path;
   }
   static double Ffprobe(const QString& path) {

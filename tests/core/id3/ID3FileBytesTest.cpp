@@ -277,10 +277,11 @@ TEST(ID3FileBytes, TheDataOfALargePictureIsLeftOutAndTheTagReadsTheSame) {
     TID3FileBytes bytes;
     ASSERT_TRUE(ReadID3FileBytes(path, bytes));
     EXPECT_EQ(!bytes.Later.isEmpty(), c.LeftOut);
-    // Of the picture's data, what lies beyond the first page was not read.
+    // Of the picture's data, what lies beyond the first read (two pages) was not read; the
+    // reads go on past the tag's end into the audio.
     if (c.LeftOut) {
-      EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 10000) << "the picture's data was not read";
-      EXPECT_LE(bytes.Head.size() + bytes.Later.size(), c.Tag.size() - 10000);
+      EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 8000) << "the picture's data was not read";
+      EXPECT_LE(bytes.Head.size() + bytes.Later.size(), c.Tag.size() - 8000 + kAudioAfterTag);
     }
     const QByteArray file = TTestFolder::Read(path);
     EXPECT_EQ(bytes.Head, file.left(bytes.Head.size()));
