@@ -1,6 +1,8 @@
-// Browses a folder of many MP3 files into the main window, then sorts the list by Year and by
-// Name; prints the times, the longest pause between two timer ticks during the browse (how
-// long the window went without handling its events) and the peak memory of the process.
+// Browses a folder of many MP3 files into the main window, then clicks every column's header
+// twice (a sort, then the other direction); prints the times (from a click until the window has
+// repainted), the longest pause between two timer ticks during the browse (how long the window
+// went without handling its events) and the memory of the process: its peak after the browse,
+// per row, and its peak at the end.
 //   window-browse-bench DIR [RUNS]    (scan-bench's DIR argument leaves such a tree behind)
 #include "Median.h"
 
@@ -9,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -16,6 +20,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// A line of /proc/self/status ("VmHWM:  123456 kB"), in MB.
+double StatusMb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field))
+      return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -29,7 +48,9 @@ int main(int argc, char* argv[]) {
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-  std::vector<double> browse, sortYear, sortName, pause;
+  std::vector<double> browse, pause, peakAfterBrowse;
+  const int columns = int(ListColumns().size());
+  std::vector<std::vector<double>> firstClick(columns), secondClick(columns);
   qsizetype rows = 0;
   for (int run = 0; run < runs; ++run) {
     TSonariumCore::TSetup setup;
@@ -61,21 +82,29 @@ int main(int argc, char* argv[]) {
     std::printf("run %d: longest pause %.1f ms, ending %.1f ms after the start of %.1f ms\n",
                 run + 1, longest, longestEnd, browse.back());
     rows = window.Core().State.Rows.Count();
+    peakAfterBrowse.push_back(StatusMb("VmHWM:"));
 
-    timer.restart();
-    window.List().Sort(int(TColumnId::Year), true);
-    sortYear.push_back(timer.nsecsElapsed() / 1e6);
-    timer.restart();
-    window.List().Sort(0, true);
-    sortName.push_back(timer.nsecsElapsed() / 1e6);
+    QHeaderView* header = window.List().header();
+    for (int column = 0; column < columns; ++column) {
+      for (auto* times : {&firstClick[column], &secondClick[column]}) {
+        timer.restart();
+        emit header->sectionClicked(column);
+        app.processEvents();
+        times->push_back(timer.nsecsElapsed() / 1e6);
+      }
+    }
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("rows: %lld, runs: %d (medians)\n", static_cast<long long>(rows), runs);
   std::printf("browse into the window: %9.1f ms\n", Median(browse));
   std::printf("longest event pause:    %9.1f ms\n", Median(pause));
-  std::printf("sort by Year:           %9.1f ms\n", Median(sortYear));
-  std::printf("sort by Name:           %9.1f ms\n", Median(sortName));
+  std::printf("peak memory after browse: %7.1f MB (%.0f bytes a row)\n", Median(peakAfterBrowse),
+              Median(peakAfterBrowse) * 1024 * 1024 / double(std::max<qsizetype>(rows, 1)));
+  std::printf("column                 first click  second click (ms)\n");
+  for (int column = 0; column < columns; ++column)
+    std::printf("%-22s %11.1f %13.1f\n", ListColumns()[column].Caption, Median(firstClick[column]),
+                Median(secondClick[column]));
   std::printf("peak memory:            %9.1f MB\n", usage.ru_maxrss / 1024.0);
   return 0;
 }

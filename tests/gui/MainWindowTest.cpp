@@ -82,6 +82,33 @@ TEST_F(MainWindowTest, HeaderClicksSortAndFlip) {
   EXPECT_EQ(header->sortIndicatorSection(), 5);
 }
 
+// The rows selected before a sort are the ones selected after it, wherever they went.
+TEST_F(MainWindowTest, ASortKeepsTheSelectedRows) {
+  Song("1.mp3", "Delta", "d");
+  Song("2.mp3", "alpha", "c");
+  Song("3.mp3", "Charlie", "b");
+  Song("4.mp3", "Bravo", "a");
+  MainWindow window(Setup());
+  window.BrowseMP3Folder(FMusic.Path("."));
+  TKelListView& list = window.List();
+  const auto selectedArtists = [&] {
+    QStringList artists;
+    for (const TListRow* row : list.SelectedRows()) artists << ColumnText(*row, TColumnId::Artist);
+    return artists;
+  };
+  for (const int row : {0, 1, 3})
+    list.selectionModel()->select(list.Model().index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(selectedArtists(), QStringList({"Delta", "alpha", "Bravo"}));
+  emit list.header()->sectionClicked(4);
+  EXPECT_EQ(selectedArtists(), QStringList({"alpha", "Bravo", "Delta"}));
+  emit list.header()->sectionClicked(4);
+  EXPECT_EQ(selectedArtists(), QStringList({"Delta", "Bravo", "alpha"}));
+  emit list.header()->sectionClicked(5);
+  EXPECT_EQ(selectedArtists(), QStringList({"Bravo", "alpha", "Delta"}));
+  EXPECT_EQ(list.selectionModel()->selectedRows().size(), 3);
+}
+
 TEST_F(MainWindowTest, FindWalksMatchesAndSaysWhenThereAreNoMore) {
   Song("1.mp3", QString::fromUtf8("Éric"), "x");
   Song("2.mp3", "Other", "y");

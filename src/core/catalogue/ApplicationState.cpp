@@ -11,4 +11,5 @@ TApplicationState::TApplicationState(const QLocale& locale)
 void TApplicationState::ClearCatalogue() {
   Rows.Clear();
   MP3FileDataList.ClearMP3FileDataList();
+  SharedTexts.Clear();
 }

@@ -4,6 +4,7 @@
 #include "catalogue/MP3FileDataList.h"
 #include "catalogue/SortedTextList.h"
 #include "catalogue/StopProtocol.h"
+#include "components/TextPool.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ class TApplicationState {
   // Member order is creation order; destruction runs backwards, so the rows and the text
   // lists are gone before the entries.
   TMP3FileDataList MP3FileDataList;
+  // The texts the entries share; emptied with the catalogue.
+  TTextPool SharedTexts;
   QStringList ArtistsAlbumsGenresList;  // unsorted while in use, duplicates kept
   TArtistGenreList ArtistGenreList;
   TSortedTextList CurrentArtistsAlbumsGenresList;

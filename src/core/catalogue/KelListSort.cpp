@@ -1,41 +1,20 @@
 #include "catalogue/KelListSort.h"
 
+#include "catalogue/ListSorter.h"
+#include "catalogue/MergeOrder.h"
+
 #include <algorithm>
 
 std::vector<qsizetype> SortedOrder(const std::vector<TSortKey>& keys, bool ascending,
                                    const QCollator& collator) {
-  const qsizetype count = static_cast<qsizetype>(keys.size());
-  // Bottom-up merge sort over positions: every step takes from one of two bounded runs, so a
-  // comparison that is not transitive (numbers among texts) can only give an odd order, never
-  // leave the range.
-  std::vector<qsizetype> order(count), scratch(count);
-  for (qsizetype i = 0; i < count; ++i) order[i] = i;
-  for (qsizetype width = 1; width < count; width *= 2) {
-    for (qsizetype left = 0; left < count; left += 2 * width) {
-      const qsizetype mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
-      qsizetype i = left, j = mid, k = left;
-      while (i < mid && j < right) {
-        int c = CompareSortKeys(keys[order[j]], keys[order[i]], collator);
-        if (!ascending) c = -c;
-        scratch[k++] = c < 0 ? order[j++] : order[i++];
-      }
-      while (i < mid) scratch[k++] = order[i++];
-      while (j < right) scratch[k++] = order[j++];
-    }
-    order.swap(scratch);
-  }
-  return order;
+  return MergeOrder(static_cast<qsizetype>(keys.size()), [&](qsizetype a, qsizetype b) {
+    const int c = CompareSortKeys(keys[a], keys[b], collator);
+    return ascending ? c : -c;
+  });
 }
 
 void SortListRows(TListRows& rows, int column, bool ascending, const QCollator& collator) {
-  const qsizetype count = rows.Count();
-  const auto columns = ListColumns();
-  if (count < 2 || column < 0 || column >= static_cast<int>(columns.size())) return;
-  const auto sortKey = columns[column].SortKey;
-  std::vector<TSortKey> keys;
-  keys.reserve(count);
-  for (qsizetype i = 0; i < count; ++i) keys.push_back(sortKey(*rows.At(i)));
-  rows.Reorder(SortedOrder(keys, ascending, collator));
+  TListSorter(collator).Sort(rows, column, ascending);
 }
 
 QString NormaliseForFind(const QString& text, int options) {

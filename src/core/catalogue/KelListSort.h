@@ -7,8 +7,7 @@
 
 #include <vector>
 
-// The order of positions that sorts the keys, by a merge sort that stays within the keys
-// whatever the comparison answers.
+// The order of positions that sorts the keys, by the merge sort of MergeOrder.
 std::vector<qsizetype> SortedOrder(const std::vector<TSortKey>& keys, bool ascending,
                                    const QCollator& collator);
 

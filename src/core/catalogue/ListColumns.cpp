@@ -169,6 +169,7 @@ QString ModifiedText(const TListRow& row) {
 TSortKey ModifiedKey(const TListRow& row) {
   const TFileStamp* s = Stamp(row);
   return ByValue<ModifiedText>(row, s ? std::optional<double>(s->Modified) : std::nullopt);
+}
 // Empty until a check: a file nobody checked is neither OK nor damaged.
 QString IntegrityText(const TListRow& row) {
   if (!row.Data) return {};
@@ -194,39 +195,32 @@ TSortKey IntegrityKey(const TListRow& row) {
   return {std::nullopt, rank, std::nullopt, IntegrityText(row)};
 }
 
-// The list's long-standing order is that of what a column shows: a year or a track number sorts
-// as a number, and so does a title that is one; a comment that holds a date sorts as a date.
-template <QString (*Text)(const TListRow&)>
-TSortKey ByText(const TListRow& row) {
-  return MakeSortKey(Text(row));
-}
-
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
+// The list's long-standing order is that of what a column shows (a null key): a year or a track
+// number sorts as a number, and so does a title that is one; a comment that holds a date sorts as
+// a date.
 constexpr std::array<TListColumn, 21> kColumns = {{
-    {TColumnId::Name, "Name", 200, kLeft, true, NameText, ByText<NameText>},
-    {TColumnId::Location, "Location", 300, kLeft, true, LocationText, ByText<LocationText>},
+    {TColumnId::Name, "Name", 200, kLeft, true, NameText, nullptr},
+    {TColumnId::Location, "Location", 300, kLeft, true, LocationText, nullptr},
     {TColumnId::ComputedMP3Name, "MP3 Name (Computed)", 300, kLeft, true, ComputedNameText,
-     ByText<ComputedNameText>},
+     nullptr},
     {TColumnId::Mismatch, "Mismatch", 150, kLeft, true, MismatchText, MismatchKey},
-    {TColumnId::Artist, "Artist", 200, kLeft, true, ArtistText, ByText<ArtistText>},
-    {TColumnId::Title, "Title", 200, kLeft, true, TitleText, ByText<TitleText>},
-    {TColumnId::TrackNumber, "Track Number", 150, kLeft, true, TrackNumberText,
-     ByText<TrackNumberText>},
-    {TColumnId::AlbumTitle, "Album Title", 200, kLeft, true, AlbumTitleText,
-     ByText<AlbumTitleText>},
-    {TColumnId::Year, "Year", 75, kLeft, true, YearText, ByText<YearText>},
-    {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, ByText<GenreText>},
-    {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, ByText<CommentsText>},
-    {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, ByText<CoverText>},
+    {TColumnId::Artist, "Artist", 200, kLeft, true, ArtistText, nullptr},
+    {TColumnId::Title, "Title", 200, kLeft, true, TitleText, nullptr},
+    {TColumnId::TrackNumber, "Track Number", 150, kLeft, true, TrackNumberText, nullptr},
+    {TColumnId::AlbumTitle, "Album Title", 200, kLeft, true, AlbumTitleText, nullptr},
+    {TColumnId::Year, "Year", 75, kLeft, true, YearText, nullptr},
+    {TColumnId::Genre, "Genre", 150, kLeft, true, GenreText, nullptr},
+    {TColumnId::Comments, "Comments", 300, kLeft, true, CommentsText, nullptr},
+    {TColumnId::CoverArt, "Cover Art", 150, kLeft, true, CoverText, nullptr},
     {TColumnId::Duration, "Duration", 70, kRight, false, DurationText, DurationKey},
     {TColumnId::Bitrate, "Bitrate", 90, kRight, false, BitrateText, BitrateKey},
-    {TColumnId::AudioMode, "Mode", 60, kLeft, false, AudioModeColumnText,
-     ByText<AudioModeColumnText>},
+    {TColumnId::AudioMode, "Mode", 60, kLeft, false, AudioModeColumnText, nullptr},
     {TColumnId::SampleRate, "Sample Rate", 90, kRight, false, SampleRateText, SampleRateKey},
-    {TColumnId::Channels, "Channels", 100, kLeft, false, ChannelsText, ByText<ChannelsText>},
-    {TColumnId::Encoder, "Encoder", 100, kLeft, false, EncoderText, ByText<EncoderText>},
+    {TColumnId::Channels, "Channels", 100, kLeft, false, ChannelsText, nullptr},
+    {TColumnId::Encoder, "Encoder", 100, kLeft, false, EncoderText, nullptr},
     {TColumnId::FileSize, "File Size", 90, kRight, false, FileSizeText, FileSizeKey},
     {TColumnId::Modified, "Modified", 140, kLeft, false, ModifiedText, ModifiedKey},
     {TColumnId::Integrity, "Integrity", 200, kLeft, false, IntegrityText, IntegrityKey},
@@ -240,12 +234,27 @@ constexpr bool InIdOrder() {
 }
 static_assert(InIdOrder());
 
+// A letter no number holds ("inf", "nan" and exponents aside) rules the text out before the
+// parser runs: parsing every name of a large list is most of what sorting it by name costs.
+bool HoldsNoNumber(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u < u'A' || u > u'Z') && (u < u'a' || u > u'z')) continue;
+    if (!QStringView(u"aefin").contains(QChar(u | 0x20))) return true;
+  }
+  return false;
+}
+
 int Sign(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 
 TSortKey MakeSortKey(const QString& text) {
   return {DateValue(text), NumberOfText(text), DottedValue(text), text};
+}
+
+TSortKey ColumnSortKey(const TListColumn& column, const TListRow& row) {
+  return column.SortKey ? column.SortKey(row) : MakeSortKey(column.Text(row));
 }
 
 int CompareSortKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator) {
@@ -331,7 +340,7 @@ QString ColumnListText(const TColumnList& columns) {
 }
 
 std::optional<double> NumberOfText(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
+  if (text.isEmpty() || HoldsNoNumber(text)) return std::nullopt;
   qsizetype start = 0;
   while (start < text.size() && text[start] == u' ') ++start;
   bool ok = false;

@@ -55,8 +55,12 @@ struct TListColumn {
   Qt::Alignment Alignment;
   bool ShownByDefault;
   QString (*Text)(const TListRow& row);
+  // Null for a column that sorts by the text it shows, whose keys a sort then works out once
+  // per distinct text; else the key of a row, for a column that sorts by a value of its own.
   TSortKey (*SortKey)(const TListRow& row);
 };
+// The key a row sorts by in the column.
+TSortKey ColumnSortKey(const TListColumn& column, const TListRow& row);
 
 // Every column, in list order: a column's position is its index in the view and in the CSV.
 std::span<const TListColumn> ListColumns();

@@ -4,6 +4,8 @@
 #include "audio/AudioCheck.h"
 #include "fileio/FileStamp.h"
 
+class TTextPool;
+
 #include <QString>
 
 #include <cstdint>
@@ -80,3 +82,7 @@ QString CoverArtText(const std::optional<QString>& mime);
 void CopyMP3TagData(const TMP3TagData& from, TMP3TagData& to);
 // Copies into a new record; nothing to copy from gives nothing.
 std::unique_ptr<TMP3TagData> CopyMP3TagData(const TMP3TagData* from);
+
+// Makes the values that many entries share (artist, album, year, genre, track, comment, cover
+// type) share one copy each through the pool; titles are the entry's own and stay so.
+void ShareTagTexts(TMP3TagData& tags, TTextPool& pool);

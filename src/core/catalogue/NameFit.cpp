@@ -43,7 +43,9 @@ bool TakenByAnother(const QString& path, const QString& FileName) {
 
 QString FittedMP3Name(const TNameRules& rules, const TMP3TagData& tags, const QString& FileName) {
   const int mode = rules.GetMP3NameComputingMode(tags, FileName);
-  const QString name = rules.BuildMP3Name(tags, mode);
+  QString name = rules.BuildMP3Name(tags, mode);
+  // The entry keeps the name: without the room that joining its parts left at the end.
+  name.squeeze();
   // No character takes more than three bytes in UTF-8 per UTF-16 unit: most names need no count.
   if (name.size() * 3 <= 255 || FitsEveryLengthLimit(QFile::encodeName(name).size())) return name;
   const TNameLimit limit = NameLimitOf(FolderOf(FileName));

@@ -363,6 +363,8 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   ReadCoverArt(r);
   // What the cleaning rules would change, the fix writes: the row must say it needs one.
   if (ChangedByCleaning(tags)) r.Causes |= mcNormalised;
+  ShareTagTexts(tags, FState.SharedTexts);
+  FState.SharedTexts.Share(entry->MyMP3Genre);
 
   entry->ComputedMP3Name = FittedMP3Name(FRules, tags, FileName);
   entry->MismatchCauses = r.Causes;

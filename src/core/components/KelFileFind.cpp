@@ -187,7 +187,11 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
     if (!Listed(Attributes(entry), FileType) || !NameMatches(FMatcher, pattern, entry.Name))
       continue;
     try {
-      const QString path = prefix + entry.Name;
+      // Exactly as long as it is: the path lives on as the catalogue entry's name, and joining
+      // two texts would leave room to grow in each of hundreds of thousands of them.
+      QString path;
+      path.reserve(prefix.size() + entry.Name.size());
+      path.append(prefix).append(entry.Name);
       // Such a file is left out of the files found, but said, so nothing skips it in silence.
       if (!folder.Valid)
         FUnreachableFound.append({path, TUnreachableReason::InvalidFolderName});

@@ -84,9 +84,18 @@ void TKelListModel::Reload() {
   endResetModel();
 }
 
+namespace {
+
+QCollator ListCollator() {
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  return collator;
+}
+
+}  // namespace
+
 TKelListView::TKelListView(TListRows& rows, IUserPrompt& prompt, QWidget* parent)
-    : QTreeView(parent), FModel(rows, this), FPrompt(&prompt), FCollator(QLocale()) {
-  FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    : QTreeView(parent), FModel(rows, this), FPrompt(&prompt), FSorter(ListCollator()) {
   setModel(&FModel);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -114,15 +123,32 @@ void TKelListView::Sort(int ColumnIndex, bool SortAscending) {
   FSortColumn = ColumnIndex;
   FSortAscending = SortAscending;
   header()->setSortIndicator(ColumnIndex, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  const QList<TListRow*> selected = SelectedRows();
-  SortListRows(FModel.Rows(), ColumnIndex, SortAscending, FCollator);
+  const QModelIndexList selected = selectionModel()->selectedRows();
+  const std::vector<qsizetype> order = FSorter.Sort(FModel.Rows(), ColumnIndex, SortAscending);
   FModel.Reload();
-  for (TListRow* row : selected) {
-    const qsizetype at = FModel.Rows().IndexOf(row);
-    if (at >= 0)
-      selectionModel()->select(FModel.index(int(at), 0),
-                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  SelectMoved(selected, order);
+}
+
+void TKelListView::SelectMoved(const QModelIndexList& selected,
+                               const std::vector<qsizetype>& order) {
+  if (selected.isEmpty() || order.empty()) return;
+  std::vector<qsizetype> movedTo(order.size());
+  for (size_t at = 0; at < order.size(); ++at) movedTo[size_t(order[at])] = qsizetype(at);
+  std::vector<qsizetype> rows;
+  rows.reserve(size_t(selected.size()));
+  for (const QModelIndex& index : selected) rows.push_back(movedTo[size_t(index.row())]);
+  std::sort(rows.begin(), rows.end());
+  // One range for each run of neighbours: a list with every row selected is one range, not
+  // hundreds of thousands of separate selections.
+  QItemSelection selection;
+  const int last = FModel.columnCount() - 1;
+  for (size_t i = 0; i < rows.size();) {
+    size_t end = i + 1;
+    while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+    selection.select(FModel.index(int(rows[i]), 0), FModel.index(int(rows[end - 1]), last));
+    i = end;
   }
+  selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void TKelListView::SortAsIs() {

@@ -2,6 +2,7 @@
 
 #include "catalogue/KelListSort.h"
 #include "catalogue/ListRows.h"
+#include "catalogue/ListSorter.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -93,7 +94,9 @@ class TKelListView : public QTreeView {
 
   TKelListModel FModel;
   IUserPrompt* FPrompt;
-  QCollator FCollator;
+  void SelectMoved(const QModelIndexList& selected, const std::vector<qsizetype>& order);
+
+  TListSorter FSorter;
   int FSortColumn = -1;
   bool FSortAscending = true;
   int FFindStart = 0;

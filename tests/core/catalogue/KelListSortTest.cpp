@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QCollator Collator() {
@@ -87,6 +89,40 @@ TEST(ListSort, NumbersInTheProgramsFormat) {
                {"", std::nullopt},  {"2004-05-12", std::nullopt}, {"1.2.3.4", std::nullopt},
                {"A1", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(NumberOfText(c.text), c.number) << c.text;
+}
+
+// Texts with a letter no number holds are ruled out before parsing: every short text of the
+// characters numbers are made of, and of letters beside them, reads as the parser reads it.
+TEST(ListSort, NumbersRuledOutByTheirLettersAreNoneToTheParserEither) {
+  const auto parsed = [](const QString& text) -> std::optional<double> {
+    if (text.isEmpty()) return std::nullopt;
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == u' ') ++start;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QStringView(text).mid(start), &ok);
+    if (ok) return value;
+    QString plain = text;
+    plain.remove(u' ');
+    const double again = QLocale::c().toDouble(plain, &ok);
+    return ok ? std::optional<double>(again) : std::nullopt;
+  };
+  const QString alphabet = QStringLiteral("0 1.,+-eEiInNfFaAtTyYxXlLdD");
+  QStringList texts = {"inf",  "-INF", "nan",     "NaN",   "Infinity", "1e5",
+                       "1E-3", "0x10", "12 kbps", "1,000", "\t5"};
+  for (const QChar a : alphabet) {
+    for (const QChar b : alphabet) {
+      for (const QChar c : alphabet) texts << QString(a) + b + c;
+    }
+  }
+  int numbers = 0;
+  for (const QString& text : texts) {
+    const auto expected = parsed(text);
+    numbers += expected.has_value();
+    const auto got = NumberOfText(text);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << text.toStdString();
+    if (got && !std::isnan(*got)) EXPECT_EQ(*got, *expected) << text.toStdString();
+  }
+  EXPECT_GT(numbers, 100);
 }
 
 TEST(ListSort, MixedKindsStillSortEveryRow) {

@@ -180,7 +180,7 @@ TEST(ListColumns, SortKeysCompareByKind) {
     TListRow& b = *AddRow(state, {.Name = "b.mp3"});
     SetColumn(a, c.column, c.first);
     SetColumn(b, c.column, c.second);
-    const auto key = ListColumn(c.column).SortKey;
+    const auto key = [&](const TListRow& row) { return ColumnSortKey(ListColumn(c.column), row); };
     EXPECT_LT(CompareSortKeys(key(a), key(b), collator), 0) << c.first.toStdString();
     EXPECT_GT(CompareSortKeys(key(b), key(a), collator), 0) << c.second.toStdString();
   }

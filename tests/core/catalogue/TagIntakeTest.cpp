@@ -526,6 +526,50 @@ TEST(TagIntake, TrackTotalComesWithTheNumber) {
   }
 }
 
+// Entries of one album hold one copy of what they share, and their titles apart; the values
+// stay what each file says.
+TEST(TagIntake, EntriesShareTheTextsTheyHaveInCommon) {
+  TTestFolder folder;
+  TApplicationState state;
+  TTagComponents tags;
+  TKelFlatFile exceptions;
+  TOptionValues options;
+  TTagIntake intake(state, tags, exceptions, nullptr, options);
+  std::vector<const TMP3FileData*> entries;
+  for (const char* title : {"One", "Two", "Three"}) {
+    const QString path = folder.Path(QStringLiteral("%1.mp3").arg(title));
+    WriteFixture(path, {.lead = {"Band"},
+                        .title = title,
+                        .track = "4",
+                        .album = "Album",
+                        .genre = "Pop",
+                        .year23 = 1999,
+                        .covers = {"image/png"},
+                        .v1Comment = "Ripped"});
+    entries.push_back(intake.AddMP3FileToMP3FileDataList(path, false));
+    ASSERT_NE(entries.back(), nullptr) << title;
+  }
+  const TMP3TagData& first = entries[0]->MP3TagData;
+  const TMP3TagData& third = entries[2]->MP3TagData;
+  EXPECT_EQ(third.Artist, QStringLiteral("Band"));
+  EXPECT_EQ(third.Year, QStringLiteral("1999"));
+  EXPECT_EQ(third.CoverMime, QStringLiteral("image/png"));
+  EXPECT_EQ(third.Comment, QStringLiteral("Ripped"));
+  for (const auto& [shared, text] : {std::pair{&TMP3TagData::Artist, "artist"},
+                                     {&TMP3TagData::AlbumTitle, "album"},
+                                     {&TMP3TagData::Year, "year"},
+                                     {&TMP3TagData::Genre, "genre"},
+                                     {&TMP3TagData::TrackNumber, "track"},
+                                     {&TMP3TagData::Comment, "comment"}}) {
+    EXPECT_FALSE((third.*shared).isEmpty()) << text;
+    EXPECT_EQ((first.*shared).constData(), (third.*shared).constData()) << text;
+  }
+  EXPECT_EQ(first.CoverMime->constData(), third.CoverMime->constData());
+  EXPECT_NE(first.Title.constData(), third.Title.constData());
+  state.ClearCatalogue();
+  EXPECT_EQ(state.SharedTexts.Count(), 0);
+}
+
 TEST(TagIntake, ReuseLogsAndAssociations) {
   TTestFolder folder;
   const QString path = folder.Path("x.mp3");
