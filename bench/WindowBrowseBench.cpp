@@ -1,13 +1,17 @@
 // Browses a folder of many MP3 files into the main window, then sorts the list by Year and by
 // Name; prints the times, the longest pause between two timer ticks during the browse (how
 // long the window went without handling its events) and the peak memory of the process.
-//   window-browse-bench DIR [RUNS]    (scan-bench's DIR argument leaves such a tree behind)
+//   window-browse-bench DIR [RUNS] [--cached]    (scan-bench's DIR argument leaves such a tree
+//   behind)
+// Each run starts without a catalogue cache and reads every file; with --cached a first browse,
+// not counted, fills the cache and each run opens the folder from it.
 #include "Median.h"
 
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +19,7 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char* argv[]) {
@@ -22,6 +27,7 @@ int main(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS]\n");
@@ -29,9 +35,17 @@ int main(int argc, char* argv[]) {
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const bool cached = argc > 3 && std::strcmp(argv[3], "--cached") == 0;
+  if (cached) {
+    TSonariumCore::TSetup setup;
+    setup.StoreFile = home.filePath(QStringLiteral("settings-fill"));
+    setup.LogFile = home.filePath(QStringLiteral("log"));
+    MainWindow(setup).BrowseMP3Folder(folder);
+  }
   std::vector<double> browse, sortYear, sortName, pause;
   qsizetype rows = 0;
   for (int run = 0; run < runs; ++run) {
+    if (!cached) QDir(home.filePath(QStringLiteral("cache"))).removeRecursively();
     TSonariumCore::TSetup setup;
     setup.StoreFile = home.filePath(QStringLiteral("settings%1").arg(run));
     setup.LogFile = home.filePath(QStringLiteral("log"));
@@ -71,7 +85,8 @@ int main(int argc, char* argv[]) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("rows: %lld, runs: %d (medians)\n", static_cast<long long>(rows), runs);
+  std::printf("rows: %lld, runs: %d, %s (medians)\n", static_cast<long long>(rows), runs,
+              cached ? "from the catalogue cache" : "every file read");
   std::printf("browse into the window: %9.1f ms\n", Median(browse));
   std::printf("longest event pause:    %9.1f ms\n", Median(pause));
   std::printf("sort by Year:           %9.1f ms\n", Median(sortYear));
