@@ -22,6 +22,17 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+TSonariumCore::TSetup Setup(const QTemporaryDir& home, const QString& storeName) {
+  TSonariumCore::TSetup setup;
+  setup.StoreFile = home.filePath(storeName);
+  setup.LogFile = home.filePath(QStringLiteral("log"));
+  return setup;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
@@ -30,26 +41,18 @@ int main(int argc, char* argv[]) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS]\n");
+    std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS] [--cached]\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const bool cached = argc > 3 && std::strcmp(argv[3], "--cached") == 0;
-  if (cached) {
-    TSonariumCore::TSetup setup;
-    setup.StoreFile = home.filePath(QStringLiteral("settings-fill"));
-    setup.LogFile = home.filePath(QStringLiteral("log"));
-    MainWindow(setup).BrowseMP3Folder(folder);
-  }
+  if (cached) MainWindow(Setup(home, QStringLiteral("settings-fill"))).BrowseMP3Folder(folder);
   std::vector<double> browse, sortYear, sortName, pause;
   qsizetype rows = 0;
   for (int run = 0; run < runs; ++run) {
     if (!cached) QDir(home.filePath(QStringLiteral("cache"))).removeRecursively();
-    TSonariumCore::TSetup setup;
-    setup.StoreFile = home.filePath(QStringLiteral("settings%1").arg(run));
-    setup.LogFile = home.filePath(QStringLiteral("log"));
-    MainWindow window(setup);
+    MainWindow window(Setup(home, QStringLiteral("settings%1").arg(run)));
     window.resize(1200, 800);
     window.show();
     app.processEvents();

@@ -60,8 +60,8 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
   // What a command wrote must be read again by the next browse, even where the file system
   // leaves its size and times as they were.
   const auto forget = [this](const QStringList& paths) { Cache.Forget(paths); };
-  for (TWritePath* path : {&Fixer.WritePath(), &BulkEditor.WritePath(), &Properties.WritePath(),
-                           &Undo.WritePath()})
+  for (TWritePath* path :
+       {&Fixer.WritePath(), &BulkEditor.WritePath(), &Properties.WritePath(), &Undo.WritePath()})
     path->FilesWritten = forget;
 }
 

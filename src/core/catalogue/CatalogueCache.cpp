@@ -4,6 +4,7 @@
 #include "components/KelLogFile.h"
 
 #include <QDataStream>
+#include <QSysInfo>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,10 @@ constexpr char kMagic[8] = {'S', 'N', 'R', 'M', 'C', 'A', 'T', 'C'};
 constexpr qsizetype kHeaderSize = 8 + 4 + 8 + 8;
 constexpr quint64 kHashSeed = 0x43415443ull;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+// The cache never leaves the machine: its texts are stored as they are held, not byte-swapped.
+constexpr QDataStream::ByteOrder kByteOrder =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QDataStream::LittleEndian
+                                                   : QDataStream::BigEndian;
 // Less than any record takes in the file: bounds a count that a damaged file might claim.
 constexpr qint64 kMinRecordBytes = 32;
 
@@ -105,6 +110,7 @@ using TTake = std::function<void(QString&& fileName, TCachedFile&& record)>;
 QString ReadPayload(const QByteArray& bytes, const QString& location, const TTake& take) {
   QDataStream in(bytes);
   in.setVersion(kStreamVersion);
+  in.setByteOrder(kByteOrder);
   in.skipRawData(int(kHeaderSize));
   QString stored;
   qint64 count = -1;
@@ -135,7 +141,8 @@ TCatalogueCache::TCatalogueCache(QString folder, TKelLogFile* log)
 QString TCatalogueCache::DefaultFolder() {
   QString base = qEnvironmentVariable("XDG_CACHE_HOME");
   // The base directory specification says a relative value is to be ignored.
-  if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.cache");
+  if (base.isEmpty() || QDir::isRelativePath(base))
+    base = QDir::homePath() + QStringLiteral("/.cache");
   return base + QStringLiteral("/Corvane/Sonarium");
 }
 
@@ -165,7 +172,8 @@ bool TCatalogueCache::Load(const QString& location, const TTake& take) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
     why = QStringLiteral("not a catalogue cache");
   else if (const quint32 version = NumberAt<quint32>(bytes, 8); version != kFormatVersion)
-    why = QStringLiteral("format %1, this program reads format %2").arg(version).arg(kFormatVersion);
+    why =
+        QStringLiteral("format %1, this program reads format %2").arg(version).arg(kFormatVersion);
   else if (NumberAt<quint64>(bytes, 12) != quint64(bytes.size() - kHeaderSize))
     why = QStringLiteral("its length is not the one it was written with");
   else if (NumberAt<quint64>(bytes, 20) !=
@@ -183,6 +191,7 @@ QString TCatalogueCache::Write(const QString& location, const TRecords& records)
   {
     QDataStream out(&payload, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
+    out.setByteOrder(kByteOrder);
     out << location << qint64(records.size());
     QString folder;
     for (const auto& [fileName, record] : records) {

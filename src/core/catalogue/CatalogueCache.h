@@ -48,6 +48,8 @@ class TCatalogueCache {
 
   // Loads what was kept for the location and starts what this browse keeps.
   void Open(const QString& location);
+  // Whether the location opened last had any record: else no file need be looked at first.
+  bool HasRecords() const { return !FEarlier.isEmpty(); }
   // The earlier record of the file when it can stand in for reading it: now is what a stat of
   // the file gives now.
   const TCachedFile* Find(const QString& fileName, const TFileStamp& now) const;
@@ -65,8 +67,7 @@ class TCatalogueCache {
   using TRecords = std::vector<std::pair<QString, TCachedFile>>;
   // Hands every record of the location's file to take; false (and the file discarded, unless
   // there was none) when it cannot be read whole.
-  bool Load(const QString& location,
-            const std::function<void(QString&&, TCachedFile&&)>& take);
+  bool Load(const QString& location, const std::function<void(QString&&, TCachedFile&&)>& take);
   QString Write(const QString& location, const TRecords& records) const;
   void Discard(const QString& file, const QString& why) const;
 

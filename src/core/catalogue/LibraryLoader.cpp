@@ -144,16 +144,18 @@ qint64 NowNanoseconds() {
 
 }  // namespace
 
-bool TLibraryLoader::ReadEntries(const QString& location, const QStringList& files,
-                                 TLongLoop& loop, int& step, int total) {
+bool TLibraryLoader::ReadEntries(const QString& location, const QStringList& files, TLongLoop& loop,
+                                 int& step, int total) {
   // Taken before any file is read: a file changed after it is never taken from the cache.
   const qint64 readAt = NowNanoseconds();
   std::vector<const TCachedFile*> cached(files.size(), nullptr);
   QStringList toRead;
   if (FCache) FCache->Open(location);
+  const bool lookUp = FCache && !ReadAll && FCache->HasRecords();
   for (qsizetype i = 0; i < files.size(); ++i) {
+    if (lookUp && EventPump && i % 256 == 0) EventPump();
     struct stat st {};
-    if (FCache && !ReadAll && ::stat(QFile::encodeName(files.at(i)).constData(), &st) == 0)
+    if (lookUp && ::stat(QFile::encodeName(files.at(i)).constData(), &st) == 0)
       cached[i] = FCache->Find(files.at(i), StampFromStat(st));
     if (!cached[i]) toRead << files.at(i);
   }

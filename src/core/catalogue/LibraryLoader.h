@@ -64,8 +64,8 @@ class TLibraryLoader {
   bool Browse(const QString& FolderName, bool keep);
   bool Load(const QStringList& paths, bool keep);
   // Takes the files into the catalogue, each from the cache or else read; false when stopped.
-  bool ReadEntries(const QString& location, const QStringList& files, TLongLoop& loop,
-                   int& step, int total);
+  bool ReadEntries(const QString& location, const QStringList& files, TLongLoop& loop, int& step,
+                   int total);
   // From a cache record when given, else from bytes read beforehand when given, else from the
   // file.
   TMP3FileData* Intake(const QString& fileName, bool enableFind,

@@ -136,7 +136,8 @@ TReadFacts CollectReadFacts(TID3v2& v2, QByteArrayView lastBytes) {
   if (cover) facts.CoverMime = QString::fromLatin1(cover->MIMEType());
   // The tag as far as its first page, or the first bytes of a file without one.
   facts.TagBytes = kTagHeaderSize + (v2.Header().HasTag() ? qint64(v2.TagSize()) : 0);
-  if (lastBytes.size() == 128 && lastBytes.startsWith("TAG")) facts.ID3v1Tag = lastBytes.toByteArray();
+  if (lastBytes.size() == 128 && lastBytes.startsWith("TAG"))
+    facts.ID3v1Tag = lastBytes.toByteArray();
   return facts;
 }
 
@@ -323,7 +324,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
 }
 
 TMP3FileData* TTagIntake::AddMP3FileFromFacts(const QString& FileName, const TFileStamp& stamp,
-                                             const TReadFacts& facts, bool EnableFind) {
+                                              const TReadFacts& facts, bool EnableFind) {
   TID3v1& v1 = *FTags.ID3v1;
   v1.Parse(facts.ID3v1Tag);
   struct TClearer {

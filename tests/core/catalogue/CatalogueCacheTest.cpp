@@ -58,7 +58,9 @@ class CatalogueCacheTest : public testing::Test {
     return rows;
   }
   QString CacheFile() const { return TCatalogueCache(FCacheFolder).FileFor(FRoot); }
-  QString LogText() const { return QString::fromUtf8(TTestFolder::Read(FHome.Path("state/test.log"))); }
+  QString LogText() const {
+    return QString::fromUtf8(TTestFolder::Read(FHome.Path("state/test.log")));
+  }
 
   TTestFolder FHome;
   TTestFolder FMusic;
@@ -191,7 +193,8 @@ TEST_P(CatalogueCacheDamageTest, ADamagedOrOutdatedCacheIsDiscardedToldAndMadeAg
   EXPECT_EQ(Browse(), fresh);
   EXPECT_EQ(FRead, QStringList({a, b}));
   const QString log = LogText();
-  EXPECT_TRUE(log.contains(QStringLiteral("Catalogue cache ") + CacheFile() + u' ')) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Catalogue cache ") + CacheFile() + u' '))
+      << log.toStdString();
   EXPECT_TRUE(log.contains(QString::fromLatin1(GetParam().Logged))) << log.toStdString();
   Browse();
   EXPECT_TRUE(FRead.isEmpty());
@@ -204,10 +207,10 @@ TEST(CatalogueCacheClockTest, ARecordCountsOnlyFromAClockTickAfterTheLastChange)
   TTestFolder folder;
   const qint64 changed = kLongAgo + 5;
   // The change time, which no program can set back, counts as well as the modification time.
-  for (const TFileStamp stamp : {TFileStamp{1, 2, 3, kLongAgo, changed, 0, 0},
-                                 TFileStamp{1, 2, 3, changed, kLongAgo, 0, 0}})
-    for (const qint64 readAt : {changed + TCatalogueCache::kClockTick - 1,
-                                changed + TCatalogueCache::kClockTick}) {
+  for (const TFileStamp stamp :
+       {TFileStamp{1, 2, 3, kLongAgo, changed, 0, 0}, TFileStamp{1, 2, 3, changed, kLongAgo, 0, 0}})
+    for (const qint64 readAt :
+         {changed + TCatalogueCache::kClockTick - 1, changed + TCatalogueCache::kClockTick}) {
       {
         TCatalogueCache cache(folder.Path("cache"));
         cache.Open(QStringLiteral("/music"));
@@ -283,7 +286,8 @@ TEST_F(CatalogueCacheTest, FilesACommandWroteAreDroppedFromTheCache) {
   const QString a = Song("a.mp3", "Artist A", "Song A");
   const QString b = Song("b.mp3", "Artist B", "Song B");
   Browse();
-  struct stat before {}, beforeA {};
+  struct stat before {};
+  struct stat beforeA {};
   ASSERT_EQ(::stat(QFile::encodeName(b).constData(), &before), 0);
   ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &beforeA), 0);
   {
@@ -295,7 +299,8 @@ TEST_F(CatalogueCacheTest, FilesACommandWroteAreDroppedFromTheCache) {
     for (qsizetype i = 0; i < core.State.Rows.Count(); ++i)
       if (core.State.Rows.At(i)->Data->FileName == a) rows << core.State.Rows.At(i);
     ASSERT_EQ(rows.size(), 1);
-    const TCommandOutcome outcome = core.BulkEditor.Run({bkAddSuffixToTitle, QStringLiteral(" X")}, rows);
+    const TCommandOutcome outcome =
+        core.BulkEditor.Run({bkAddSuffixToTitle, QStringLiteral(" X")}, rows);
     ASSERT_TRUE(outcome.Failures.isEmpty()) << outcome.Failures.first().Message.toStdString();
   }
   // Even where the file system showed no sign of the write (the stat as before it), the cache
