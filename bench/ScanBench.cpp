@@ -154,6 +154,9 @@ int main(int argc, char* argv[]) {
   env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
   env.insert("XDG_DATA_HOME", dir.filePath("data"));
   env.insert("XDG_STATE_HOME", dir.filePath("state"));
+  // Every run reads every file: the catalogue cache of the run before is gone.
+  const QString cache = dir.filePath("cache");
+  env.insert("XDG_CACHE_HOME", cache);
 
   std::vector<double> ours, theirs, oursCpu, theirsCpu;
   TRun ourRun{}, theirRun{};
@@ -171,6 +174,7 @@ int main(int argc, char* argv[]) {
     for (int side = 0; side < 2; ++side) {
       if (cold) how = DropCaches(root);
       if ((side + run) % 2 == 0) {
+        QDir(cache).removeRecursively();
         ourRun = RunTimed(cli, ourArguments, env);
         ours.push_back(count / ourRun.Seconds);
         oursCpu.push_back(count / ourRun.CpuSeconds);

@@ -3,13 +3,17 @@
 // repainted), the longest pause between two timer ticks during the browse (how long the window
 // went without handling its events) and the memory of the process: its peak after the browse,
 // per row, and its peak at the end.
-//   window-browse-bench DIR [RUNS]    (scan-bench's DIR argument leaves such a tree behind)
+//   window-browse-bench DIR [RUNS] [--cached]    (scan-bench's DIR argument leaves such a tree
+//   behind)
+// Each run starts without a catalogue cache and reads every file; with --cached a first browse,
+// not counted, fills the cache and each run opens the folder from it.
 #include "Median.h"
 
 #include "mainwindow/KelListView.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -19,6 +23,7 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -34,6 +39,13 @@ double StatusMb(const char* field) {
   return 0;
 }
 
+TSonariumCore::TSetup Setup(const QTemporaryDir& home, const QString& storeName) {
+  TSonariumCore::TSetup setup;
+  setup.StoreFile = home.filePath(storeName);
+  setup.LogFile = home.filePath(QStringLiteral("log"));
+  return setup;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -41,22 +53,23 @@ int main(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS]\n");
+    std::fprintf(stderr, "usage: window-browse-bench DIR [RUNS] [--cached]\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const bool cached = argc > 3 && std::strcmp(argv[3], "--cached") == 0;
+  if (cached) MainWindow(Setup(home, QStringLiteral("settings-fill"))).BrowseMP3Folder(folder);
   std::vector<double> browse, pause, peakAfterBrowse;
   const int columns = int(ListColumns().size());
   std::vector<std::vector<double>> firstClick(columns), secondClick(columns);
   qsizetype rows = 0;
   for (int run = 0; run < runs; ++run) {
-    TSonariumCore::TSetup setup;
-    setup.StoreFile = home.filePath(QStringLiteral("settings%1").arg(run));
-    setup.LogFile = home.filePath(QStringLiteral("log"));
-    MainWindow window(setup);
+    if (!cached) QDir(home.filePath(QStringLiteral("cache"))).removeRecursively();
+    MainWindow window(Setup(home, QStringLiteral("settings%1").arg(run)));
     window.resize(1200, 800);
     window.show();
     app.processEvents();
@@ -96,7 +109,8 @@ int main(int argc, char* argv[]) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("rows: %lld, runs: %d (medians)\n", static_cast<long long>(rows), runs);
+  std::printf("rows: %lld, runs: %d, %s (medians)\n", static_cast<long long>(rows), runs,
+              cached ? "from the catalogue cache" : "every file read");
   std::printf("browse into the window: %9.1f ms\n", Median(browse));
   std::printf("longest event pause:    %9.1f ms\n", Median(pause));
   std::printf("peak memory after browse: %7.1f MB (%.0f bytes a row)\n", Median(peakAfterBrowse),

@@ -37,7 +37,8 @@ help_options() {
 check_cli_runs() {
   local cli=$1 home=$2 version=$3
   local env_args=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config"
-    XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run")
+    XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run"
+    XDG_CACHE_HOME="$home/cache")
   mkdir -p "$home/run"
   local out
   out=$("${env_args[@]}" "$cli" --version) || fail "$cli --version exited with $?"

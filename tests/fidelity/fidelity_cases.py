@@ -19,7 +19,8 @@ def own_folders(work):
     """The environment of a run whose settings, data, journal and lock live below work."""
     env = dict(os.environ)
     for var, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
-                        ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+                        ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime"),
+                        ("XDG_CACHE_HOME", "cache")):
         env[var] = os.path.join(work, folder)
         os.makedirs(env[var], mode=0o700)
     return env

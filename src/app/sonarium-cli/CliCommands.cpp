@@ -67,6 +67,7 @@ struct TScanOptions {
   QCommandLineOption NoRecursive{"no-recursive", "Do not search subfolders."};
   QCommandLineOption MaxDepth{"max-depth",
                               "Keep files at most N folders deep (0: the folder itself).", "N"};
+  QCommandLineOption NoCache{"no-cache", "Read every file, also those the cache holds unchanged."};
 };
 
 // Progress on a terminal as one line that keeps being rewritten; notices as lines of their own.
@@ -293,7 +294,7 @@ void ToConsole(TSonariumCore& core, TConsoleProgress& progress) {
 struct TCommandLine {
   explicit TCommandLine(TCliCommand command) : Command(command) {
     Parser.addOptions({Scan.Mode, Scan.Clean, Scan.Format, Scan.Featurings, Scan.Cover,
-                       Scan.Recursive, Scan.NoRecursive, Scan.MaxDepth});
+                       Scan.Recursive, Scan.NoRecursive, Scan.MaxDepth, Scan.NoCache});
     if (command == TCliCommand::Fix) Parser.addOptions({DryRun, Preserve});
     if (command == TCliCommand::Edit)
       Parser.addOptions({Edits.Clear, Edits.AddSuffix, Edits.Lowercase, Edits.Brackets,
@@ -386,6 +387,7 @@ int RunCommand(const QStringList& arguments, TCliCommand command) {
   TSonariumCore core;
   const QString optionError = ApplyScanOptions(line.Parser, line.Scan, core.Options);
   if (!optionError.isEmpty()) return Usage(optionError);
+  core.Loader.ReadAll = line.Parser.isSet(line.Scan.NoCache);
 
   QTextStream err(stderr);
   TConsoleProgress progress(err);

@@ -131,6 +131,8 @@ const char* const kHelpText =
     "  --embed-cover-art                      flag files whose folder picture could be embedded\n"
     "  --recursive, --no-recursive            search subfolders or not\n"
     "  --max-depth N                          keep files at most N folders below a PATH\n"
+    "  --no-cache                             read every file, also those the catalogue cache\n"
+    "                                         in $XDG_CACHE_HOME/Corvane/Sonarium holds unchanged\n"
     "\n"
     "Before they write, fix, edit and undo keep what they replace in\n"
     "$XDG_STATE_HOME/Corvane/Sonarium/journal (the last 20 commands, at most 2 GB); a command\n"

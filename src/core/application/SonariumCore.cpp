@@ -32,6 +32,7 @@ QString TSonariumCore::DefaultLogFile(const QString& program) {
 
 TSonariumCore::TSonariumCore(const TSetup& setup)
     : Store(setup.StoreFile),
+      Cache(setup.CacheFolder, &Log),
       Intake(State, Tags, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
       Loader(State, Intake, FileFind, Options),
       Fixer(State, DataFiles.MP3ArtistExceptionsKelFlatFile, &Log, Options),
@@ -55,6 +56,13 @@ TSonariumCore::TSonariumCore(const TSetup& setup)
   Fixer.WritePath().ReReadChangedAfterWait = reRead;
   BulkEditor.WritePath().ReReadChangedAfterWait = reRead;
   Properties.WritePath().ReReadChangedAfterWait = reRead;
+  if (!setup.CacheFolder.isEmpty()) Loader.SetCache(&Cache);
+  // What a command wrote must be read again by the next browse, even where the file system
+  // leaves its size and times as they were.
+  const auto forget = [this](const QStringList& paths) { Cache.Forget(paths); };
+  for (TWritePath* path :
+       {&Fixer.WritePath(), &BulkEditor.WritePath(), &Properties.WritePath(), &Undo.WritePath()})
+    path->FilesWritten = forget;
 }
 
 bool TSonariumCore::ReReadRow(TListRow& row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ApplicationState.h"
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/DataFiles.h"
 #include "catalogue/LibraryLoader.h"
 #include "catalogue/TagIntake.h"
@@ -23,6 +24,8 @@ class TSonariumCore {
     QString StoreFile = TKelRegistryEnhanced::DefaultStoreFile();
     QString LogFile;  // empty: DefaultLogFile()
     bool LoadStoredOptions = true;
+    // Where a browse keeps what it read; empty: no cache, every browse reads every file.
+    QString CacheFolder = TCatalogueCache::DefaultFolder();
   };
 
   explicit TSonariumCore(const TSetup& setup);
@@ -33,6 +36,7 @@ class TSonariumCore {
   TOptionValues Options;
   TDataFiles DataFiles;
   TKelLogFile Log;
+  TCatalogueCache Cache;
   TTagComponents Tags;
   TKelFileFind FileFind;
   TTagIntake Intake;

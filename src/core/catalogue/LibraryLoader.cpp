@@ -1,5 +1,6 @@
 #include "catalogue/LibraryLoader.h"
 
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/RowDisplay.h"
 #include "catalogue/TagIntake.h"
 #include "catalogue/TagPrefetch.h"
@@ -18,15 +19,19 @@
 #include <sys/stat.h>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <vector>
 
 TLibraryLoader::TLibraryLoader(TApplicationState& state, TTagIntake& intake, TKelFileFind& fileFind,
                                const ILibraryOptions& options)
     : FState(state), FIntake(intake), FFileFind(fileFind), FOptions(options), FRules(options) {}
 
 TMP3FileData* TLibraryLoader::Intake(const QString& fileName, bool enableFind,
-                                     const TID3FileBytes* bytes) {
+                                     const TID3FileBytes* bytes, const TCachedFile* cached) {
   // One file whose tags cannot be read must not cost the user the rest of the library.
   try {
+    if (cached)
+      return FIntake.AddMP3FileFromFacts(fileName, cached->Stamp, cached->Facts, enableFind);
     return bytes ? FIntake.AddMP3FileFromBytes(*bytes, enableFind)
                  : FIntake.AddMP3FileToMP3FileDataList(fileName, enableFind);
   } catch (const EGeneralError& error) {
@@ -115,16 +120,7 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
   for (const QString& folder : FolderName.split(u';', Qt::SkipEmptyParts))
     FState.ListFolders << QDir::cleanPath(QDir(folder).absolutePath());
   const qsizetype first = FState.MP3FileDataList.Count();
-  bool stopped = false;
-  TTagPrefetch prefetch(files);
-  for (qsizetype i = 0; i < files.size(); ++i) {
-    if (!loop.NextPass()) {
-      stopped = true;
-      break;
-    }
-    if (FProgress) FProgress->Progress(++step, total);
-    Intake(files.at(i), false, &prefetch.Take(i));
-  }
+  bool stopped = !ReadEntries(FFileFind.StartDir(), files, loop, step, total);
   // A stop in the first pass still shows what was read.
   FState.Flags.Processing = true;
   for (qsizetype i = first; i < FState.MP3FileDataList.Count(); ++i) {
@@ -136,6 +132,54 @@ bool TLibraryLoader::Browse(const QString& FolderName, bool keep) {
     DisplayMP3FileData(FState, FRules, FState.MP3FileDataList.At(i), false, nullptr, false);
   }
   return !stopped;
+}
+
+namespace {
+
+qint64 NowNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+bool TLibraryLoader::ReadEntries(const QString& location, const QStringList& files, TLongLoop& loop,
+                                 int& step, int total) {
+  // Taken before any file is read: a file changed after it is never taken from the cache.
+  const qint64 readAt = NowNanoseconds();
+  std::vector<const TCachedFile*> cached(files.size(), nullptr);
+  QStringList toRead;
+  if (FCache) FCache->Open(location);
+  const bool lookUp = FCache && !ReadAll && FCache->HasRecords();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    if (lookUp && EventPump && i % 256 == 0) EventPump();
+    struct stat st {};
+    if (lookUp && ::stat(QFile::encodeName(files.at(i)).constData(), &st) == 0)
+      cached[i] = FCache->Find(files.at(i), StampFromStat(st));
+    if (!cached[i]) toRead << files.at(i);
+  }
+  FFilesRead = toRead;
+  TTagPrefetch prefetch(toRead);
+  qsizetype read = 0;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    if (!loop.NextPass()) {
+      // What the cache held of the files not reached stays for the next browse.
+      for (qsizetype j = i; FCache && j < files.size(); ++j) FCache->KeepEarlier(files.at(j));
+      if (FCache) FCache->Save();
+      return false;
+    }
+    if (FProgress) FProgress->Progress(++step, total);
+    const QString& file = files.at(i);
+    if (cached[i]) {
+      if (Intake(file, false, nullptr, cached[i]) && FCache) FCache->Keep(file, *cached[i]);
+      continue;
+    }
+    const TMP3FileData* entry = Intake(file, false, &prefetch.Take(read++));
+    if (entry && FCache) FCache->Keep(file, {entry->ReadStamp, readAt, FIntake.LastFacts()});
+  }
+  if (FCache) FCache->Save();
+  return true;
 }
 
 TListRow* TLibraryLoader::OpenMP3File(const QString& FileName) {

@@ -10,8 +10,10 @@
 
 #include <functional>
 
+class TCatalogueCache;
 class TKelFileFind;
 class TTagIntake;
+struct TCachedFile;
 struct TID3FileBytes;
 class ILibraryOptions;
 
@@ -26,6 +28,14 @@ class TLibraryLoader {
   // Told the status text ("Searching files", "Processing files") and the progress of long work.
   void SetProgress(ICommandProgress* progress) { FProgress = progress; }
   TEventPump EventPump = ThrottledEventPump();
+  // Where a browse finds what it read of a folder before and keeps what it reads; none: every
+  // file is read.
+  void SetCache(TCatalogueCache* cache) { FCache = cache; }
+  TCatalogueCache* Cache() const { return FCache; }
+  // Reads every file even where the cache holds it unchanged; what is read still goes into it.
+  bool ReadAll = false;
+  // The files the last browse read from the disk; the others came from the cache.
+  const QStringList& FilesRead() const { return FFilesRead; }
 
   // Files whose tags could not be read, with the reason; the work went on without them.
   using TFailure = TFileFailure;
@@ -53,9 +63,13 @@ class TLibraryLoader {
  private:
   bool Browse(const QString& FolderName, bool keep);
   bool Load(const QStringList& paths, bool keep);
-  // From bytes read beforehand when given, else from the file.
+  // Takes the files into the catalogue, each from the cache or else read; false when stopped.
+  bool ReadEntries(const QString& location, const QStringList& files, TLongLoop& loop, int& step,
+                   int total);
+  // From a cache record when given, else from bytes read beforehand when given, else from the
+  // file.
   TMP3FileData* Intake(const QString& fileName, bool enableFind,
-                       const TID3FileBytes* bytes = nullptr);
+                       const TID3FileBytes* bytes = nullptr, const TCachedFile* cached = nullptr);
 
   TApplicationState& FState;
   TTagIntake& FIntake;
@@ -65,4 +79,6 @@ class TLibraryLoader {
   QList<TFailure> FFailures;
   int FUnresolvedPlaylistEntries = 0;
   ICommandProgress* FProgress = nullptr;
+  TCatalogueCache* FCache = nullptr;
+  QStringList FFilesRead;
 };

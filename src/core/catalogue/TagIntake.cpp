@@ -24,7 +24,7 @@ TTagComponents::~TTagComponents() = default;
 struct TTagIntake::TReading {
   const QString& FileName;
   TID3v1& V1;
-  TID3v2& V2;
+  const TReadFacts& F;
   TMP3TagData& Tags;
   std::uint8_t Causes = 0;  // TMismatchCause bits
   QString SuggestedGenre;
@@ -136,12 +136,40 @@ QStringList LeadArtists(TID3v2& tag) {
   return tag.Texts().LeadArtist();
 }
 
+// Taggers put the year frame of the other version into a tag too; the tag's own comes first.
+int TagYear(TID3v2& tag) {
+  const QDateTime time = tag.Texts().RecordingTime();
+  const int recorded = time.isValid() ? time.date().year() : 0;
+  const int tyer = int(tag.Texts().Year());
+  return tag.Version() == ive2_4 ? (recorded ? recorded : tyer) : (tyer ? tyer : recorded);
+}
+
 }  // namespace
 
+TReadFacts CollectReadFacts(TID3v2& v2, QByteArrayView lastBytes) {
+  TReadFacts facts;
+  facts.LeadArtists = LeadArtists(v2);
+  facts.OrigArtist = FirstOf(v2.Texts().OrigArtist());
+  facts.Title = v2.Texts().Title();
+  facts.Album = v2.Texts().Album();
+  facts.TrackNum = v2.Texts().TrackNum();
+  facts.Year = TagYear(v2);
+  facts.ContentType = FirstOf(v2.Texts().ContentType());
+  const TID3ContentFrame* comment = ShownPlainComment(v2);
+  if (comment) facts.PlainComment = comment->Text();
+  const TID3PictureFrame* cover = FrontCover(v2);
+  if (cover) facts.CoverMime = QString::fromLatin1(cover->MIMEType());
+  // The tag as far as its first page, or the first bytes of a file without one.
+  facts.TagBytes = kTagHeaderSize + (v2.Header().HasTag() ? qint64(v2.TagSize()) : 0);
+  if (lastBytes.size() == 128 && lastBytes.startsWith("TAG"))
+    facts.ID3v1Tag = lastBytes.toByteArray();
+  return facts;
+}
+
 void TTagIntake::ReadArtist(TReading& r) {
-  const QStringList lead = LeadArtists(r.V2);
+  const QStringList& lead = r.F.LeadArtists;
   QString artist = FirstOf(lead);
-  if (artist.isEmpty()) artist = FirstOf(r.V2.Texts().OrigArtist());
+  if (artist.isEmpty()) artist = r.F.OrigArtist;
   if (artist.isEmpty()) {
     const QString v1 = V1Text(r.V1.Artist);
     if (!v1.isEmpty()) {
@@ -164,7 +192,7 @@ void TTagIntake::ReadArtist(TReading& r) {
 }
 
 void TTagIntake::ReadTitle(TReading& r) {
-  QString title = r.V2.Texts().Title();
+  QString title = r.F.Title;
   if (title.isEmpty()) {
     const QString v1 = V1Text(r.V1.SongName);
     if (!v1.isEmpty()) {
@@ -197,7 +225,7 @@ void TTagIntake::MoveFeaturing(TReading& r) {
 }
 
 void TTagIntake::ReadTrackNumber(TReading& r) {
-  const QString trackText = r.V2.Texts().TrackNum();
+  const QString& trackText = r.F.TrackNum;
   const qsizetype slash = trackText.indexOf(u'/');
   if (slash >= 0) r.TrackTotal = std::max(0, trackText.mid(slash + 1).trimmed().toInt());
   QString track = CutAtFirstOf(trackText, {u'\\', u'/', u'.'});
@@ -226,11 +254,7 @@ void TTagIntake::ReadTrackNumber(TReading& r) {
 }
 
 void TTagIntake::ReadYear(TReading& r) {
-  // Taggers put the year frame of the other version into a tag too; the tag's own comes first.
-  const QDateTime time = r.V2.Texts().RecordingTime();
-  const int recorded = time.isValid() ? time.date().year() : 0;
-  const int tyer = int(r.V2.Texts().Year());
-  const int y = r.V2.Version() == ive2_4 ? (recorded ? recorded : tyer) : (tyer ? tyer : recorded);
+  const int y = r.F.Year;
   QString year = y > 0 ? QString::number(y) : QString();
   const QString v1 = V1Text(r.V1.Year);
   // 1899 is what a zero date shows as: a year the ID3v1 tag gives is the better one.
@@ -243,7 +267,7 @@ void TTagIntake::ReadYear(TReading& r) {
 }
 
 void TTagIntake::ReadGenre(TReading& r) {
-  QString genre = ExpandGenreText(FirstOf(r.V2.Texts().ContentType()));
+  QString genre = ExpandGenreText(r.F.ContentType);
   const QString suggested = FState.ArtistGenreList.GetGenreByArtist(r.Tags.Artist);
   r.SuggestedGenre = suggested;
   const QString v1 = r.V1.GenreAsString();
@@ -265,8 +289,7 @@ void TTagIntake::ReadComment(TReading& r) {
   if (comment.isEmpty()) {
     // Players show the comment without a description; a described one is another program's
     // note, and taking it for the comment would make the fix overwrite the plain one with it.
-    const TID3ContentFrame* shown = ShownPlainComment(r.V2);
-    comment = shown ? shown->Text() : QString();
+    comment = r.F.PlainComment;
     const QString v1 = V1Text(r.V1.Comment);
     if (comment.isEmpty() && !v1.isEmpty()) {
       comment = v1;
@@ -294,10 +317,8 @@ bool TTagIntake::ChangedByCleaning(const TMP3TagData& tags) const {
 }
 
 void TTagIntake::ReadCoverArt(TReading& r) {
-  const TID3PictureFrame* cover = FrontCover(r.V2);
-  r.Tags.CoverMime =
-      cover ? std::optional<QString>(QString::fromLatin1(cover->MIMEType())) : std::nullopt;
-  if (!cover && FOptions.FlagsEmbeddableCoverArt() &&
+  r.Tags.CoverMime = r.F.CoverMime;
+  if (!r.F.CoverMime && FOptions.FlagsEmbeddableCoverArt() &&
       !GetPictureFileName(r.FileName, FLog).isEmpty())
     r.Causes |= mcCoverArt;
 }
@@ -311,22 +332,31 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
   const QString& FileName = bytes.FileName;
   // A file that exists but cannot be read is an error to report; anything else is no file.
   if (!bytes.Regular && !(bytes.Error && QFileInfo(FileName).isFile())) return nullptr;
-  TID3v1& v1 = *FTags.ID3v1;
   TID3v2& v2 = *FTags.ID3v2;
   if (bytes.Error) throw EGeneralError(CannotOpenText(FileName, bytes.Error));
-  v1.Parse(bytes.Tail);
-  // Clears both tags however the intake ends.
+  // Clears the tag however the intake ends.
   struct TClearer {
-    TID3v1& V1;
     TID3v2& V2;
-    ~TClearer() {
-      V2.Clear();
-      V1.Clear();
-    }
-  } clearer{v1, v2};
+    ~TClearer() { V2.Clear(); }
+  } clearer{v2};
   TID3ByteSource source = bytes.Source();
   v2.Parse(source);
+  FLastFacts = CollectReadFacts(v2, bytes.Tail);
+  FLastFacts.Audio = AudioAfterTag(bytes, source, v2);
+  TFileStamp stamp = bytes.Stamp;
+  stamp.DigestLength = std::min(kStampDigestLength, FLastFacts.TagBytes);
+  SetStampDigest(stamp, bytes.Head, bytes.Tail);
+  return AddMP3FileFromFacts(FileName, stamp, FLastFacts, EnableFind);
+}
 
+TMP3FileData* TTagIntake::AddMP3FileFromFacts(const QString& FileName, const TFileStamp& stamp,
+                                              const TReadFacts& facts, bool EnableFind) {
+  TID3v1& v1 = *FTags.ID3v1;
+  v1.Parse(facts.ID3v1Tag);
+  struct TClearer {
+    TID3v1& V1;
+    ~TClearer() { V1.Close(); }
+  } clearer{v1};
   TMP3FileData* entry =
       EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;
   std::unique_ptr<TMP3FileData> created;
@@ -335,21 +365,16 @@ TMP3FileData* TTagIntake::AddMP3FileFromBytes(const TID3FileBytes& bytes, bool E
     created->FileName = FileName;
     entry = created.get();
   }
-  entry->ReadStamp = bytes.Stamp;
-  entry->Audio = AudioAfterTag(bytes, source, v2);
+  entry->ReadStamp = stamp;
+  entry->Audio = facts.Audio;
   entry->Integrity = {};
-  // The tag as far as its first page, or the first bytes of a file without one: what a write
-  // changes.
-  const qint64 tagBytes = kTagHeaderSize + (v2.Header().HasTag() ? qint64(v2.TagSize()) : 0);
-  entry->ReadStamp.DigestLength = std::min(kStampDigestLength, tagBytes);
-  SetStampDigest(entry->ReadStamp, bytes.Head, bytes.Tail);
   TMP3TagData& tags = entry->MP3TagData;
-  TReading r{FileName, v1, v2, tags, 0, QString(), QString()};
+  TReading r{FileName, v1, facts, tags, 0, QString(), QString()};
   ReadArtist(r);
   ReadTitle(r);
   MoveFeaturing(r);
   // The album before the track: digits that begin it in the file's name are no track number.
-  tags.AlbumTitle = v2.Texts().Album();
+  tags.AlbumTitle = facts.Album;
   if (tags.AlbumTitle.isEmpty() && !v1.Album.isEmpty()) {
     tags.AlbumTitle = V1Text(v1.Album);
     r.Causes |= mcFallback;

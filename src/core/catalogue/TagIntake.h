@@ -2,7 +2,10 @@
 
 #include "catalogue/ApplicationState.h"
 #include "catalogue/NameRules.h"
+#include "catalogue/ReadFacts.h"
+#include "fileio/FileStamp.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 class TID3ContentFrame;
@@ -20,6 +23,8 @@ bool IsPlayerComment(const TID3ContentFrame& frame);
 // The comment the list shows: of the comments without a description, the first, unless it is
 // empty and a later one is not. None when the tag has no such comment.
 TID3ContentFrame* ShownPlainComment(const TID3Controller& tag);
+// What intake takes from a parsed ID3v2 tag and the file's last 128 bytes.
+TReadFacts CollectReadFacts(TID3v2& v2, QByteArrayView lastBytes);
 
 // The two tag components, opened on one file after another for the whole run.
 struct TTagComponents {
@@ -42,6 +47,12 @@ class TTagIntake {
   TMP3FileData* AddMP3FileToMP3FileDataList(const QString& FileName, bool EnableFind);
   // The same from the file's bytes, read beforehand (by a reader thread, say).
   TMP3FileData* AddMP3FileFromBytes(const TID3FileBytes& bytes, bool EnableFind);
+  // The same from what an earlier reading of the file took from it, and its stamp then: the
+  // options, data files and folder pictures of now decide the rest.
+  TMP3FileData* AddMP3FileFromFacts(const QString& FileName, const TFileStamp& stamp,
+                                    const TReadFacts& facts, bool EnableFind);
+  // What the last reading from bytes took from the file.
+  const TReadFacts& LastFacts() const { return FLastFacts; }
 
  private:
   struct TReading;
@@ -64,4 +75,5 @@ class TTagIntake {
   TNameRules FRules;
   // Kept from file to file so that its buffers are allocated once.
   std::unique_ptr<TID3FileBytes> FBytes;
+  TReadFacts FLastFacts;
 };

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-QString WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+QString WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool sync) {
   const QFileInfo info(fileName);
   QByteArray tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
                                           info.fileName() + QStringLiteral(".XXXXXX"));
@@ -24,7 +24,7 @@ QString WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
     ::fchmod(fd, old.st_mode & 07777);
   else
     ::fchmod(fd, 0644);
-  bool ok = WriteAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes.constData(), bytes.size()) && (!sync || ::fsync(fd) == 0);
   QString error = ok ? QString() : SystemErrorText();
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -55,6 +55,7 @@ TUndoCommand::TOutcome TUndoCommand::Run(bool redo, int steps) {
     outcome.Undone = result.Undone;
     outcome.Restored += int(result.Restored.size());
     outcome.Steps.append({result.Undone, int(result.Restored.size())});
+    for (const TPlannedWrite& file : result.Restored) FWrite.NoteWritten({file.Path, file.Target});
     ShowRestoredRows(result.Restored);
     if (!result.Failures.isEmpty()) break;
   }

@@ -68,6 +68,7 @@ bool TWritePath::Begin(const QString& lockFile, const TUserWriteLock::TWaiting& 
   if (!FLock->Held()) return false;
   FJournal.SetFolder(JournalFolder.isEmpty() ? TWriteJournal::DefaultFolder() : JournalFolder);
   FRecovered = FJournal.Recover(FRecoveryFailures);
+  NoteWritten(FRecovered);
   return true;
 }
 
@@ -78,6 +79,8 @@ QString TWritePath::Record(const QString& command, const QList<TPlannedWrite>& f
 void TWritePath::End(QList<TFileFailure>& failures) {
   Close();
   failures << FJournal.Finish();
+  if (FilesWritten && !FWrittenPaths.isEmpty()) FilesWritten(FWrittenPaths);
+  FWrittenPaths.clear();
   FWrittenBy.clear();
   FLock.reset();
 }
@@ -197,6 +200,7 @@ TRowWritten TWritePath::WriteRow(TListRow& row, const TRowWrite& write,
       if (kept.Failed()) failures.append(TFileFailure::Of(done.FinalPath, kept));
     }
     done.Stamp = FJournal.Written(done.Path, done.FinalPath, true);
+    NoteWritten({done.Path, done.FinalPath});
   }
   FWrittenBy.try_emplace(opened, &row);
   FWrittenBy.try_emplace({done.Stamp.Device, done.Stamp.Inode}, &row);

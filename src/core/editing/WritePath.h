@@ -97,6 +97,11 @@ class TWritePath {
   TRowWritten WriteRow(TListRow& row, const TRowWrite& write, QList<TFileFailure>& failures);
   // The row that wrote the file at path (under this name or another) since Begin, or null.
   TListRow* WrittenBy(const QString& path) const;
+  // Told at End the names, before and after, of the files written since Begin, so that what
+  // was kept of them elsewhere is not taken for what they hold.
+  std::function<void(const QStringList& paths)> FilesWritten;
+  // A file written by other means than WriteRow (Undo, recovery) for FilesWritten.
+  void NoteWritten(const QStringList& paths) { FWrittenPaths << paths; }
 
  private:
   // Moves the file to a new name without replacing anything.
@@ -125,6 +130,7 @@ class TWritePath {
   QSet<QString> FCleanedFolders;
   TWriteJournal FJournal;
   QStringList FRecovered;
+  QStringList FWrittenPaths;
   QList<TFileFailure> FRecoveryFailures;
   // The last file opened, as it was then.
   dev_t FOpenedDevice = 0;
