@@ -65,7 +65,15 @@ class SlowPassThrough(fusepy.Operations):
         return {key: getattr(st, key) for key in keys}
 
     def readdir(self, path, fh):
-        return [".", ".."] + os.listdir(self._full(path))
+        # NFS and SMB listings carry each entry's type, so a client can tell folders from files
+        # without asking about each entry; so does this one.
+        entries = [(".", {"st_mode": stat.S_IFDIR}, 0), ("..", {"st_mode": stat.S_IFDIR}, 0)]
+        with os.scandir(self._full(path)) as listing:
+            for item in listing:
+                kind = (stat.S_IFDIR if item.is_dir(follow_symlinks=False) else
+                        stat.S_IFLNK if item.is_symlink() else stat.S_IFREG)
+                entries.append((item.name, {"st_mode": kind}, 0))
+        return entries
 
     def readlink(self, path):
         return os.readlink(self._full(path))

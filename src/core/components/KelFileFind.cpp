@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -32,6 +33,39 @@ struct TEntry {
   bool ValidName = true;
 };
 
+void AddEntry(std::vector<TEntry>& entries, const char* name, bool directory) {
+  TEntry entry;
+  entry.Name = QFile::decodeName(name);
+  entry.RawSize = static_cast<qsizetype>(std::strlen(name));
+  // Bytes that are not UTF-8 decode to U+FFFD, and that name would open nothing. Only a name
+  // holding U+FFFD needs the slower check.
+  if (entry.Name.contains(QChar::ReplacementCharacter) &&
+      QFile::encodeName(entry.Name) != QByteArrayView(name, entry.RawSize)) {
+    entry.ValidName = false;
+    entry.Raw = QByteArray(name, entry.RawSize);
+  }
+  entry.IsDirectory = directory;
+  entry.SortKey = UpperCasePerChar(entry.Name);
+  entries.push_back(std::move(entry));
+}
+
+// Whether the entry of the folder is one, or leads to one.
+bool IsFolder(int folderFd, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN && type != DT_LNK) return type == DT_DIR;
+  struct stat info {};
+  return ::fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Names that differ only in letter case come in the order of their own code units, so the
+// listing does not depend on the order the file system returns them in.
+void SortEntries(std::vector<TEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+    const int byKey = QStringView(a.SortKey).compare(QStringView(b.SortKey), Qt::CaseSensitive);
+    return byKey != 0 ? byKey < 0
+                      : QStringView(a.Name).compare(QStringView(b.Name), Qt::CaseSensitive) < 0;
+  });
+}
+
 // The entries of the open folder in listing order, without "." and "..". Empty when it cannot
 // be read.
 std::vector<TEntry> ListFolder(int folderFd) {
@@ -46,33 +80,10 @@ std::vector<TEntry> ListFolder(int folderFd) {
   while (const dirent* item = readdir(dir)) {
     const char* name = item->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    TEntry entry;
-    entry.Name = QFile::decodeName(name);
-    entry.RawSize = static_cast<qsizetype>(std::strlen(name));
-    // Bytes that are not UTF-8 decode to U+FFFD, and that name would open nothing. Only a name
-    // holding U+FFFD needs the slower check.
-    if (entry.Name.contains(QChar::ReplacementCharacter) &&
-        QFile::encodeName(entry.Name) != QByteArrayView(name, entry.RawSize)) {
-      entry.ValidName = false;
-      entry.Raw = QByteArray(name, entry.RawSize);
-    }
-    bool directory = item->d_type == DT_DIR;
-    if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
-      struct stat info {};
-      directory = ::fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-    }
-    entry.IsDirectory = directory;
-    entry.SortKey = UpperCasePerChar(entry.Name);
-    entries.push_back(std::move(entry));
+    AddEntry(entries, name, IsFolder(folderFd, name, item->d_type));
   }
   closedir(dir);
-  // Names that differ only in letter case come in the order of their own code units, so the
-  // listing does not depend on the order the file system returns them in.
-  std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-    const int byKey = QStringView(a.SortKey).compare(QStringView(b.SortKey), Qt::CaseSensitive);
-    return byKey != 0 ? byKey < 0
-                      : QStringView(a.Name).compare(QStringView(b.Name), Qt::CaseSensitive) < 0;
-  });
+  SortEntries(entries);
   return entries;
 }
 
@@ -118,6 +129,63 @@ bool WalkedInto(const TEntry& entry, TFileType dirType) {
 
 bool NameMatches(const TKelMatch& matcher, const QString& pattern, const QString& name) {
   return matcher.PlainMatch(pattern, name);
+}
+
+// Listing a folder from the cache takes microseconds; one that takes longer than this (and a
+// little for each entry) had to be asked of a disk or a server.
+constexpr qint64 kSlowListingNs = 1000000;
+constexpr qint64 kEntryListingNs = 5000;
+
+qint64 NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// A folder on the walk's way down, opened only when something must be asked of it directly:
+// a folder the listers read needs no request of its own, which on a share is what counts.
+struct TKelFileFind::TWalkFolder {
+  TWalkFolder(TWalkFolder* parent, QByteArray name) : Parent(parent), Name(std::move(name)) {}
+  TWalkFolder(const TWalkFolder&) = delete;
+  TWalkFolder& operator=(const TWalkFolder&) = delete;
+  ~TWalkFolder() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  // -1 when it cannot be opened.
+  int Get() {
+    if (Opened) return Fd;
+    Opened = true;
+    // Opened from the parent's descriptor, a folder is reached whatever its path holds.
+    Fd = ::openat(Parent ? Parent->Get() : AT_FDCWD, Name.constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Fd;
+  }
+
+  TWalkFolder* const Parent;
+  const QByteArray Name;  // the whole path for a start folder
+
+ private:
+  int Fd = -1;
+  bool Opened = false;
+};
+
+namespace {
+
+// The entries the listers read, in listing order. A link is followed, as the walk follows it,
+// through the folder's descriptor that folderFd gives.
+template <typename TFolderFdOf>
+std::vector<TEntry> EntriesOf(const TFolderListing& listing, TFolderFdOf&& folderFd) {
+  std::vector<TEntry> entries;
+  entries.reserve(listing.Items.size());
+  for (const TFolderListing::TItem& item : listing.Items) {
+    const bool known = item.Type != DT_UNKNOWN && item.Type != DT_LNK;
+    const char* name = item.Name.constData();
+    AddEntry(entries, name, known ? item.Type == DT_DIR : IsFolder(folderFd(), name, item.Type));
+  }
+  SortEntries(entries);
+  return entries;
 }
 
 }  // namespace
@@ -176,13 +244,17 @@ void TKelFileFind::StartPrefetch(TWalkState& state) {
   state.Prefetch.emplace(roots);
 }
 
-void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pattern,
-                        TWalkState& state) {
+void TKelFileFind::Walk(TWalkFolder& dir, const TWalkPath& folder, const TFolderListing* listed,
+                        const QString& pattern, TWalkState& state) {
   if (OnChangeDirectory) OnChangeDirectory(folder.Path);
   const bool slash = folder.Path.endsWith(u'/');
   const QString prefix = slash ? folder.Path : folder.Path + u'/';
   const qsizetype prefixBytes = folder.Bytes + (slash ? 0 : 1);
-  const std::vector<TEntry> entries = ListFolder(folderFd);
+  const qint64 started = NowNs();
+  const std::vector<TEntry> entries =
+      listed ? EntriesOf(*listed, [&dir] { return dir.Get(); }) : ListFolder(dir.Get());
+  const bool slow = !listed && NowNs() - started >
+                                   kSlowListingNs + kEntryListingNs * qint64(entries.size());
   for (const TEntry& entry : entries) {
     if (!Listed(Attributes(entry), FileType) || !NameMatches(FMatcher, pattern, entry.Name))
       continue;
@@ -207,11 +279,11 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
   }
   if (!Recursive) return;
   state.Frames.push_back({prefix, &entries, 0});
-  // On a cold disk the walk would wait for each folder in turn. Blocks read since the last
-  // folder tell that the disk had to be asked.
+  // On a cold disk or a share the walk would wait for each folder in turn. Blocks read since
+  // the last folder tell that the disk had to be asked; a slow listing, that a server was.
   if (!state.Prefetch && FolderPrefetch != TPrefetchMode::Never) {
     const long blocks = BlocksRead();
-    if (blocks > state.BlocksRead || FolderPrefetch == TPrefetchMode::Always)
+    if (blocks > state.BlocksRead || slow || FolderPrefetch == TPrefetchMode::Always)
       StartPrefetch(state);
     state.BlocksRead = blocks;
   }
@@ -219,21 +291,26 @@ void TKelFileFind::Walk(int folderFd, const TWalkPath& folder, const QString& pa
     const TEntry& entry = entries[i];
     state.Frames.back().Next = i + 1;
     if (!WalkedInto(entry, DirType)) continue;
-    // Opened from the folder's own descriptor, a subfolder is reached whatever its path holds,
-    // so the files below a name no path can reach are still found and reported.
-    const QByteArray raw = entry.ValidName ? QFile::encodeName(entry.Name) : entry.Raw;
-    const TFolderFd sub(::openat(folderFd, raw.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (sub.Fd < 0) continue;
-    // A link back to a folder already on the way down would never end.
+    const TWalkPath path{prefix + entry.Name, prefixBytes + entry.RawSize,
+                         folder.Valid && entry.ValidName};
+    std::optional<TFolderListing> listing;
+    if (state.Prefetch && path.Valid) listing = state.Prefetch->Take(QFile::encodeName(path.Path));
+    if (listing && !listing->Read) listing.reset();
+    // Files below a name no path can reach are still found and reported.
+    TWalkFolder sub(&dir, entry.ValidName ? QFile::encodeName(entry.Name) : entry.Raw);
+    std::pair<quint64, quint64> id{};
     struct stat info {};
-    if (::fstat(sub.Fd, &info) != 0) continue;
-    const std::pair<quint64, quint64> id{info.st_dev, info.st_ino};
+    if (listing)
+      id = {listing->Device, listing->Inode};
+    else if (sub.Get() >= 0 && ::fstat(sub.Get(), &info) == 0)
+      id = {info.st_dev, info.st_ino};
+    else
+      continue;
+    // A link back to a folder already on the way down would never end.
     if (std::find(state.Ancestors.begin(), state.Ancestors.end(), id) != state.Ancestors.end())
       continue;
     state.Ancestors.push_back(id);
-    Walk(sub.Fd,
-         {prefix + entry.Name, prefixBytes + entry.RawSize, folder.Valid && entry.ValidName},
-         pattern, state);
+    Walk(sub, path, listing ? &*listing : nullptr, pattern, state);
     state.Ancestors.pop_back();
   }
   state.Frames.pop_back();
@@ -254,14 +331,14 @@ void TKelFileFind::Execute() {
     TWalkState state{DirType, {}, {}, {}, BlocksRead(), {}};
     for (qsizetype s = 0; s < FStartDirs.size(); ++s) {
       const QString& start = FStartDirs[s];
-      const TFolderFd folder(OpenFolder(start));
+      TWalkFolder folder(nullptr, QFile::encodeName(start));
       struct stat info {};
-      if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0) continue;
-      const TWalkPath path{start, QFile::encodeName(start).size(), true};
+      if (folder.Get() < 0 || ::fstat(folder.Get(), &info) != 0) continue;
+      const TWalkPath path{start, folder.Name.size(), true};
       state.LaterStarts = FStartDirs.mid(s + 1);
       for (const QString& pattern : FPatterns) {
         state.Ancestors = {{info.st_dev, info.st_ino}};
-        Walk(folder.Fd, path, pattern, state);
+        Walk(folder, path, nullptr, pattern, state);
       }
     }
   } catch (...) {

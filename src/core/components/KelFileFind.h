@@ -22,6 +22,8 @@ using TFileType = std::uint8_t;
 
 enum TLangType : std::uint8_t { ltFrench, ltEnglish };
 
+struct TFolderListing;
+
 class EKelFileFind : public EGeneralError {
  public:
   using EGeneralError::EGeneralError;
@@ -72,8 +74,8 @@ class TKelFileFind {
   bool MatchHitsCountEnabled = false;
   TLangType LangType = ltEnglish;
   TChangeDirectoryEvent OnChangeDirectory;
-  // When threads list the folders ahead of the walk: once a folder had to come from the disk
-  // (a warm walk gains nothing from them), always, or never.
+  // When threads list the folders ahead of the walk: once a folder had to come from the disk or
+  // took long to list, as on a share (a warm walk gains nothing from them), always, or never.
   enum class TPrefetchMode : std::uint8_t { WhenCold, Always, Never };
   TPrefetchMode FolderPrefetch = TPrefetchMode::WhenCold;
 
@@ -103,7 +105,10 @@ class TKelFileFind {
     bool Valid;       // every name on it is valid UTF-8
   };
   struct TWalkState;
-  void Walk(int folderFd, const TWalkPath& folder, const QString& pattern, TWalkState& state);
+  struct TWalkFolder;
+  // listed: what the listers read of the folder, if they did.
+  void Walk(TWalkFolder& dir, const TWalkPath& folder, const TFolderListing* listed,
+            const QString& pattern, TWalkState& state);
   static void StartPrefetch(TWalkState& state);
   void AddFound(const QString& path);
   int RemoveWhere(const std::function<bool(const QString&)>& drop);

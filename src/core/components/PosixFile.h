@@ -26,6 +26,12 @@ class TFd {
     if (FFd >= 0) ::close(FFd);
     FFd = fd;
   }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
 
  private:
   int FFd;

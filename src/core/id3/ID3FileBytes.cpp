@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -27,6 +28,10 @@ constexpr qint64 kProbe = 4096 + kAudioAfterTag;
 // A read of a page from the cache takes a few microseconds; one that waits for a disk, tens at
 // the least.
 constexpr qint64 kCachedReadNs = 30000;
+// Opening a file whose name is in the cache takes a few microseconds; one that waits for a
+// server (or a disk) far longer. The kernel would then do the reads of a batch one after the
+// other while taking them, as it does for a file system that cannot say it would wait.
+constexpr qint64 kCachedOpenNs = 200000;
 
 qint64 NowNs() {
   timespec now{};
@@ -55,7 +60,8 @@ class TPieceReads {
  public:
   static constexpr int kMaxPieces = 2 * TID3FileBatchReader::kMaxBatch;
 
-  explicit TPieceReads(io_uring* ring) : FRing(ring) {}
+  // handOver: the reads go straight to the kernel's workers, to wait side by side.
+  explicit TPieceReads(io_uring* ring, bool handOver = false) : FRing(ring), FHandOver(handOver) {}
 
   // Returns the piece's number.
   int Add(int fd, QByteArray& buffer, qint64 offset, qint64 position, qint64 count) {
@@ -69,6 +75,7 @@ class TPieceReads {
     }
     io_uring_prep_read(entry, fd, buffer.data() + offset, unsigned(count), quint64(position));
     io_uring_sqe_set_data64(entry, quint64(piece));
+    if (FHandOver) io_uring_sqe_set_flags(entry, IOSQE_ASYNC);
     added.Queued = true;
     ++FQueued;
     return piece;
@@ -144,15 +151,14 @@ class TPieceReads {
   }
 
   io_uring* FRing;
+  bool FHandOver;
   std::array<TPiece, kMaxPieces> FPieces{};
   int FCount = 0;
   int FQueued = 0;
 };
 
-// Opens the file for its bytes, which start empty; -1 when it cannot be opened or is no
-// regular file.
-int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
-  bytes.File.Reset();
+// Empties the bytes for the file, whose descriptor the caller has already given up.
+void StartAfresh(const QString& fileName, TID3FileBytes& bytes) {
   bytes.FileName = fileName;
   bytes.Error = 0;
   bytes.Regular = false;
@@ -163,15 +169,24 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.LaterAt = 0;
   bytes.Later.resize(0);
   bytes.Tail.resize(0);
-  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
-  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    bytes.Error = errno;
-    return -1;
-  }
-  struct stat st {};
-  const bool looked = ::fstat(fd, &st) == 0;
+}
+
+// The bytes keep the open file, when it is a regular one; -1 when it is not or cannot be
+// looked at, and then it is closed.
+int TakeOpened(int fd, TID3FileBytes& bytes) {
+  // Only what the stamp and the reading need: a share's client that knows the rest but not the
+  // time of the last access (which every read makes stale) need not ask the server again.
+  struct statx sx {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  const bool looked = ::statx(fd, "", AT_EMPTY_PATH, kWanted, &sx) == 0;
   if (!looked) bytes.Error = errno;
+  struct stat st {};
+  st.st_mode = sx.stx_mode;
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_size = off_t(sx.stx_size);
+  st.st_mtim = {time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+  st.st_ctim = {time_t(sx.stx_ctime.tv_sec), long(sx.stx_ctime.tv_nsec)};
   if (!looked || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
@@ -182,6 +197,22 @@ int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
   bytes.Identity = {st.st_dev, st.st_ino};
   bytes.Stamp = StampFromStat(st);
   return fd;
+}
+
+// Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// Opens the file for its bytes, which start empty; -1 when it cannot be opened or is no
+// regular file.
+int OpenForTags(const QString& fileName, TID3FileBytes& bytes) {
+  bytes.File.Reset();
+  StartAfresh(fileName, bytes);
+  const int fd = ::open(QFile::encodeName(fileName).constData(), kOpenFlags);
+  if (fd < 0) {
+    bytes.Error = errno;
+    return -1;
+  }
+  return TakeOpened(fd, bytes);
 }
 
 // Reading failed: nothing of the file is kept, and the file is not read again.
@@ -202,8 +233,8 @@ struct TID3FileBatchReader::TRing {
 // The files of one batch and the pieces read of each: its start and its end first, then the
 // rest of its start and the bytes further on that reading its tag takes.
 struct TID3FileBatchReader::TBatch {
-  explicit TBatch(std::span<TID3FileBytes* const> files, io_uring* ring)
-      : Files(files), First(ring) {
+  explicit TBatch(std::span<TID3FileBytes* const> files, io_uring* ring, bool handOver)
+      : Files(files), First(ring, handOver) {
     for (auto* pieces : {&HeadPiece, &TailPiece, &StartPiece, &LaterPiece}) pieces->fill(-1);
   }
   bool Open(std::size_t i) const { return Files[i]->File.IsOpen(); }
@@ -220,7 +251,12 @@ TID3FileBatchReader::TID3FileBatchReader(bool useRing) {
   if (!useRing) return;
   auto ring = std::make_unique<TRing>();
   // A kernel without rings, or a sandbox that forbids them, leaves the reader without one.
-  if (io_uring_queue_init(TPieceReads::kMaxPieces, &ring->Ring, 0) == 0) FRing = std::move(ring);
+  if (io_uring_queue_init(TPieceReads::kMaxPieces, &ring->Ring, 0) != 0) return;
+  // Opens and closes that wait (on a share) are handed to the kernel's workers, by default
+  // only a few per processor: a batch's would wait in line for them.
+  unsigned workers[2] = {unsigned(TPieceReads::kMaxPieces), 0};
+  io_uring_register_iowq_max_workers(&ring->Ring, workers);
+  FRing = std::move(ring);
 }
 
 TID3FileBatchReader::~TID3FileBatchReader() { DropRing(); }
@@ -238,15 +274,89 @@ void TID3FileBatchReader::Read(std::span<const QString> names,
   }
 }
 
+namespace {
+
+using TBatchFds = std::array<int, TID3FileBatchReader::kMaxBatch>;
+
+// Opens the files of a batch with one trip to the kernel, and closes the files the bytes held
+// before in the same trip. On a share every open and every close waits for the server (a
+// close flushes); together they wait once, where one after another they would wait once each.
+// Each file's descriptor, or minus the error number; what the ring did not do is done here
+// directly. False when the ring refused work: it must not be used again.
+bool OpenTogether(io_uring& ring, std::span<const QString> names,
+                  std::span<TID3FileBytes* const> files, TBatchFds& opened) {
+  constexpr quint64 kClose = quint64(1) << 32;
+  std::array<QByteArray, TID3FileBatchReader::kMaxBatch> paths;
+  TBatchFds closing{};
+  std::array<bool, TID3FileBatchReader::kMaxBatch> openDone{}, closeDone{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    closing[i] = files[i]->File.Release();
+    StartAfresh(names[i], *files[i]);
+    paths[i] = QFile::encodeName(names[i]);
+  }
+  int queued = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (io_uring_sq_space_left(&ring) < 2) break;
+    io_uring_sqe* open = io_uring_get_sqe(&ring);
+    io_uring_prep_openat(open, AT_FDCWD, paths[i].constData(), kOpenFlags, 0);
+    io_uring_sqe_set_data64(open, i);
+    ++queued;
+    if (closing[i] < 0) continue;
+    io_uring_sqe* close = io_uring_get_sqe(&ring);
+    io_uring_prep_close(close, closing[i]);
+    io_uring_sqe_set_data64(close, kClose | i);
+    ++queued;
+  }
+  int submitted = 0;
+  while (submitted < queued) {
+    const int n = io_uring_submit(&ring);
+    if (n == -EINTR || n == -EAGAIN) continue;
+    if (n <= 0) break;
+    submitted += n;
+  }
+  for (int seen = 0; seen < submitted;) {
+    io_uring_cqe* done = nullptr;
+    if (io_uring_wait_cqe(&ring, &done) < 0) continue;
+    const quint64 data = io_uring_cqe_get_data64(done);
+    const std::size_t i = data & 0xffffffff;
+    (data & kClose ? closeDone : openDone)[i] = true;
+    if (!(data & kClose)) opened[i] = done->res;
+    io_uring_cqe_seen(&ring, done);
+    ++seen;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (closing[i] >= 0 && !closeDone[i]) ::close(closing[i]);
+    if (openDone[i]) continue;
+    const int fd = ::open(paths[i].constData(), kOpenFlags);
+    opened[i] = fd < 0 ? -errno : fd;
+  }
+  return submitted == queued;
+}
+
+}  // namespace
+
 void TID3FileBatchReader::ReadBatch(std::span<const QString> names,
                                     std::span<TID3FileBytes* const> files) {
+  TBatchFds opened{};
+  const bool together = FRing != nullptr;
+  const qint64 started = NowNs();
+  if (together && !OpenTogether(FRing->Ring, names, files, opened)) DropRing();
+  FSlowOpens = together && NowNs() - started > kCachedOpenNs * qint64(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const int fd = OpenForTags(names[i], *files[i]);
+    TID3FileBytes& bytes = *files[i];
+    int fd = -1;
+    if (!together) {
+      fd = OpenForTags(names[i], bytes);
+    } else if (opened[i] < 0) {
+      bytes.Error = -opened[i];
+    } else {
+      fd = TakeOpened(opened[i], bytes);
+    }
     // From the disk only the start and the end are wanted: the read-ahead would fetch the audio
     // as well. From the cache the advice would only cost a system call.
     if (fd >= 0 && FFromDisk) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   }
-  TBatch batch(files, FRing ? &FRing->Ring : nullptr);
+  TBatch batch(files, FRing ? &FRing->Ring : nullptr, FSlowOpens);
   ReadStarts(batch);
   ReadRest(batch);
 }
@@ -302,7 +412,7 @@ void TakeTail(TID3FileBytes& bytes, qint64 got, const TPieceReads& first, int ta
 }  // namespace
 
 void TID3FileBatchReader::ReadRest(TBatch& batch) {
-  TPieceReads rest(FRing ? &FRing->Ring : nullptr);
+  TPieceReads rest(FRing ? &FRing->Ring : nullptr, FSlowOpens);
   for (std::size_t i = 0; i < batch.Files.size(); ++i) {
     if (!batch.Open(i)) continue;
     TID3FileBytes& bytes = *batch.Files[i];

@@ -76,4 +76,6 @@ class TID3FileBatchReader {
   std::unique_ptr<TRing> FRing;
   // Whether the last batch came from the disk rather than from the cache.
   bool FFromDisk = false;
+  // Whether opening the last batch waited (for a share, say): its reads then wait side by side.
+  bool FSlowOpens = false;
 };

@@ -9,6 +9,8 @@
 #include "support/ID3Bytes.h"
 #include "support/TempFiles.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -205,6 +207,47 @@ TEST(ID3FileBatchReader, ReadsEachFileAsReadingItAloneDoes) {
     EXPECT_TRUE(bytes[5].Later.contains("After")) << "the rest of the tag was read";
     EXPECT_EQ(bytes[5].Tail, v1);
     EXPECT_EQ(bytes[names.size() - 2].Error, ENOENT);
+  }
+}
+
+namespace {
+
+int OpenDescriptors() {
+  return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+}  // namespace
+
+// A batch opens its files and closes the ones its bytes held before: every file a batch read
+// stays open for its bytes, until the bytes read another file or go, and no descriptor is left
+// behind, also where a file could not be opened or was no regular file.
+TEST(ID3FileBatchReader, EachBytesHoldsOneOpenFileAndNoneIsLeftBehind) {
+  TTestFolder folder;
+  QStringList names;
+  for (int i = 0; i < 40; ++i)
+    names << folder.Write(QStringLiteral("%1.mp3").arg(i), MpegFrames(1 + i % 3));
+  names[7] = folder.Path("missing.mp3");
+  names[20] = folder.Path("");
+  const int before = OpenDescriptors();
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "through the ring" : "one by one");
+    {
+      TID3FileBatchReader reader(ring);
+      std::vector<TID3FileBytes> bytes(names.size());
+      std::vector<TID3FileBytes*> pointers;
+      for (TID3FileBytes& b : bytes) pointers.push_back(&b);
+      for (int round = 0; round < 3; ++round) {
+        reader.Read({names.constData(), std::size_t(names.size())}, pointers);
+        EXPECT_EQ(OpenDescriptors(), before + (ring && reader.UsesRing() ? 1 : 0) + 38);
+      }
+      EXPECT_EQ(bytes[7].Error, ENOENT);
+      EXPECT_FALSE(bytes[20].Regular);
+      for (qsizetype i : {0, 19, 39}) {
+        EXPECT_TRUE(bytes[i].File.IsOpen());
+        EXPECT_EQ(bytes[i].Head, MpegFrames(1 + i % 3)) << i;
+      }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
   }
 }
 
