@@ -29,6 +29,8 @@ struct TAudioFacts {
   QString Encoder;  // the LAME tag's version text, or empty
   TAudioVersion Version = TAudioVersion::Mpeg1;
   int Layer = 3;
+
+  bool operator==(const TAudioFacts&) const = default;
 };
 
 // The facts from the first bytes of the audio (where the ID3v2 tag ends; kAudioFactsBytes of
