@@ -460,7 +460,8 @@ TEST(ID3FileBatchReader, ATagWithALargePictureReadsAsTheWholeFile) {
   TID3FileBytes bytes;
   for (const QString& name : names) {
     ASSERT_TRUE(ReadID3FileBytes(name, bytes));
-    EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 15000) << "the picture's data was left out";
+    // All of it but what the first read (two pages) takes in.
+    EXPECT_GE(bytes.LaterAt - bytes.Head.size(), 11000) << "the picture's data was left out";
   }
 }
 
