@@ -355,7 +355,7 @@ TMP3FileData* TTagIntake::AddMP3FileFromFacts(const QString& FileName, const TFi
   v1.Parse(facts.ID3v1Tag);
   struct TClearer {
     TID3v1& V1;
-    ~TClearer() { V1.Close(); }
+    ~TClearer() { V1.Clear(); }
   } clearer{v1};
   TMP3FileData* entry =
       EnableFind ? FState.MP3FileDataList.GetMP3FileDataFromFileName(FileName) : nullptr;

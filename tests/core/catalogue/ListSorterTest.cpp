@@ -44,11 +44,34 @@ const QStringList kValues = {"ABBA",
                              "Yes",
                              "1e3"};
 
+// The columns of typed values take values of their own kinds, with repeats and rows without one.
+void SetTyped(TListRow& row, TColumnId column, int i) {
+  TMP3FileData& entry = *row.Data;
+  if (column == TColumnId::Integrity) {
+    entry.Integrity = {TIntegrityState(i % 3), TAudioProblemKind(i % 4), i % 2 + 1};
+  } else if (column == TColumnId::FileSize || column == TColumnId::Modified) {
+    entry.ReadStamp.Size = i % 5 == 0 ? -1 : (i * 7919) % 13 * 100000;
+    entry.ReadStamp.Modified = qint64((i * 31) % 17) * 3600 * 1000000000LL;
+  } else if (i % 6 != 0) {
+    TAudioFacts audio;
+    audio.DurationMs = (i * 7) % 11 * 15000;
+    audio.Bitrate = 32 * ((i * 5) % 9 + 1);
+    audio.Mode = TAudioMode(i % 3);
+    audio.SampleRate = i % 2 ? 44100 : 22050;
+    audio.Channels = TAudioChannels(i % 4);
+    audio.Encoder = kValues[i % kValues.size()];
+    entry.Audio = audio;
+  }
+}
+
 // A list whose rows hold values of kValues in the column, in a scrambled order.
 void Fill(TApplicationState& state, TColumnId column, int count) {
   for (int i = 0; i < count; ++i) {
     TListRow& row = *AddRow(state, {.Name = QStringLiteral("%1.mp3").arg(i)});
-    SetColumn(row, column, kValues[(i * 7 + i / 5) % kValues.size()]);
+    if (column >= TColumnId::Duration)
+      SetTyped(row, column, (i * 7 + i / 5) % kValues.size());
+    else
+      SetColumn(row, column, kValues[(i * 7 + i / 5) % kValues.size()]);
   }
 }
 

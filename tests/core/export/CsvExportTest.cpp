@@ -101,6 +101,17 @@ TEST(CsvExport, EveryValueReadsBackAsItWas) {
   }
 }
 
+// What a check of the audio found shows in the list, but an export of the default columns
+// writes what it always wrote.
+TEST(CsvExport, ACheckOfTheAudioLeavesTheExportAsItWas) {
+  TApplicationState state;
+  TListRow& row = *AddRow(state, {.Name = "a.mp3", .Location = "/m", .Artist = "A"});
+  const QString before = CsvRowLine(row);
+  row.Data->Integrity = {TIntegrityState::Damaged, TAudioProblemKind::BrokenChain, 2};
+  EXPECT_EQ(CsvRowLine(row), before);
+  EXPECT_EQ(CsvHeaderLine(), CsvLine(ListColumnCaptions().first(int(TColumnId::CoverArt) + 1)));
+}
+
 TEST(CsvExport, ScanOutputOfAQuotedFileNameReadsBack) {
   TTestFolder music;
   const QString title = QStringLiteral("Somebody, \"To\" Love");

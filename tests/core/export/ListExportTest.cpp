@@ -2,6 +2,7 @@
 #include "export/CsvExport.h"
 #include "export/ListExport.h"
 #include "id3/ID3v2.h"
+#include "id3/MP3File.h"
 
 #include "support/ID3Bytes.h"
 #include "support/ListRowFixture.h"
@@ -186,13 +187,13 @@ class PlaylistExportTest : public testing::Test {
     RunPeer("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
                        QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-c:a",
                        "libmp3lame", "-b:a", "64k", "-id3v2_version", "0", path});
-    TID3v2 tag;
-    tag.SetFileName(path);
-    tag.Open();
+    TMP3File file;
+    TID3v2& tag = file.ID3v2();
+    file.Open(path);
     tag.Texts().SetLeadArtist({artist});
     tag.Texts().SetTitle(title);
     if (tlen) tag.Texts().SetSongLen(tlen);
-    tag.Commit();
+    file.CommitID3v2();
     return path;
   }
   static double Ffprobe(const QString& path) {
