@@ -164,7 +164,7 @@ TCatalogueCache::TCatalogueCache(QString folder, TKelLogFile* log)
 
 QString TCatalogueCache::DefaultFolder() {
   QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-  // The base directory specification says a relative value is to be ignored.
+  // A relative cache home would move with the working folder, so it counts as unset.
   if (base.isEmpty() || QDir::isRelativePath(base))
     base = QDir::homePath() + QStringLiteral("/.cache");
   return base + QStringLiteral("/Corvane/Sonarium");
